@@ -1,0 +1,53 @@
+// Overlapped read and write with a 100 ms limit, each on its own process-wide event.
+#include "hid/hid_exports.h"
+#include "hid/platform.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr DWORD kTransferTimeoutMs = 100;
+
+// Made at load, unnamed, manual-reset and not signalled; kept for the life of the process.
+HANDLE MakeEvent() { return CreateEventW(nullptr, 1, 0, nullptr); }
+HANDLE const gReadEvent = MakeEvent();
+HANDLE const gWriteEvent = MakeEvent();
+
+template <typename Start>
+int TransferWithin100Ms(HANDLE device, HANDLE event, Start start) {
+  if (device == INVALID_HANDLE_VALUE) return 0;
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = event;
+  bool started = start(&overlapped) || GetLastError() == ERROR_IO_PENDING;
+  if (WaitForSingleObject(event, kTransferTimeoutMs) == WAIT_OBJECT_0) {
+    ResetEvent(event);
+    return 1;
+  }
+  CancelIo(device);
+  // The cancelled transfer still owns the record and the caller's buffer until it completes.
+  if (started) {
+    DWORD transferred = 0;
+    GetOverlappedResult(device, &overlapped, &transferred, 1);
+  }
+  HidD_FlushQueue(device);
+  ResetEvent(event);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ReadDeviceInput_Overlapped(void* device, void* buffer, std::uint32_t length) {
+  return TransferWithin100Ms(device, gReadEvent, [&](OVERLAPPED* overlapped) {
+    return ReadFile(device, buffer, length, nullptr, overlapped);
+  });
+}
+
+int WriteDeviceOutput_Overlapped(void* device, const void* buffer, std::uint32_t length) {
+  return TransferWithin100Ms(device, gWriteEvent, [&](OVERLAPPED* overlapped) {
+    return WriteFile(device, buffer, length, nullptr, overlapped);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks to build and test klav:
+# cmake, g++, GoogleTest (native and sources for the cross build), Google Benchmark,
+# mingw-w64 (posix thread model) and Wine with its 32-bit part.
+set -euo pipefail
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+need=()
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+for pkg in cmake g++ make libgtest-dev googletest libbenchmark-dev \
+           g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
+           mingw-w64-i686-dev clang-format; do
+  have_pkg "$pkg" || need+=("$pkg")
+done
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+  added_arch=1
+fi
+have_pkg wine || need+=(wine)
+have_pkg wine32:i386 || need+=(wine32:i386)
+
+if [ "${#need[@]}" -gt 0 ] || [ -n "${added_arch:-}" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  [ "${#need[@]}" -gt 0 ] && "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
+fi
+echo "setup: all tools present"
