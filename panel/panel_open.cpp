@@ -1,0 +1,138 @@
+// Opening, identifying, checking and closing the panel.
+#include <cstdio>
+#include <string_view>
+
+#include "hid/close_handle.h"
+#include "hid/hid_exports.h"
+#include "panel/frame.h"
+#include "panel/panel_exports.h"
+#include "panel/panel_state.h"
+#include "panel/transport.h"
+
+namespace panel {
+
+PanelState gPanelState;
+
+namespace {
+
+using namespace platform;
+
+// Searched in this order: every product of the first vendor before the second vendor.
+constexpr std::uint16_t kVendorIds[] = {0x7E1A, 0x5C3F};
+constexpr std::uint16_t kProductIds[] = {0x2B41, 0x3C52, 0x4D63, 0x5E74};
+
+enum class Capability { ByFirmware, Always };
+
+struct IdentityRow {
+  std::string_view identity;  // vendor and product ID as eight upper-case hex digits
+  std::string_view modelCode;
+  Capability capability;
+};
+
+constexpr IdentityRow kIdentities[] = {
+    {"7E1A2B41", "K714", Capability::ByFirmware},      {"7E1A3C52", "K915", Capability::ByFirmware},
+    {"5C3F3C52", "K915(QOR)", Capability::ByFirmware}, {"7E1A4D63", "T915", Capability::Always},
+    {"7E1A5E74", "T418", Capability::Always},
+};
+
+// Firmware whose information word has a lowest byte above this accepts dynamic mode.
+constexpr std::uint32_t kLastStaticFirmware = 23;
+
+bool HandleUsable(HANDLE device) {
+  return device != nullptr && device != INVALID_HANDLE_VALUE;
+}
+
+// Searches the tables; the found pair, or false with the handle left null.
+bool OpenFirstPanel(std::uint16_t& vendorId, std::uint16_t& productId) {
+  for (std::uint16_t vendor : kVendorIds) {
+    for (std::uint16_t product : kProductIds) {
+      gPanelState.handle = openMyDevice_Read(vendor, product, 0, 0, 1);
+      if (gPanelState.handle) {
+        vendorId = vendor;
+        productId = product;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void Identify(std::uint32_t infoWord) {
+  char identity[9];
+  std::snprintf(identity, sizeof identity, "%04X%04X", gPanelState.vendorId, gPanelState.productId);
+  for (const IdentityRow& row : kIdentities) {
+    if (row.identity != identity) continue;
+    gPanelState.modelCode = row.modelCode;
+    gPanelState.dynamicCapable =
+        row.capability == Capability::Always || (infoWord & 0xFF) > kLastStaticFirmware;
+    return;
+  }
+}
+
+}  // namespace
+
+bool ClosePanelHandle() {
+  hid::CloseOutcome outcome = hid::CloseHidHandle(gPanelState.handle);
+  if (outcome.handleClosed) gPanelState.handle = nullptr;
+  return outcome.complete;
+}
+
+}  // namespace panel
+
+using panel::gPanelState;
+
+extern "C" {
+
+int InitDevice_K915() {
+  // A panel still open would otherwise stay open and unreachable for the life of the process.
+  if (panel::HandleUsable(gPanelState.handle)) panel::ClosePanelHandle();
+  gPanelState.handle = nullptr;
+  gPanelState.vendorId = 0;
+  gPanelState.productId = 0;
+  gPanelState.dynamicCapable = 0;
+  gPanelState.modelCode = {};
+
+  std::uint16_t vendorId = 0, productId = 0;
+  if (!panel::OpenFirstPanel(vendorId, productId)) return 0;
+  std::uint32_t words[5] = {};
+  GetDeviceInfo(&words[0], &words[1], &words[2], &words[3], &words[4]);
+  gPanelState.vendorId = vendorId;
+  gPanelState.productId = productId;
+  panel::Identify(words[0]);
+  return 1;
+}
+
+int GetDeviceInfo(std::uint32_t* infoWord, std::uint32_t* word1, std::uint32_t* direction,
+                  std::uint32_t* word3, std::uint32_t* syncMode) {
+  std::uint32_t* outputs[] = {infoWord, word1, direction, word3, syncMode};
+  for (std::uint32_t* output : outputs) *output = 0;
+
+  const std::uint8_t query[4] = {};
+  int sent = panel::SendCommand(panel::kCommandDeviceInfo, sizeof query, query, sizeof query);
+  panel::ReplyFrame reply{};
+  int fetched = panel::ReadReplyReport(reply);
+  if (!panel::ReplyAccepted(reply, panel::kReplyDeviceInfo, panel::kDeviceInfoLength)) return 0;
+
+  for (std::size_t i = 0; i < 5; ++i)
+    *outputs[i] = panel::ReadLe32(&reply[panel::kPayloadOffset + 4 * i]);
+  gPanelState.infoWord = *infoWord;
+  return sent && fetched ? 1 : 0;
+}
+
+int CheckHandle() {
+  if (!panel::HandleUsable(gPanelState.handle)) return 0;
+  platform::HIDD_ATTRIBUTES attributes{};
+  attributes.Size = sizeof attributes;
+  return platform::HidD_GetAttributes(gPanelState.handle, &attributes) &&
+                 attributes.VendorID == gPanelState.vendorId &&
+                 attributes.ProductID == gPanelState.productId
+             ? 1
+             : 0;
+}
+
+int CloseDevice_K915() {
+  if (!panel::HandleUsable(gPanelState.handle)) return 0;
+  return panel::ClosePanelHandle() ? 1 : 0;
+}
+
+}  // extern "C"

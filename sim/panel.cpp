@@ -1,0 +1,197 @@
+#include "sim/panel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+using namespace panel;
+
+constexpr std::uint8_t kDataReportId = 0x02;
+constexpr std::size_t kDataReportSize = 1024;
+constexpr std::size_t kFileHeaderNameOffset = 4;
+constexpr std::size_t kImageSelectorOffset = 3;
+constexpr std::size_t kImagePositions = 8;
+constexpr std::uint8_t kImageModeNumber = 0x01;
+constexpr std::uint8_t kDynamicModeNumber = 0x07;
+constexpr char kSyncPrefix[] = "55AASETSYNCMODE";
+constexpr char kSyncSuffix[] = "5AA5";
+constexpr std::size_t kSyncDigits = sizeof kSyncPrefix - 1;
+
+bool IsDigit(std::uint8_t c) {
+  return c >= '0' && c <= '9';
+}
+
+// "55AASETSYNCMODE##5AA5": the mode it sets, or nothing for any other message.
+std::optional<std::uint32_t> SyncModeOf(const std::uint8_t* payload) {
+  if (std::memcmp(payload, kSyncPrefix, kSyncDigits) != 0) return std::nullopt;
+  if (!IsDigit(payload[kSyncDigits]) || !IsDigit(payload[kSyncDigits + 1])) return std::nullopt;
+  if (std::memcmp(payload + kSyncDigits + 2, kSyncSuffix, sizeof kSyncSuffix - 1) != 0)
+    return std::nullopt;
+  return (payload[kSyncDigits] - '0') * 10u + (payload[kSyncDigits + 1] - '0');
+}
+
+}  // namespace
+
+void PanelDevice::Changed() {
+  if (onChange) onChange(*this);
+}
+
+void PanelDevice::Reply(std::uint8_t number, const std::uint8_t* payload, std::uint32_t length) {
+  ReplyFrame reply{};
+  reply[0] = kMagic0;
+  reply[1] = kMagic1;
+  reply[kNumberOffset] = number;
+  WriteLe32(&reply[kLengthOffset], length);
+  std::memcpy(&reply[kPayloadOffset], payload, length);
+  switch (replyFault) {
+    case ReplyFault::WrongMagic:
+      reply[0] = 0x6C;
+      break;
+    case ReplyFault::WrongNumber:
+      reply[kNumberOffset] = static_cast<std::uint8_t>(number + 1);
+      break;
+    case ReplyFault::LongLength:
+      WriteLe32(&reply[kLengthOffset], length + 1);
+      break;
+    case ReplyFault::ShortLength:
+      WriteLe32(&reply[kLengthOffset], length - 1);
+      break;
+    case ReplyFault::ShiftedMagic:
+      std::memmove(&reply[1], &reply[0], reply.size() - 1);
+      reply[0] = kCommandReportId;
+      break;
+    default:
+      break;
+  }
+  if (replyFault == ReplyFault::Stale && previous_) {
+    pending_ = previous_;
+    return;
+  }
+  previous_ = reply;
+  pending_ = reply;
+}
+
+bool PanelDevice::SetOutputReport(std::span<const std::uint8_t> report) {
+  if (report.size() != kReportSize || report[0] != kCommandReportId || report[1] != kMagic0 ||
+      report[2] != kMagic1)
+    return false;
+  const std::uint8_t* frame = report.data() + 1;
+  std::uint8_t command = frame[kNumberOffset];
+  std::uint32_t length = ReadLe32(frame + kLengthOffset);
+  const std::uint8_t* payload = frame + kPayloadOffset;
+
+  switch (command) {
+    case kCommandDeviceInfo: {
+      std::uint8_t words[kDeviceInfoLength];
+      const std::uint32_t values[] = {infoWord, word1, direction, word3, syncMode};
+      for (std::size_t i = 0; i < 5; ++i) WriteLe32(words + 4 * i, values[i]);
+      Reply(kReplyDeviceInfo, words, kDeviceInfoLength);
+      break;
+    }
+    case kCommandDisplayMode: {
+      std::uint8_t current =
+          displayMode == DisplayMode::Dynamic ? kDynamicModeNumber : kImageModeNumber;
+      std::uint8_t answer[kDisplayModeLength] = {};
+      answer[0] = payload[0] == current ? 1 : 0;
+      answer[1] = static_cast<std::uint8_t>(imagePosition);
+      Reply(kReplyDisplayMode, answer, kDisplayModeLength);
+      break;
+    }
+    case kCommandSetDirection: {
+      std::uint32_t angle = ReadLe32(payload);
+      if (angle == 0 || angle == 90 || angle == 180 || angle == 270) {
+        direction = angle;
+        Changed();
+      }
+      break;
+    }
+    case kCommandHostMessage:
+      if (auto mode = SyncModeOf(payload))
+        syncMode = *mode;
+      else
+        lastHostMessage.assign(payload, payload + kMaxPayload);
+      Changed();
+      break;
+    case kCommandSwitchMode:
+      if (payload[0] == kDynamicModeNumber) {
+        displayMode = DisplayMode::Dynamic;
+      } else if (payload[0] == kImageModeNumber) {
+        displayMode = DisplayMode::Image;
+        for (std::size_t p = 0; p < kImagePositions; ++p)
+          if (payload[kImageSelectorOffset + p] == 0x01) imagePosition = static_cast<unsigned>(p);
+      }
+      Changed();
+      break;
+    case kCommandFileHeader: {
+      if (transfer_) EndTransfer();
+      Transfer transfer;
+      transfer.size = ReadLe32(payload);
+      std::size_t nameLength = length >= kFileHeaderNameOffset ? length - kFileHeaderNameOffset : 0;
+      nameLength = std::min(nameLength, kMaxPayload - kFileHeaderNameOffset);
+      transfer.name.assign(reinterpret_cast<const char*>(payload + kFileHeaderNameOffset),
+                           nameLength);
+      transfer_ = std::move(transfer);
+      break;
+    }
+    case kCommandTransferStart:
+      if (transfer_) transfer_->started = length == transfer_->size;
+      break;
+    case kCommandTransferEnd:
+      EndTransfer();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool PanelDevice::GetInputReport(std::span<std::uint8_t> report) {
+  if (report.size() != kReportSize || report[0] != kCommandReportId) return false;
+  if (replyFault == ReplyFault::NoReply || !pending_) return false;
+  std::copy(pending_->begin(), pending_->end(), report.begin());
+  pending_.reset();
+  return true;
+}
+
+bool PanelDevice::Write(std::span<const std::uint8_t> data) {
+  if (data.size() != kDataReportSize || data[0] != kDataReportId) return false;
+  if (!transfer_) return true;
+  Transfer& t = *transfer_;
+  ++t.reports;
+  if (failDataReportAt != 0 && t.reports == failDataReportAt) return false;
+  // A data report does not say how full it is: the panel takes what the announced size leaves.
+  std::size_t remaining = t.size - t.bytes.size();
+  if (remaining == 0) {
+    t.overflowed = true;
+    return true;
+  }
+  std::size_t take = std::min(remaining, kDataReportSize - 1);
+  t.bytes.insert(t.bytes.end(), data.begin() + 1, data.begin() + 1 + take);
+  return true;
+}
+
+void PanelDevice::EndTransfer() {
+  if (!transfer_) return;
+  Transfer t = std::move(*transfer_);
+  transfer_.reset();
+  if (t.started && !t.overflowed && t.bytes.size() == t.size) {
+    storage[t.name] = std::move(t.bytes);
+    Changed();
+  } else {
+    ++brokenTransfers;
+  }
+}
+
+AttachedPanel AttachPanel(std::uint16_t vendorId, std::uint16_t productId) {
+  auto device = std::make_shared<PanelDevice>();
+  Interface interface;
+  interface.path = MakePath(vendorId, productId, 0);
+  interface.vendorId = vendorId;
+  interface.productId = productId;
+  interface.device = device;
+  return {Attach(std::move(interface)), device};
+}
+
+}  // namespace sim

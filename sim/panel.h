@@ -1,0 +1,92 @@
+// The simulated panel: a device on the simulated bus that speaks the panel's command protocol.
+//
+// It answers the device-information and display-mode queries through the next input report,
+// keeps direction, sync mode, display mode and the last host message, and stores the files a
+// transfer delivers whole. Tests can make it misbehave.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panel/frame.h"
+#include "sim/sim.h"
+
+namespace sim {
+
+// How the panel spoils the replies it gives.
+enum class ReplyFault {
+  None,
+  NoReply,       // input fetches fail
+  Stale,         // answers with the reply it gave before
+  WrongMagic,    // first magic byte off
+  WrongNumber,   // reply number off by one more
+  LongLength,    // length one more than the reply holds (21 where 20 is due)
+  ShortLength,   // length one less
+  ShiftedMagic,  // the whole reply one byte late, behind a report ID
+};
+
+enum class DisplayMode { Image, Dynamic };
+
+class PanelDevice : public Device {
+ public:
+  bool SetOutputReport(std::span<const std::uint8_t> report) override;
+  bool GetInputReport(std::span<std::uint8_t> report) override;
+  bool Write(std::span<const std::uint8_t> data) override;
+  std::u16string Product() const override { return u"LCD panel"; }
+
+  // What the panel reports about itself (words 0, 1 and 3 of the device information).
+  std::uint32_t infoWord = 24;
+  std::uint32_t word1 = 0;
+  std::uint32_t word3 = 0;
+
+  // Its own state, changed by the commands it accepts.
+  std::uint32_t direction = 0;
+  std::uint32_t syncMode = 0;
+  DisplayMode displayMode = DisplayMode::Image;
+  unsigned imagePosition = 0;
+  std::vector<std::uint8_t> lastHostMessage;
+
+  ReplyFault replyFault = ReplyFault::None;
+  // The k-th data report of a transfer (from 1) fails to write; 0: none fails.
+  unsigned failDataReportAt = 0;
+
+  // Files stored whole, by device file name, and transfers that ended broken.
+  std::map<std::string, std::vector<std::uint8_t>> storage;
+  unsigned brokenTransfers = 0;
+
+  // Called when a state change or a stored file should be kept; the simulated library for host
+  // developers saves the panel to its folder here.
+  std::function<void(const PanelDevice&)> onChange;
+
+ private:
+  struct Transfer {
+    std::string name;
+    std::uint32_t size = 0;
+    bool started = false;
+    bool overflowed = false;
+    unsigned reports = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  void Reply(std::uint8_t number, const std::uint8_t* payload, std::uint32_t length);
+  void Changed();
+  void EndTransfer();
+
+  std::optional<panel::ReplyFrame> pending_;
+  std::optional<panel::ReplyFrame> previous_;
+  std::optional<Transfer> transfer_;
+};
+
+// Attaches a panel with these IDs at the end of the bus.
+struct AttachedPanel {
+  std::size_t index;
+  std::shared_ptr<PanelDevice> panel;
+};
+AttachedPanel AttachPanel(std::uint16_t vendorId = 0x7E1A, std::uint16_t productId = 0x3C52);
+
+}  // namespace sim
