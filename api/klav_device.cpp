@@ -1,0 +1,159 @@
+// The panel device object's operations: checks in a fixed order, the first failing one decides.
+#include "api/klav_device.h"
+
+#include "hid/platform.h"
+#include "panel/display_payloads.h"
+#include "panel/panel_exports.h"
+#include "panel/panel_state.h"
+#include "transfer/transfer_exports.h"
+
+constinit Class_KLAVDevice_K915 gPanelDevice;
+
+namespace {
+
+using panel::gPanelState;
+
+// Sync mode in which the panel plays its own content and refuses to leave for dynamic mode.
+constexpr std::uint32_t kSyncModeLocked = 1;
+constexpr std::int32_t kScreenWidth = 240;
+constexpr std::int32_t kScreenHeight = 320;
+
+// Words 2 and 4 of a fresh device-information reading; zeros when the exchange failed.
+struct DeviceReading {
+  std::uint32_t direction;
+  std::uint32_t syncMode;
+};
+
+DeviceReading ReadDevice() {
+  std::uint32_t words[5] = {};
+  GetDeviceInfo(&words[0], &words[1], &words[2], &words[3], &words[4]);
+  return {words[2], words[4]};
+}
+
+bool DynamicCapable() {
+  return gPanelState.dynamicCapable != 0;
+}
+
+// The panel guard: the open handle still leads to the panel that was identified.
+bool PanelAnswers() {
+  platform::HANDLE device = gPanelState.handle;
+  if (device == nullptr || device == platform::INVALID_HANDLE_VALUE) return false;
+  platform::HIDD_ATTRIBUTES attributes{};
+  attributes.Size = sizeof attributes;
+  return platform::HidD_GetAttributes(device, &attributes) &&
+         attributes.VendorID == gPanelState.vendorId &&
+         attributes.ProductID == gPanelState.productId;
+}
+
+// Width and height swap for the sideways directions; other values leave them as they are.
+template <typename Limit>
+void FollowDirection(Limit& limit, std::uint32_t direction) {
+  if (direction == 0 || direction == 180) {
+    limit.width = kScreenWidth;
+    limit.height = kScreenHeight;
+  } else if (direction == 90 || direction == 270) {
+    limit.width = kScreenHeight;
+    limit.height = kScreenWidth;
+  }
+}
+
+using Upload = int (*)(const std::uint8_t*, std::uint32_t, int);
+
+// The checks of both uploads; its own handler turns a failed check into the answer.
+ErrorCode UploadDynamic(const std::uint8_t* data, std::uint32_t size, Upload upload) try {
+  if (data == nullptr || size == 0) throw InvalidParameter;
+  if (!DynamicCapable()) throw NotSupported;
+  if (!PanelAnswers()) throw DeviceNotFound;
+  DeviceReading reading = ReadDevice();
+  if (reading.syncMode != panel::kSyncModeDynamic) throw WrongMode;
+  std::uint8_t shown = 0, second = 0, third = 0, area[16] = {};
+  GetDisplayMode(panel::kDynamicModeNumber, &shown, &second, &third, area);
+  if (shown != 1) throw WrongMode;
+  return upload(data, size, static_cast<int>(reading.direction)) ? Success : Failure;
+} catch (ErrorCode code) {
+  return code;
+}
+
+}  // namespace
+
+ErrorCode Class_KLAVDevice_K915::Close() try {
+  if (!PanelAnswers()) throw DeviceNotFound;
+  bool ok = panel::SendImageMode(panel::kClosingImagePosition) == 1;
+  if (ReadDevice().syncMode != kSyncModeLocked) {
+    bool off = SetSyncMode(panel::kSyncModeOff) == 1;
+    ok = ok && off;
+  }
+  // The handle is closed whatever the commands answered.
+  bool closed = panel::ClosePanelHandle();
+  return ok && closed ? Success : Failure;
+} catch (ErrorCode code) {
+  return code;
+}
+
+ErrorCode Class_KLAVDevice_K915::GetImageLimit(ImageLimit* limit) try {
+  if (!PanelAnswers()) throw DeviceNotFound;
+  FollowDirection(imageLimit, ReadDevice().direction);
+  *limit = imageLimit;
+  return Success;
+} catch (ErrorCode code) {
+  return code;
+}
+
+ErrorCode Class_KLAVDevice_K915::GetVideoLimit(VideoLimit* limit) try {
+  if (!PanelAnswers()) throw DeviceNotFound;
+  FollowDirection(videoLimit, ReadDevice().direction);
+  *limit = videoLimit;
+  return Success;
+} catch (ErrorCode code) {
+  return code;
+}
+
+ErrorCode Class_KLAVDevice_K915::GetScreenInfo(ScreenInfo* info) try {
+  if (!PanelAnswers()) throw DeviceNotFound;
+  DeviceReading reading = ReadDevice();
+  *info = ScreenInfo{
+      kScreenWidth, kScreenHeight, static_cast<std::int32_t>(reading.direction), {0, 90, 180, 270}};
+  return Success;
+} catch (ErrorCode code) {
+  return code;
+}
+
+ErrorCode Class_KLAVDevice_K915::SwitchModeDynamic() try {
+  if (!DynamicCapable()) throw NotSupported;
+  if (!PanelAnswers()) throw DeviceNotFound;
+  if (ReadDevice().syncMode == kSyncModeLocked) throw WrongMode;
+  // Both commands go out whatever the first answered.
+  bool synced = SetSyncMode(panel::kSyncModeDynamic) == 1;
+  bool switched = panel::SendDynamicMode() == 1;
+  return synced && switched ? Success : Failure;
+} catch (ErrorCode code) {
+  return code;
+}
+
+ErrorCode Class_KLAVDevice_K915::UploadImageDynamic(const std::uint8_t* data, std::uint32_t size) {
+  return UploadDynamic(data, size, UploadImage_Dynamic);
+}
+
+ErrorCode Class_KLAVDevice_K915::UploadVideoDynamic(const std::uint8_t* data, std::uint32_t size) {
+  return UploadDynamic(data, size, UploadVideo_Dynamic);
+}
+
+ErrorCode Class_KLAVDevice_K915::GetSyncMode(std::int32_t* mode) try {
+  if (mode == nullptr) throw InvalidParameter;
+  if (!DynamicCapable()) throw NotSupported;
+  if (!PanelAnswers()) throw DeviceNotFound;
+  *mode = static_cast<std::int32_t>(ReadDevice().syncMode);
+  return Success;
+} catch (ErrorCode code) {
+  return code;
+}
+
+ErrorCode Class_KLAVDevice_K915::SetDirection(std::int32_t angle) try {
+  if (!panel::IsPanelDirection(angle)) throw InvalidParameter;
+  if (!DynamicCapable()) throw NotSupported;
+  if (!PanelAnswers()) throw DeviceNotFound;
+  if (ReadDevice().syncMode != panel::kSyncModeDynamic) throw WrongMode;
+  return panel::SendDirection(angle) == 1 ? Success : Failure;
+} catch (ErrorCode code) {
+  return code;
+}

@@ -1,0 +1,61 @@
+// The panel as a device object: nine operations, each answering an ErrorCode.
+#pragma once
+
+#include <cstdint>
+
+#include "api/error_code.h"
+#include "api/records.h"
+
+class Class_KLAVDevice_Interface {
+ public:
+  virtual ErrorCode Close() = 0;
+  virtual ErrorCode GetImageLimit(ImageLimit* limit) = 0;
+  virtual ErrorCode GetVideoLimit(VideoLimit* limit) = 0;
+  virtual ErrorCode GetScreenInfo(ScreenInfo* info) = 0;
+  virtual ErrorCode SwitchModeDynamic() = 0;
+  virtual ErrorCode UploadImageDynamic(const std::uint8_t* data, std::uint32_t size) = 0;
+  virtual ErrorCode UploadVideoDynamic(const std::uint8_t* data, std::uint32_t size) = 0;
+  virtual ErrorCode GetSyncMode(std::int32_t* mode) = 0;
+  virtual ErrorCode SetDirection(std::int32_t angle) = 0;
+
+  // vendorId, productId, infoWord, productName, vendorName: written by identification and
+  // copied out whole by KLAV_GetDeviceInfo.
+  PanelDeviceInfo identity;
+  // Width and height follow the direction last read by GetImageLimit and GetVideoLimit.
+  ImageLimit imageLimit;
+  VideoLimit videoLimit;
+
+ protected:
+  constexpr Class_KLAVDevice_Interface(const PanelDeviceInfo& id, const ImageLimit& image,
+                                       const VideoLimit& video)
+      : identity(id), imageLimit(image), videoLimit(video) {}
+  // Device objects are never deleted through the interface.
+  ~Class_KLAVDevice_Interface() = default;
+};
+
+class Class_KLAVDevice_K915 final : public Class_KLAVDevice_Interface {
+ public:
+  constexpr Class_KLAVDevice_K915()
+      : Class_KLAVDevice_Interface(kInitialIdentity, kInitialImageLimit, kInitialVideoLimit) {}
+
+  ErrorCode Close() override;
+  ErrorCode GetImageLimit(ImageLimit* limit) override;
+  ErrorCode GetVideoLimit(VideoLimit* limit) override;
+  ErrorCode GetScreenInfo(ScreenInfo* info) override;
+  ErrorCode SwitchModeDynamic() override;
+  ErrorCode UploadImageDynamic(const std::uint8_t* data, std::uint32_t size) override;
+  ErrorCode UploadVideoDynamic(const std::uint8_t* data, std::uint32_t size) override;
+  ErrorCode GetSyncMode(std::int32_t* mode) override;
+  ErrorCode SetDirection(std::int32_t angle) override;
+
+ private:
+  static constexpr PanelDeviceInfo kInitialIdentity{0, 0, 0, {}, {'V', 'Y', 'R'}};
+  static constexpr ImageLimit kInitialImageLimit{240, 320, 0x300000, 32};
+  static constexpr VideoLimit kInitialVideoLimit{240, 320, 0x100000};
+};
+
+// The library's one panel device object, constant-initialised at load.
+extern Class_KLAVDevice_K915 gPanelDevice;
+
+// Opens the panel and fills the device object's identity. Success or DeviceNotFound.
+ErrorCode IdentifyPanel();

@@ -1,0 +1,113 @@
+#include "transfer/file_upload.h"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "hid/platform.h"
+#include "panel/frame.h"
+#include "panel/panel_state.h"
+#include "panel/transport.h"
+#include "transfer/transfer_exports.h"
+
+namespace transfer {
+
+using namespace platform;
+
+namespace {
+
+constexpr std::size_t kDataReportSize = 1024;
+constexpr std::uint8_t kDataReportId = 0x02;
+constexpr std::size_t kDataPerReport = kDataReportSize - 1;
+constexpr std::size_t kHeaderNameOffset = 4;
+constexpr DWORD kPauseAfterCommandMs = 1;
+
+int SendEmptyCommand(std::uint8_t number, std::uint32_t length) {
+  const std::uint8_t payload[panel::kMaxPayload] = {};
+  return panel::SendCommand(number, length, payload, sizeof payload);
+}
+
+bool WriteDataReport(const std::array<std::uint8_t, kDataReportSize>& report) {
+  HANDLE device = panel::gPanelState.handle;
+  if (device == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  return WriteFile(device, report.data(), kDataReportSize, &written, nullptr) != 0;
+}
+
+// Reads the whole file into a new buffer; null when it cannot be, leaving `size` untouched.
+std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return nullptr;
+  std::streamoff end = file.tellg();
+  // The size travels in 32 bits; a larger file, or one whose size is unknown, is refused.
+  if (end < 0 || end > std::streamoff{std::numeric_limits<std::uint32_t>::max()}) return nullptr;
+  if (!file.seekg(0)) return nullptr;
+  auto length = static_cast<std::uint32_t>(end);
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[length]);
+  if (!buffer) return nullptr;
+  // A file that grew since its size was taken is read up to that size; a shorter one fails.
+  if (!file.read(reinterpret_cast<char*>(buffer.get()), length) ||
+      file.gcount() != static_cast<std::streamsize>(length))
+    return nullptr;
+  size = length;
+  return buffer.release();
+}
+
+}  // namespace
+
+int SendFileHeader(std::uint32_t size, std::string_view name) {
+  if (name.size() > kMaxDeviceFileName) return 0;
+  std::uint8_t payload[panel::kMaxPayload] = {};
+  panel::WriteLe32(payload, size);
+  std::memcpy(payload + kHeaderNameOffset, name.data(), name.size());
+  return panel::SendCommand(panel::kCommandFileHeader,
+                            static_cast<std::uint32_t>(name.size() + kHeaderNameOffset), payload,
+                            sizeof payload);
+}
+
+int StreamFile(std::string_view name, const std::uint8_t* data, std::uint32_t size) {
+  int header = SendFileHeader(size, name);
+  Sleep(kPauseAfterCommandMs);
+  if (!header) return 0;
+
+  bool ok = SendEmptyCommand(panel::kCommandTransferStart, size) == 1;
+  std::array<std::uint8_t, kDataReportSize> report;
+  // The test follows each write, so a failed start still lets one data report out.
+  for (std::uint32_t offset = 0; offset < size;) {
+    std::size_t chunk = std::min<std::size_t>(size - offset, kDataPerReport);
+    report.fill(0);
+    report[0] = kDataReportId;
+    std::memcpy(&report[1], data + offset, chunk);
+    offset += static_cast<std::uint32_t>(chunk);
+    bool written = WriteDataReport(report);
+    ok = ok && written;
+    if (!ok) break;
+  }
+  SendEmptyCommand(panel::kCommandTransferEnd, 0);
+  Sleep(kPauseAfterCommandMs);
+  return ok ? 1 : 0;
+}
+
+int UploadFileFrom(const std::string& path, std::string_view name) {
+  std::uint32_t size = 0;
+  std::unique_ptr<std::uint8_t[]> buffer(ReadWholeFile(path, size));
+  if (!buffer) return 0;
+  return StreamFile(name, buffer.get(), size) & 1;
+}
+
+}  // namespace transfer
+
+extern "C" {
+
+std::uint8_t* GetFileBuffer(std::string path, std::uint32_t* size) {
+  return transfer::ReadWholeFile(path, *size);
+}
+
+int UpdateFile(std::string path, std::string name) {
+  return transfer::UploadFileFrom(path, name);
+}
+
+}  // extern "C"

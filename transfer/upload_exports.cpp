@@ -1,0 +1,55 @@
+// Picture and video uploads under the device file name the panel plays for a rotation.
+#include <string_view>
+
+#include "hid/platform.h"
+#include "transfer/file_upload.h"
+#include "transfer/transfer_exports.h"
+
+namespace {
+
+struct NamesByRotation {
+  std::string_view upright;   // 0 and 180 degrees, and any other value
+  std::string_view sideways;  // 90 and 270 degrees
+};
+constexpr NamesByRotation kPictureNames{"M7-S0-O-R0.png", "M7-S0-O-R1.png"};
+constexpr NamesByRotation kVideoNames{"M7-S0-V-R0.mp4", "M7-S0-V-R1.mp4"};
+
+// The panel needs these pauses after a transfer before it takes the next command.
+constexpr platform::DWORD kPauseAfterPictureMs = 50;
+constexpr platform::DWORD kPauseAfterVideoMs = 80;
+constexpr platform::DWORD kPauseAfterFileMs = 50;
+
+std::string_view NameFor(const NamesByRotation& names, int rotation) {
+  return rotation == 90 || rotation == 270 ? names.sideways : names.upright;
+}
+
+int Uploaded(int result, platform::DWORD pauseMs) {
+  platform::Sleep(pauseMs);
+  return result & 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int UploadImage_Dynamic(const std::uint8_t* data, std::uint32_t size, int rotation) {
+  return Uploaded(transfer::StreamFile(NameFor(kPictureNames, rotation), data, size),
+                  kPauseAfterPictureMs);
+}
+
+int UploadVideo_Dynamic(const std::uint8_t* data, std::uint32_t size, int rotation) {
+  return Uploaded(transfer::StreamFile(NameFor(kVideoNames, rotation), data, size),
+                  kPauseAfterVideoMs);
+}
+
+int UploadImage_Dynamic_byString(std::string path, int rotation) {
+  return Uploaded(transfer::UploadFileFrom(path, NameFor(kPictureNames, rotation)),
+                  kPauseAfterFileMs);
+}
+
+int UploadVideo_Dynamic_byString(std::string path, int rotation) {
+  return Uploaded(transfer::UploadFileFrom(path, NameFor(kVideoNames, rotation)),
+                  kPauseAfterFileMs);
+}
+
+}  // extern "C"
