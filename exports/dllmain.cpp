@@ -1,5 +1,8 @@
 // The library's entry point. Process-wide data is set up by the run time's static
-// initialisation; the entry point itself has nothing to do.
-#include <windows.h>
+// initialisation; the entry point itself only answers success.
+#include <cstdint>
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+extern "C" __attribute__((stdcall)) int DllMain(void* /*instance*/, std::uint32_t /*reason*/,
+                                                void* /*reserved*/) {
+  return 1;
+}

@@ -34,8 +34,8 @@ std::optional<std::uint32_t> SyncModeOf(const std::uint8_t* payload) {
 
 }  // namespace
 
-void PanelDevice::Changed() {
-  if (onChange) onChange(*this);
+void PanelDevice::StateChanged() {
+  if (onStateChange) onStateChange(*this);
 }
 
 void PanelDevice::Reply(std::uint8_t number, const std::uint8_t* payload, std::uint32_t length) {
@@ -96,6 +96,7 @@ bool PanelDevice::SetOutputReport(std::span<const std::uint8_t> report) {
       std::uint8_t answer[kDisplayModeLength] = {};
       answer[0] = payload[0] == current ? 1 : 0;
       answer[1] = static_cast<std::uint8_t>(imagePosition);
+      std::copy(displayModeDetail.begin(), displayModeDetail.end(), answer + 2);
       Reply(kReplyDisplayMode, answer, kDisplayModeLength);
       break;
     }
@@ -103,7 +104,7 @@ bool PanelDevice::SetOutputReport(std::span<const std::uint8_t> report) {
       std::uint32_t angle = ReadLe32(payload);
       if (angle == 0 || angle == 90 || angle == 180 || angle == 270) {
         direction = angle;
-        Changed();
+        StateChanged();
       }
       break;
     }
@@ -112,7 +113,7 @@ bool PanelDevice::SetOutputReport(std::span<const std::uint8_t> report) {
         syncMode = *mode;
       else
         lastHostMessage.assign(payload, payload + kMaxPayload);
-      Changed();
+      StateChanged();
       break;
     case kCommandSwitchMode:
       if (payload[0] == kDynamicModeNumber) {
@@ -122,7 +123,7 @@ bool PanelDevice::SetOutputReport(std::span<const std::uint8_t> report) {
         for (std::size_t p = 0; p < kImagePositions; ++p)
           if (payload[kImageSelectorOffset + p] == 0x01) imagePosition = static_cast<unsigned>(p);
       }
-      Changed();
+      StateChanged();
       break;
     case kCommandFileHeader: {
       if (transfer_) EndTransfer();
@@ -177,8 +178,8 @@ void PanelDevice::EndTransfer() {
   Transfer t = std::move(*transfer_);
   transfer_.reset();
   if (t.started && !t.overflowed && t.bytes.size() == t.size) {
-    storage[t.name] = std::move(t.bytes);
-    Changed();
+    auto& stored = storage[t.name] = std::move(t.bytes);
+    if (onFileStored) onFileStored(t.name, stored);
   } else {
     ++brokenTransfers;
   }

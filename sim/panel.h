@@ -5,6 +5,7 @@
 // transfer delivers whole. Tests can make it misbehave.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,6 +44,8 @@ class PanelDevice : public Device {
   std::uint32_t infoWord = 24;
   std::uint32_t word1 = 0;
   std::uint32_t word3 = 0;
+  // Payload bytes 2 to 18 of its display-mode answer, which only the panel gives a meaning.
+  std::array<std::uint8_t, panel::kDisplayModeLength - 2> displayModeDetail{};
 
   // Its own state, changed by the commands it accepts.
   std::uint32_t direction = 0;
@@ -59,9 +62,10 @@ class PanelDevice : public Device {
   std::map<std::string, std::vector<std::uint8_t>> storage;
   unsigned brokenTransfers = 0;
 
-  // Called when a state change or a stored file should be kept; the simulated library for host
-  // developers saves the panel to its folder here.
-  std::function<void(const PanelDevice&)> onChange;
+  // Called after the panel's own state changed, and after a file was stored; the simulated
+  // library for host developers keeps the panel in its folder through these.
+  std::function<void(const PanelDevice&)> onStateChange;
+  std::function<void(const std::string& name, const std::vector<std::uint8_t>& bytes)> onFileStored;
 
  private:
   struct Transfer {
@@ -74,7 +78,7 @@ class PanelDevice : public Device {
   };
 
   void Reply(std::uint8_t number, const std::uint8_t* payload, std::uint32_t length);
-  void Changed();
+  void StateChanged();
   void EndTransfer();
 
   std::optional<panel::ReplyFrame> pending_;

@@ -1,0 +1,28 @@
+// Loading a shared library by name and resolving its exports, as a host application does.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace tools {
+
+class HostLibrary {
+ public:
+  // The loaded library, or null with `error` saying why.
+  static std::unique_ptr<HostLibrary> Load(const std::string& name, std::string& error);
+  ~HostLibrary();
+  HostLibrary(const HostLibrary&) = delete;
+  HostLibrary& operator=(const HostLibrary&) = delete;
+
+  // The export's address, or null when the library has no such name.
+  void* Symbol(const char* name) const;
+
+ private:
+  explicit HostLibrary(void* handle) : handle_(handle) {}
+  void* handle_;
+};
+
+// Sets a variable of the process environment before a library that reads it is loaded.
+void SetEnvironment(const char* name, const std::string& value);
+
+}  // namespace tools
