@@ -12,6 +12,7 @@
 #ifndef KLAV_H
 #define KLAV_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef _WIN32

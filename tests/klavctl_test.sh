@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# klavctl on the simulated panel, as a user runs it: each command is its own process and the
+# panel's state lives in the folder given with --sim.
+#   klavctl_test.sh KLAVCTL [RUNNER]   RUNNER (e.g. the Wine wrapper) starts Windows programs
+set -u
+klavctl=$1
+runner=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+
+# The folder as the program sees it: Wine maps the Unix root to drive Z:.
+sim_dir() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
+run() { $runner "$klavctl" "$@" 2>&1; }
+
+picture="$work/picture.png"
+head -c 5000 /dev/urandom > "$picture"
+folder="$work/panel"
+sim=$(sim_dir "$folder")
+
+out=$(run --sim "$sim" upload "$(sim_dir "$picture")"); status=$?
+check "upload before dynamic fails" '[ $status -ne 0 ]'
+check "upload before dynamic names WrongMode: $out" '[[ $out == *WrongMode* ]]'
+check "nothing stored before dynamic" '[ ! -e "$folder/M7-S0-O-R0.png" ]'
+
+out=$(run --sim "$sim" dynamic); status=$?
+check "dynamic succeeds: $out" '[ $status -eq 0 ]'
+out=$(run --sim "$sim" info); status=$?
+check "dynamic mode persists into the next process: $out" '[ $status -eq 0 ] && [[ $out == *"sync mode 2"* ]]'
+out=$(run --sim "$sim" upload "$(sim_dir "$picture")"); status=$?
+check "upload after dynamic succeeds: $out" '[ $status -eq 0 ]'
+check "upload stored the picture byte for byte" 'cmp -s "$picture" "$folder/M7-S0-O-R0.png"'
+
+rm -rf "$folder"
+out=$(run --sim "$sim" demo "$(sim_dir "$picture")"); status=$?
+check "demo succeeds: $out" '[ $status -eq 0 ]'
+check "demo stored the picture for 0 degrees" 'cmp -s "$picture" "$folder/M7-S0-O-R0.png"'
+check "demo stored the picture for 90 degrees" 'cmp -s "$picture" "$folder/M7-S0-O-R1.png"'
+
+rm -rf "$folder"
+out=$(run --sim "$sim" demo); status=$?
+check "demo with the sample picture succeeds: $out" '[ $status -eq 0 ]'
+check "the sample picture is a PNG" '[ "$(head -c 4 "$folder/M7-S0-O-R1.png" | od -An -tx1 | tr -d " ")" = 89504e47 ]'
+
+out=$(run --sim "$sim" direction 45); status=$?
+check "a bad direction is refused: $out" '[ $status -ne 0 ]'
+out=$(run --sim "$sim" frobnicate); status=$?
+check "an unknown command is a usage error" '[ $status -eq 2 ]'
+out=$(run --help); status=$?
+check "--help describes the commands" '[ $status -eq 0 ] && [[ $out == *upload* ]]'
+
+if [ -n "$runner" ]; then
+  # The real library on Wine's own platform: Wine shows no panel.
+  out=$(timeout 60 $runner "$klavctl" --library klav.dll info 2>&1); status=$?
+  check "the real library finds no panel and says so: $out" '[ $status -eq 1 ] && [[ $out == *DeviceNotFound* ]]'
+fi
+
+if [ "$failures" -eq 0 ]; then echo "klavctl: every check passed"; fi
+exit $((failures > 0))
