@@ -63,6 +63,7 @@ struct State {
   std::map<Op, Fault> faults;
   std::vector<Pending> pending;
   bool realTime = false;
+  bool logging = true;
   std::uint64_t virtualUs = 0;
 };
 
@@ -101,7 +102,7 @@ std::optional<std::int64_t> TakeFault(Op op, std::int64_t failure) {
 
 std::int64_t Record(Call call, std::int64_t result) {
   call.result = result;
-  S().log.push_back(std::move(call));
+  if (S().logging) S().log.push_back(std::move(call));
   return result;
 }
 
@@ -336,6 +337,11 @@ std::vector<Call> Calls(Op op) {
 void ClearLog() {
   std::lock_guard lock(S().mutex);
   S().log.clear();
+}
+
+void SetLogging(bool on) {
+  std::lock_guard lock(S().mutex);
+  S().logging = on;
 }
 
 void SetRealTime(bool on) {

@@ -147,6 +147,8 @@ bool EventSignalled(platform::HANDLE event);
 // Completes a pending overlapped read on the interface with this report, or queues it.
 void SendInput(std::size_t index, std::vector<std::uint8_t> report);
 
+// Off, calls are not recorded: a long-running host or a benchmark keeps no growing log.
+void SetLogging(bool on);
 const std::vector<Call>& Log();
 std::vector<Call> Calls(Op op);
 void ClearLog();

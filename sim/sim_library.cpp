@@ -69,6 +69,7 @@ void ParseModel(const char* text, std::uint16_t& vendor, std::uint16_t& product)
 struct SimulatedSystem {
   SimulatedSystem() {
     SetRealTime(true);
+    SetLogging(false);
     std::uint16_t vendor = kDefaultVendor, product = kDefaultProduct;
     ParseModel(std::getenv("KLAV_SIM_MODEL"), vendor, product);
     AttachedPanel attached = AttachPanel(vendor, product);
