@@ -1,13 +1,34 @@
 #include <dlfcn.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "tools/host_library.h"
 
 namespace tools {
 
+namespace {
+
+// A library named without a folder is looked for beside the program first, as Windows does; the
+// program's own search path does not reach dlopen when a sanitizer runtime intercepts it.
+std::string BesideProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return {};
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string path(self, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+}  // namespace
+
 std::unique_ptr<HostLibrary> HostLibrary::Load(const std::string& name, std::string& error) {
-  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = nullptr;
+  std::string beside = BesideProgram(name);
+  if (!beside.empty() && access(beside.c_str(), F_OK) == 0)
+    handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* reason = dlerror();
     error = reason ? reason : "cannot be loaded";
