@@ -1,0 +1,18 @@
+# Writes the export names of a module-definition file as a C++ array, so that the real-platform
+# suite resolves every export the DLL is built with. Usage: cmake -DDEF=klav.def -DOUT=x.h -P this
+file(STRINGS "${DEF}" lines)
+set(in_exports FALSE)
+set(entries "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE ";.*" "" line "${line}")
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  elseif(line MATCHES "^EXPORTS")
+    set(in_exports TRUE)
+  elseif(in_exports AND line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)")
+    string(APPEND entries "    \"${CMAKE_MATCH_1}\",\n")
+  endif()
+endforeach()
+set(content "// Generated from ${DEF}.\n#pragma once\n\ninline constexpr const char* kDefExports[] = {\n${entries}};\n")
+file(CONFIGURE OUTPUT "${OUT}" CONTENT "${content}" @ONLY)
