@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "api/klav_device.h"
-#include "panel/panel_exports.h"
+#include "exports/klav.h"
 #include "panel/panel_state.h"
 
 namespace {

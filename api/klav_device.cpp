@@ -1,11 +1,10 @@
 // The panel device object's operations: checks in a fixed order, the first failing one decides.
 #include "api/klav_device.h"
 
+#include "exports/klav.h"
 #include "hid/platform.h"
 #include "panel/display_payloads.h"
-#include "panel/panel_exports.h"
 #include "panel/panel_state.h"
-#include "transfer/transfer_exports.h"
 
 constinit Class_KLAVDevice_K915 gPanelDevice;
 

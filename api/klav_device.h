@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "api/error_code.h"
-#include "api/records.h"
+#include "exports/klav.h"
 
 class Class_KLAVDevice_Interface {
  public:

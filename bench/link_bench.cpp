@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "panel/panel_exports.h"
+#include "exports/klav.h"
 #include "panel/transport.h"
 #include "sim/panel.h"
 #include "transfer/file_upload.h"

@@ -81,6 +81,8 @@ KLAV_STATIC_ASSERT(sizeof(ScreenInfo) == 28, "ScreenInfo is 28 bytes");
 KLAV_STATIC_ASSERT(sizeof(ImageLimit) == 16, "ImageLimit is 16 bytes");
 KLAV_STATIC_ASSERT(sizeof(VideoLimit) == 12, "VideoLimit is 12 bytes");
 KLAV_STATIC_ASSERT(sizeof(PanelDeviceInfo) == 72, "PanelDeviceInfo is 72 bytes");
+KLAV_STATIC_ASSERT(offsetof(PanelDeviceInfo, productName) == 8, "names start at offset 8");
+KLAV_STATIC_ASSERT(offsetof(PanelDeviceInfo, vendorName) == 40, "vendor name at offset 40");
 
 /* ---- Generic HID: opening by numbers ----
  * Each walks the present HID interfaces and answers a handle to the occurrence-th one (0 and 1
@@ -95,9 +97,8 @@ void* KLAV_CALL openMyDevice_Overlapped(uint32_t vendorId, uint32_t productId,
                                         uint32_t interfaceNumber, uint32_t collection,
                                         uint32_t occurrence);
 /* Opens for reading and writing, without overlapped I/O. */
-void* KLAV_CALL openMyDevice_Read(uint32_t vendorId, uint32_t productId,
-                                  uint32_t interfaceNumber, uint32_t collection,
-                                  uint32_t occurrence);
+void* KLAV_CALL openMyDevice_Read(uint32_t vendorId, uint32_t productId, uint32_t interfaceNumber,
+                                  uint32_t collection, uint32_t occurrence);
 /* Opens with the caller's access, share mode, creation disposition and flags. */
 void* KLAV_CALL openMyDevice_Overlapped_Test(uint32_t vendorId, uint32_t productId,
                                              uint32_t interfaceNumber, uint32_t collection,

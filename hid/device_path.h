@@ -10,7 +10,9 @@
 namespace hid {
 
 // The 16-bit number a 32-bit export argument carries; its upper half is ignored.
-inline std::uint16_t Low16(std::uint32_t value) { return static_cast<std::uint16_t>(value); }
+inline std::uint16_t Low16(std::uint32_t value) {
+  return static_cast<std::uint16_t>(value);
+}
 
 // The strict test of the opening walk and of the counting query.
 bool DevicePathMatches(std::u16string_view path, std::uint16_t vendorId, std::uint16_t productId,

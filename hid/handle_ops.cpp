@@ -1,13 +1,15 @@
 // Handle operations on a HID handle that the host holds.
+#include "exports/klav.h"
 #include "hid/close_handle.h"
-#include "hid/hid_exports.h"
 #include "hid/platform.h"
 
 using namespace platform;
 
 namespace {
 
-bool Invalid(void* device) { return device == INVALID_HANDLE_VALUE; }
+bool Invalid(void* device) {
+  return device == INVALID_HANDLE_VALUE;
+}
 
 }  // namespace
 
@@ -64,6 +66,8 @@ int WriteDeviceOutput(void* device, const void* buffer, std::uint32_t length) {
   return WriteFile(device, buffer, length, &transferred, nullptr);
 }
 
-int return123() { return 123; }
+int return123() {
+  return 123;
+}
 
 }  // extern "C"

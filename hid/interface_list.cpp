@@ -25,7 +25,7 @@ InterfaceList::Member InterfaceList::Fetch(DWORD index) {
   path_ = {};
   if (list_ == INVALID_HANDLE_VALUE) return Member::End;
 
-  SP_DEVICE_INTERFACE_DATA interface{};
+  SP_DEVICE_INTERFACE_DATA interface {};
   interface.cbSize = sizeof interface;
   if (!SetupDiEnumDeviceInterfaces(list_, nullptr, &guid_, index, &interface)) return Member::End;
 

@@ -30,8 +30,9 @@ class InterfaceList {
   std::u16string_view path_;
 };
 
-// Calls visit(index, path) for the interfaces at member indexes below `memberLimit` until it answers
-// true or the interfaces run out; an interface whose detail cannot be fetched is passed over.
+// Calls visit(index, path) for the interfaces at member indexes below `memberLimit` until it
+// answers true or the interfaces run out; an interface whose detail cannot be fetched is passed
+// over.
 template <typename Visit>
 void ForEachInterface(platform::DWORD memberLimit, Visit&& visit) {
   InterfaceList list;

@@ -1,7 +1,7 @@
 #include "hid/open_device.h"
 
+#include "exports/klav.h"
 #include "hid/device_path.h"
-#include "hid/hid_exports.h"
 #include "hid/interface_list.h"
 
 namespace hid {

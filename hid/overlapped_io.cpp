@@ -1,5 +1,5 @@
 // Overlapped read and write with a 100 ms limit, each on its own process-wide event.
-#include "hid/hid_exports.h"
+#include "exports/klav.h"
 #include "hid/platform.h"
 
 using namespace platform;
@@ -9,7 +9,9 @@ namespace {
 constexpr DWORD kTransferTimeoutMs = 100;
 
 // Made at load, unnamed, manual-reset and not signalled; kept for the life of the process.
-HANDLE MakeEvent() { return CreateEventW(nullptr, 1, 0, nullptr); }
+HANDLE MakeEvent() {
+  return CreateEventW(nullptr, 1, 0, nullptr);
+}
 HANDLE const gReadEvent = MakeEvent();
 HANDLE const gWriteEvent = MakeEvent();
 

@@ -3,8 +3,8 @@
 // because the system headers define its constant names as macros.
 #include "hid/platform.h"
 
-#include <windows.h>
 #include <setupapi.h>
+#include <windows.h>
 extern "C" {
 #include <hidsdi.h>
 }
@@ -24,13 +24,21 @@ static_assert(sizeof(platform::OVERLAPPED) == sizeof(::OVERLAPPED));
 static_assert(offsetof(platform::OVERLAPPED, hEvent) == offsetof(::OVERLAPPED, hEvent));
 static_assert(sizeof(WCHAR) == sizeof(::WCHAR));
 
-const ::GUID* Win(const GUID* guid) { return reinterpret_cast<const ::GUID*>(guid); }
-const wchar_t* Win(const WCHAR* text) { return reinterpret_cast<const wchar_t*>(text); }
-::OVERLAPPED* Win(OVERLAPPED* overlapped) { return reinterpret_cast<::OVERLAPPED*>(overlapped); }
+const ::GUID* Win(const GUID* guid) {
+  return reinterpret_cast<const ::GUID*>(guid);
+}
+const wchar_t* Win(const WCHAR* text) {
+  return reinterpret_cast<const wchar_t*>(text);
+}
+::OVERLAPPED* Win(OVERLAPPED* overlapped) {
+  return reinterpret_cast<::OVERLAPPED*>(overlapped);
+}
 ::SP_DEVICE_INTERFACE_DATA* Win(SP_DEVICE_INTERFACE_DATA* data) {
   return reinterpret_cast<::SP_DEVICE_INTERFACE_DATA*>(data);
 }
-::DWORD* Win(DWORD* value) { return reinterpret_cast<::DWORD*>(value); }
+::DWORD* Win(DWORD* value) {
+  return reinterpret_cast<::DWORD*>(value);
+}
 
 }  // namespace
 
@@ -54,9 +62,13 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO list, SP_DEVICE_INTERFACE_DATA* i
       detailSize, Win(requiredSize), static_cast<PSP_DEVINFO_DATA>(deviceInfoData));
 }
 
-BOOL SetupDiDestroyDeviceInfoList(HDEVINFO list) { return ::SetupDiDestroyDeviceInfoList(list); }
+BOOL SetupDiDestroyDeviceInfoList(HDEVINFO list) {
+  return ::SetupDiDestroyDeviceInfoList(list);
+}
 
-void HidD_GetHidGuid(GUID* hidGuid) { ::HidD_GetHidGuid(reinterpret_cast<::GUID*>(hidGuid)); }
+void HidD_GetHidGuid(GUID* hidGuid) {
+  ::HidD_GetHidGuid(reinterpret_cast<::GUID*>(hidGuid));
+}
 
 BOOLEAN HidD_GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes) {
   return ::HidD_GetAttributes(device, reinterpret_cast<::PHIDD_ATTRIBUTES>(attributes));
@@ -73,7 +85,9 @@ BOOLEAN HidD_GetFeature(HANDLE device, void* report, ULONG length) {
 BOOLEAN HidD_SetFeature(HANDLE device, void* report, ULONG length) {
   return ::HidD_SetFeature(device, report, length);
 }
-BOOLEAN HidD_FlushQueue(HANDLE device) { return ::HidD_FlushQueue(device); }
+BOOLEAN HidD_FlushQueue(HANDLE device) {
+  return ::HidD_FlushQueue(device);
+}
 BOOLEAN HidD_GetManufacturerString(HANDLE device, void* buffer, ULONG length) {
   return ::HidD_GetManufacturerString(device, buffer, length);
 }
@@ -90,8 +104,7 @@ HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD shareMode, void* secur
                        static_cast<LPSECURITY_ATTRIBUTES>(securityAttributes), creation,
                        flagsAndAttributes, templateFile);
 }
-BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred,
-              OVERLAPPED* overlapped) {
+BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred, OVERLAPPED* overlapped) {
   return ::ReadFile(file, buffer, length, Win(transferred), Win(overlapped));
 }
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD length, DWORD* transferred,
@@ -101,8 +114,12 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD length, DWORD* transferred
 BOOL GetOverlappedResult(HANDLE file, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait) {
   return ::GetOverlappedResult(file, Win(overlapped), Win(transferred), wait);
 }
-BOOL CancelIo(HANDLE file) { return ::CancelIo(file); }
-BOOL CloseHandle(HANDLE object) { return ::CloseHandle(object); }
+BOOL CancelIo(HANDLE file) {
+  return ::CancelIo(file);
+}
+BOOL CloseHandle(HANDLE object) {
+  return ::CloseHandle(object);
+}
 HANDLE CreateEventW(void* securityAttributes, BOOL manualReset, BOOL initialState,
                     const WCHAR* name) {
   return ::CreateEventW(static_cast<LPSECURITY_ATTRIBUTES>(securityAttributes), manualReset,
@@ -111,9 +128,15 @@ HANDLE CreateEventW(void* securityAttributes, BOOL manualReset, BOOL initialStat
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   return ::WaitForSingleObject(object, milliseconds);
 }
-BOOL ResetEvent(HANDLE event) { return ::ResetEvent(event); }
-DWORD GetLastError() { return ::GetLastError(); }
-void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
+BOOL ResetEvent(HANDLE event) {
+  return ::ResetEvent(event);
+}
+DWORD GetLastError() {
+  return ::GetLastError();
+}
+void Sleep(DWORD milliseconds) {
+  ::Sleep(milliseconds);
+}
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
   return ::QueryPerformanceCounter(reinterpret_cast<::LARGE_INTEGER*>(count));
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "exports/klav.h"
 #include "hid/device_path.h"
-#include "hid/hid_exports.h"
 #include "hid/interface_list.h"
 
 namespace {
@@ -65,17 +65,18 @@ int IsDeviceConnect_Number(std::uint32_t vendorId, std::uint32_t productId,
                            std::uint32_t interfaceNumber, std::uint32_t collection) {
   int count = 0;
   hid::ForEachInterface(kPresenceWalkLimit, [&](platform::DWORD, std::u16string_view path) {
-    count += hid::DevicePathMatches(path, Low16(vendorId), Low16(productId),
-                                    Low16(interfaceNumber), Low16(collection));
+    count += hid::DevicePathMatches(path, Low16(vendorId), Low16(productId), Low16(interfaceNumber),
+                                    Low16(collection));
     return false;
   });
   return count;
 }
 
-int GetConnectedHidDevices(const char16_t** paths) {
+int GetConnectedHidDevices(const klav_wchar** paths) {
   hid::ForEachInterface(kPresenceWalkLimit, [&](platform::DWORD index, std::u16string_view path) {
     // Without memory for the path its entry stays as the caller left it.
-    if (const char16_t* kept = Paths().Keep(path)) paths[index] = kept;
+    if (const char16_t* kept = Paths().Keep(path))
+      paths[index] = reinterpret_cast<const klav_wchar*>(kept);
     return false;
   });
   return 1;

@@ -1,9 +1,9 @@
 // Display commands: mode, direction, sync mode and host messages.
 #include <cstring>
 
+#include "exports/klav.h"
 #include "panel/display_payloads.h"
 #include "panel/frame.h"
-#include "panel/panel_exports.h"
 #include "panel/transport.h"
 
 namespace panel {

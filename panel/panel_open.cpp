@@ -2,10 +2,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "exports/klav.h"
 #include "hid/close_handle.h"
-#include "hid/hid_exports.h"
 #include "panel/frame.h"
-#include "panel/panel_exports.h"
 #include "panel/panel_state.h"
 #include "panel/transport.h"
 

@@ -18,7 +18,8 @@ namespace {
 
 using namespace platform;
 
-constexpr GUID kHidGuid = {0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+constexpr GUID kHidGuid = {
+    0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 constexpr DWORD kErrorGenFailure = 31;
 constexpr DWORD kErrorInvalidParameter = 87;
 constexpr DWORD kErrorAccessDenied = 5;
@@ -74,7 +75,9 @@ State& S() {
 
 thread_local DWORD lastError = 0;
 
-std::uintptr_t Key(HANDLE handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+std::uintptr_t Key(HANDLE handle) {
+  return reinterpret_cast<std::uintptr_t>(handle);
+}
 
 template <typename T>
 T* Find(HANDLE handle) {
@@ -106,7 +109,9 @@ std::int64_t Record(Call call, std::int64_t result) {
   return result;
 }
 
-void AdvanceTime(DWORD ms) { S().virtualUs += std::uint64_t{ms} * 1000; }
+void AdvanceTime(DWORD ms) {
+  S().virtualUs += std::uint64_t{ms} * 1000;
+}
 
 // The file object behind a handle together with its interface, or null.
 struct Opened {
@@ -171,7 +176,9 @@ BOOLEAN WriteReport(Op op, HANDLE device, const void* report, ULONG length, Writ
   if (auto fault = TakeFault(op, 0)) return static_cast<BOOLEAN>(Record(std::move(c), *fault));
   Opened f = OpenedFile(device);
   bool ok = f.file && report && length > 0 && (f.file->access & needAccess) == needAccess;
-  if (ok) ok = (f.interface->device.get()->*call)(std::span(static_cast<const std::uint8_t*>(report), length));
+  if (ok)
+    ok = (f.interface->device.get()->*call)(
+        std::span(static_cast<const std::uint8_t*>(report), length));
   return static_cast<BOOLEAN>(Record(std::move(c), ok ? 1 : 0));
 }
 
@@ -222,11 +229,11 @@ const char* OpName(Op op) {
 }
 
 std::u16string MakePath(std::uint16_t vendorId, std::uint16_t productId,
-                        std::optional<unsigned> interfaceNumber, std::optional<unsigned> collection) {
+                        std::optional<unsigned> interfaceNumber,
+                        std::optional<unsigned> collection) {
   char text[96];
   int n = std::snprintf(text, sizeof text, "\\\\?\\hid#vid_%04x&pid_%04x", vendorId, productId);
-  if (interfaceNumber)
-    n += std::snprintf(text + n, sizeof text - n, "&mi_%02x", *interfaceNumber);
+  if (interfaceNumber) n += std::snprintf(text + n, sizeof text - n, "&mi_%02x", *interfaceNumber);
   if (collection) n += std::snprintf(text + n, sizeof text - n, "&col%02x", *collection);
   std::snprintf(text + n, sizeof text - n, "#7&2f1c0a4b&0&0000#");
   std::u16string path(text, text + std::strlen(text));
@@ -324,7 +331,9 @@ void SendInput(std::size_t index, std::vector<std::uint8_t> report) {
     device->QueueInput(std::move(report));
 }
 
-const std::vector<Call>& Log() { return S().log; }
+const std::vector<Call>& Log() {
+  return S().log;
+}
 
 std::vector<Call> Calls(Op op) {
   std::lock_guard lock(S().mutex);
@@ -418,7 +427,8 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO list, SP_DEVICE_INTERFACE_DATA* i
   Call c{Op::GetInterfaceDetail, list};
   c.a = detailSize;
   c.b = detail ? 1 : 0;
-  if (auto fault = TakeFault(Op::GetInterfaceDetail, 0)) return static_cast<BOOL>(Record(c, *fault));
+  if (auto fault = TakeFault(Op::GetInterfaceDetail, 0))
+    return static_cast<BOOL>(Record(c, *fault));
   ListObject* members = Find<ListObject>(list);
   if (!members || !interfaceData || interfaceData->Reserved >= members->members || deviceInfoData) {
     lastError = kErrorInvalidParameter;
@@ -591,7 +601,8 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD length, DWORD* transferred
     auto* bytes = static_cast<const std::uint8_t*>(buffer);
     c.data.assign(bytes, bytes + length);
   }
-  if (auto fault = TakeFault(Op::WriteFile, 0)) return static_cast<BOOL>(Record(std::move(c), *fault));
+  if (auto fault = TakeFault(Op::WriteFile, 0))
+    return static_cast<BOOL>(Record(std::move(c), *fault));
   Opened f = OpenedFile(file);
   if (!f.file || !buffer || !(f.file->access & GENERIC_WRITE)) {
     if (f.file) lastError = kErrorAccessDenied;
@@ -717,7 +728,9 @@ BOOL ResetEvent(HANDLE event) {
   return static_cast<BOOL>(Record(c, 1));
 }
 
-DWORD GetLastError() { return lastError; }
+DWORD GetLastError() {
+  return lastError;
+}
 
 void Sleep(DWORD milliseconds) {
   State& s = S();

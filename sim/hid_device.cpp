@@ -4,15 +4,29 @@
 
 namespace sim {
 
-bool Device::SetOutputReport(std::span<const std::uint8_t>) { return false; }
-bool Device::GetInputReport(std::span<std::uint8_t>) { return false; }
-bool Device::GetFeature(std::span<std::uint8_t>) { return false; }
-bool Device::SetFeature(std::span<const std::uint8_t>) { return false; }
-bool Device::Write(std::span<const std::uint8_t>) { return false; }
-std::optional<std::vector<std::uint8_t>> Device::TakeInput() { return std::nullopt; }
+bool Device::SetOutputReport(std::span<const std::uint8_t>) {
+  return false;
+}
+bool Device::GetInputReport(std::span<std::uint8_t>) {
+  return false;
+}
+bool Device::GetFeature(std::span<std::uint8_t>) {
+  return false;
+}
+bool Device::SetFeature(std::span<const std::uint8_t>) {
+  return false;
+}
+bool Device::Write(std::span<const std::uint8_t>) {
+  return false;
+}
+std::optional<std::vector<std::uint8_t>> Device::TakeInput() {
+  return std::nullopt;
+}
 void Device::FlushInput() {}
 
-bool HidDevice::SetOutputReport(std::span<const std::uint8_t> report) { return !report.empty(); }
+bool HidDevice::SetOutputReport(std::span<const std::uint8_t> report) {
+  return !report.empty();
+}
 
 bool HidDevice::GetInputReport(std::span<std::uint8_t> report) {
   if (report.empty()) return false;
@@ -33,7 +47,9 @@ bool HidDevice::SetFeature(std::span<const std::uint8_t> report) {
   return true;
 }
 
-bool HidDevice::Write(std::span<const std::uint8_t> data) { return !data.empty(); }
+bool HidDevice::Write(std::span<const std::uint8_t> data) {
+  return !data.empty();
+}
 
 std::optional<std::vector<std::uint8_t>> HidDevice::TakeInput() {
   if (inputs_.empty()) return std::nullopt;
@@ -42,8 +58,12 @@ std::optional<std::vector<std::uint8_t>> HidDevice::TakeInput() {
   return report;
 }
 
-void HidDevice::FlushInput() { inputs_.clear(); }
+void HidDevice::FlushInput() {
+  inputs_.clear();
+}
 
-void HidDevice::QueueInput(std::vector<std::uint8_t> report) { inputs_.push_back(std::move(report)); }
+void HidDevice::QueueInput(std::vector<std::uint8_t> report) {
+  inputs_.push_back(std::move(report));
+}
 
 }  // namespace sim

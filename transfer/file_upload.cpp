@@ -7,11 +7,11 @@
 #include <memory>
 #include <new>
 
+#include "exports/klav.h"
 #include "hid/platform.h"
 #include "panel/frame.h"
 #include "panel/panel_state.h"
 #include "panel/transport.h"
-#include "transfer/transfer_exports.h"
 
 namespace transfer {
 

@@ -1,9 +1,9 @@
 // Picture and video uploads under the device file name the panel plays for a rotation.
 #include <string_view>
 
+#include "exports/klav.h"
 #include "hid/platform.h"
 #include "transfer/file_upload.h"
-#include "transfer/transfer_exports.h"
 
 namespace {
 

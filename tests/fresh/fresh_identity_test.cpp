@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-#include "api/klav_exports.h"
-#include "panel/panel_exports.h"
+#include "exports/klav.h"
 #include "sim/panel.h"
 
 TEST(FreshProcess, UnlistedPanelHasNoProductName) {

@@ -42,16 +42,14 @@ int main(void) {
     printf("sync mode %d in dynamic mode\n", (int)syncMode);
     ++failures;
   }
-  Expect("KLAV_UploadImage_Dynamic", KLAV_UploadImage_Dynamic(picture, sizeof picture, 0),
-         Success);
+  Expect("KLAV_UploadImage_Dynamic", KLAV_UploadImage_Dynamic(picture, sizeof picture, 0), Success);
   Expect("KLAV_SetDirection", KLAV_SetDirection(90, 0), Success);
   Expect("KLAV_GetImageLimit", KLAV_GetImageLimit(&image, 0), Success);
   if (image.width != 320 || image.height != 240) {
     printf("image limit %dx%d at 90 degrees\n", (int)image.width, (int)image.height);
     ++failures;
   }
-  Expect("KLAV_UploadVideo_Dynamic", KLAV_UploadVideo_Dynamic(picture, sizeof picture, 0),
-         Success);
+  Expect("KLAV_UploadVideo_Dynamic", KLAV_UploadVideo_Dynamic(picture, sizeof picture, 0), Success);
   Expect("KLAV_CloseDevice", KLAV_CloseDevice(), Success);
   Expect("KLAV_CloseDevice again", KLAV_CloseDevice(), DeviceNotFound);
   if (return123() != 123) ++failures;

@@ -26,8 +26,7 @@ TEST(SimLibrary, StoresOnlyPlainFileNamesInItsFolder) {
   std::ofstream(source, std::ios::binary) << "picture bytes";
 
   ASSERT_EQ(InitDevice_K915(), 1);
-  const char* refused[] = {"../escaped.png", "sub/escaped.png", "sub\\escaped.png", "..", ".",
-                           ""};
+  const char* refused[] = {"../escaped.png", "sub/escaped.png", "sub\\escaped.png", "..", ".", ""};
   // The panel takes every one of these; the folder only the plain name.
   for (const char* name : refused) EXPECT_EQ(UpdateFile(source.string(), name), 1) << name;
   EXPECT_EQ(UpdateFile(source.string(), "plain.png"), 1);

@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/klav_exports.h"
-#include "panel/panel_exports.h"
+#include "exports/klav.h"
 #include "sim/panel.h"
 #include "sim/sim.h"
 

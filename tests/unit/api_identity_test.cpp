@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "api/klav_exports.h"
+#include "exports/klav.h"
 #include "tests/unit/api_fixture.h"
 
 namespace api_test {

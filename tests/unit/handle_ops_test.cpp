@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "hid/hid_exports.h"
+#include "exports/klav.h"
 #include "sim/sim.h"
 #include "sim_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "hid/hid_exports.h"
+#include "exports/klav.h"
 #include "sim/sim.h"
 #include "sim_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "hid/hid_exports.h"
+#include "exports/klav.h"
 #include "sim/sim.h"
 #include "sim_fixture.h"
 
@@ -17,9 +17,9 @@ constexpr std::uint16_t kHeadsetVendor = 0x2833;
 constexpr std::uint16_t kHeadsetProduct = 0x0001;
 // The caller's array has room for the 101 entries the query can write, and a margin.
 constexpr std::size_t kEntries = 128;
-const char16_t kUntouched[] = u"untouched";
+const klav_wchar* const kUntouched = reinterpret_cast<const klav_wchar*>(u"untouched");
 
-using Paths = std::array<const char16_t*, kEntries>;
+using Paths = std::array<const klav_wchar*, kEntries>;
 
 Paths UntouchedPaths() {
   Paths paths;
@@ -197,9 +197,9 @@ TEST_F(Presence, ConnectedDevicesFillEntriesOfFetchedPathsOnly) {
 
   EXPECT_EQ(GetConnectedHidDevices(paths.data()), 1);
 
-  EXPECT_EQ(std::u16string(paths[a]), sim::InterfaceAt(a).path);
+  EXPECT_EQ(simtest::PathText(paths[a]), sim::InterfaceAt(a).path);
   EXPECT_EQ(paths[lost], kUntouched);
-  EXPECT_EQ(std::u16string(paths[b]), sim::InterfaceAt(b).path);
+  EXPECT_EQ(simtest::PathText(paths[b]), sim::InterfaceAt(b).path);
   for (std::size_t i = 3; i < kEntries; ++i) EXPECT_EQ(paths[i], kUntouched) << i;
 }
 
@@ -240,9 +240,9 @@ TEST_F(Presence, ConnectedDevicesPathsOutliveTheirCall) {
   Paths later = UntouchedPaths();
   GetConnectedHidDevices(later.data());
 
-  EXPECT_EQ(std::u16string(earlier[0]), gone);
-  EXPECT_EQ(std::u16string(earlier[1]), last);
-  EXPECT_EQ(std::u16string(later[0]), sim::MakePath(kHeadsetVendor, kHeadsetProduct, 0));
+  EXPECT_EQ(simtest::PathText(earlier[0]), gone);
+  EXPECT_EQ(simtest::PathText(earlier[1]), last);
+  EXPECT_EQ(simtest::PathText(later[0]), sim::MakePath(kHeadsetVendor, kHeadsetProduct, 0));
 }
 
 TEST_F(Presence, ConnectedDevicesFromSeveralThreadsAgree) {
@@ -264,7 +264,7 @@ TEST_F(Presence, ConnectedDevicesFromSeveralThreadsAgree) {
 
   for (const Paths& paths : seen) EXPECT_EQ(paths, seen.front());
   for (std::size_t i = 0; i < kInterfaces; ++i)
-    EXPECT_EQ(std::u16string(seen[0][i]), sim::InterfaceAt(i).path);
+    EXPECT_EQ(simtest::PathText(seen[0][i]), sim::InterfaceAt(i).path);
 }
 
 }  // namespace

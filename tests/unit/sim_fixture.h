@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exports/klav.h"
 #include "hid/platform.h"
 #include "sim/sim.h"
 
@@ -31,6 +32,11 @@ struct CaseName {
 };
 
 // Attaches a plain HID device under a path given verbatim, reporting these IDs.
+// A path handed out by GetConnectedHidDevices, as the UTF-16 text the platform reported.
+inline std::u16string PathText(const klav_wchar* path) {
+  return std::u16string(reinterpret_cast<const char16_t*>(path));
+}
+
 inline std::size_t AttachPath(std::u16string path, std::uint16_t vendorId,
                               std::uint16_t productId) {
   sim::Interface interface;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "panel/panel_exports.h"
+#include "exports/klav.h"
 #include "sim/panel.h"
 #include "sim/sim.h"
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <span>
 
+#include "exports/klav.h"
 #include "transfer/file_upload.h"
-#include "transfer/transfer_exports.h"
 #include "transfer_fixture.h"
 
 #ifndef _WIN32

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "hid/hid_exports.h"
+#include "exports/klav.h"
 #include "sim/sim.h"
 #include "sim_fixture.h"
 
@@ -41,13 +41,13 @@ const Walk kWalks[] = {
     {"IsVRFound", 101, [](std::size_t) { return IsVRFound() == 1; }},
     {"GetConnectedHidDevices", 101,
      [](std::size_t position) {
-       const char16_t untouched[] = u"untouched";
-       std::vector<const char16_t*> paths(position + 2, untouched);
+       const auto* untouched = reinterpret_cast<const klav_wchar*>(u"untouched");
+       std::vector<const klav_wchar*> paths(position + 2, untouched);
        GetConnectedHidDevices(paths.data());
        // No entry past the last index of the walk is written.
        for (std::size_t i = 101; i < paths.size(); ++i) EXPECT_EQ(paths[i], untouched) << i;
        return paths[position] != untouched &&
-              std::u16string(paths[position]) == sim::InterfaceAt(position).path;
+              simtest::PathText(paths[position]) == sim::InterfaceAt(position).path;
      }},
 };
 
