@@ -3,8 +3,9 @@
 // because the system headers define its constant names as macros.
 #include "hid/platform.h"
 
-#include <setupapi.h>
 #include <windows.h>
+// SetupAPI's header needs the types of windows.h before it.
+#include <setupapi.h>
 extern "C" {
 #include <hidsdi.h>
 }
