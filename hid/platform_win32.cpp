@@ -3,6 +3,27 @@
 // because the system headers define its constant names as macros.
 #include "hid/platform.h"
 
+namespace {
+// The seam's constants, captured before the system headers turn their names into macros.
+constexpr platform::DWORD kSeamDigcfPresent = platform::DIGCF_PRESENT;
+constexpr platform::DWORD kSeamDigcfDeviceInterface = platform::DIGCF_DEVICEINTERFACE;
+constexpr platform::DWORD kSeamGenericRead = platform::GENERIC_READ;
+constexpr platform::DWORD kSeamGenericWrite = platform::GENERIC_WRITE;
+constexpr platform::DWORD kSeamFileShareRead = platform::FILE_SHARE_READ;
+constexpr platform::DWORD kSeamFileShareWrite = platform::FILE_SHARE_WRITE;
+constexpr platform::DWORD kSeamOpenExisting = platform::OPEN_EXISTING;
+constexpr platform::DWORD kSeamFileAttributeNormal = platform::FILE_ATTRIBUTE_NORMAL;
+constexpr platform::DWORD kSeamFileFlagOverlapped = platform::FILE_FLAG_OVERLAPPED;
+constexpr platform::DWORD kSeamWaitObject0 = platform::WAIT_OBJECT_0;
+constexpr platform::DWORD kSeamWaitTimeout = platform::WAIT_TIMEOUT;
+constexpr platform::DWORD kSeamWaitFailed = platform::WAIT_FAILED;
+constexpr platform::DWORD kSeamErrorInvalidHandle = platform::ERROR_INVALID_HANDLE;
+constexpr platform::DWORD kSeamErrorInsufficientBuffer = platform::ERROR_INSUFFICIENT_BUFFER;
+constexpr platform::DWORD kSeamErrorNoMoreItems = platform::ERROR_NO_MORE_ITEMS;
+constexpr platform::DWORD kSeamErrorIoPending = platform::ERROR_IO_PENDING;
+constexpr platform::DWORD kSeamErrorOperationAborted = platform::ERROR_OPERATION_ABORTED;
+}  // namespace
+
 #include <windows.h>
 // SetupAPI's header needs the types of windows.h before it.
 #include <setupapi.h>
@@ -24,6 +45,23 @@ static_assert(sizeof(platform::HIDD_ATTRIBUTES) == sizeof(::HIDD_ATTRIBUTES));
 static_assert(sizeof(platform::OVERLAPPED) == sizeof(::OVERLAPPED));
 static_assert(offsetof(platform::OVERLAPPED, hEvent) == offsetof(::OVERLAPPED, hEvent));
 static_assert(sizeof(WCHAR) == sizeof(::WCHAR));
+static_assert(kSeamDigcfPresent == DIGCF_PRESENT);
+static_assert(kSeamDigcfDeviceInterface == DIGCF_DEVICEINTERFACE);
+static_assert(kSeamGenericRead == GENERIC_READ);
+static_assert(kSeamGenericWrite == GENERIC_WRITE);
+static_assert(kSeamFileShareRead == FILE_SHARE_READ);
+static_assert(kSeamFileShareWrite == FILE_SHARE_WRITE);
+static_assert(kSeamOpenExisting == OPEN_EXISTING);
+static_assert(kSeamFileAttributeNormal == FILE_ATTRIBUTE_NORMAL);
+static_assert(kSeamFileFlagOverlapped == FILE_FLAG_OVERLAPPED);
+static_assert(kSeamWaitObject0 == WAIT_OBJECT_0);
+static_assert(kSeamWaitTimeout == WAIT_TIMEOUT);
+static_assert(kSeamWaitFailed == WAIT_FAILED);
+static_assert(kSeamErrorInvalidHandle == ERROR_INVALID_HANDLE);
+static_assert(kSeamErrorInsufficientBuffer == ERROR_INSUFFICIENT_BUFFER);
+static_assert(kSeamErrorNoMoreItems == ERROR_NO_MORE_ITEMS);
+static_assert(kSeamErrorIoPending == ERROR_IO_PENDING);
+static_assert(kSeamErrorOperationAborted == ERROR_OPERATION_ABORTED);
 
 const ::GUID* Win(const GUID* guid) {
   return reinterpret_cast<const ::GUID*>(guid);

@@ -1,4 +1,5 @@
 // Presence queries: what HID hardware is attached, from device paths alone.
+#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
@@ -25,10 +26,10 @@ class PathTable {
  public:
   // The stored copy of `path`, or null when there is no memory for it.
   const char16_t* Keep(std::u16string_view path) {
-    std::lock_guard lock(mutex_);
     try {
+      std::lock_guard lock(mutex_);
       return paths_.emplace(path).first->c_str();
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
       return nullptr;
     }
   }
@@ -38,10 +39,11 @@ class PathTable {
   std::unordered_set<std::u16string> paths_;
 };
 
-PathTable& Paths() {
-  // Never destroyed: the paths must outlive every static destructor of the process.
-  static PathTable* table = new PathTable;
-  return *table;
+// Never destroyed: the paths must outlive every static destructor of the process. Null when
+// there was no memory for the table.
+PathTable* Paths() {
+  static PathTable* table = new (std::nothrow) PathTable;
+  return table;
 }
 
 }  // namespace
@@ -73,9 +75,10 @@ int IsDeviceConnect_Number(std::uint32_t vendorId, std::uint32_t productId,
 }
 
 int GetConnectedHidDevices(const klav_wchar** paths) {
+  PathTable* table = Paths();
   hid::ForEachInterface(kPresenceWalkLimit, [&](platform::DWORD index, std::u16string_view path) {
     // Without memory for the path its entry stays as the caller left it.
-    if (const char16_t* kept = Paths().Keep(path))
+    if (const char16_t* kept = table ? table->Keep(path) : nullptr)
       paths[index] = reinterpret_cast<const klav_wchar*>(kept);
     return false;
   });

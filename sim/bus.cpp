@@ -66,6 +66,7 @@ struct State {
   bool realTime = false;
   bool logging = true;
   std::uint64_t virtualUs = 0;
+  std::uint32_t sleepShortfallUs = 0;
 };
 
 State& S() {
@@ -247,10 +248,15 @@ void Reset() {
   std::erase_if(s.handles, [](const auto& entry) {
     return !std::holds_alternative<EventObject>(entry.second);
   });
+  for (auto& [key, object] : s.handles) std::get<EventObject>(object).signalled = false;
   s.log.clear();
   s.faults.clear();
   s.pending.clear();
+  s.realTime = false;
+  s.logging = true;
   s.virtualUs = 0;
+  s.sleepShortfallUs = 0;
+  lastError = 0;
 }
 
 std::size_t Attach(Interface interface) {
@@ -351,6 +357,11 @@ void ClearLog() {
 void SetLogging(bool on) {
   std::lock_guard lock(S().mutex);
   S().logging = on;
+}
+
+void SetSleepShortfall(std::uint32_t microseconds) {
+  std::lock_guard lock(S().mutex);
+  S().sleepShortfallUs = microseconds;
 }
 
 void SetRealTime(bool on) {
@@ -633,6 +644,8 @@ BOOL GetOverlappedResult(HANDLE file, OVERLAPPED* overlapped, DWORD* transferred
   std::lock_guard lock(s.mutex);
   Call c{Op::GetOverlappedResult, file};
   c.a = static_cast<std::uint32_t>(wait);
+  if (auto fault = TakeFault(Op::GetOverlappedResult, 0))
+    return static_cast<BOOL>(Record(c, *fault));
   auto it = std::find_if(s.pending.begin(), s.pending.end(),
                          [&](const Pending& p) { return p.overlapped == overlapped; });
   if (it != s.pending.end()) {
@@ -738,7 +751,8 @@ void Sleep(DWORD milliseconds) {
   Call c{Op::Sleep};
   c.a = milliseconds;
   Record(c, 0);
-  AdvanceTime(milliseconds);
+  std::uint64_t us = std::uint64_t{milliseconds} * 1000;
+  s.virtualUs += us - std::min<std::uint64_t>(us, s.sleepShortfallUs);
   if (s.realTime) {
     lock.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -119,8 +119,9 @@ std::u16string MakePath(std::uint16_t vendorId, std::uint16_t productId,
                         std::optional<unsigned> interfaceNumber = std::nullopt,
                         std::optional<unsigned> collection = std::nullopt);
 
-// Empties the bus, the log, the faults and the handle table. Events survive: the library makes
-// its two at load and keeps them for the life of the process.
+// Empties the bus, the log, the faults and the handle table, and brings time and logging back to
+// their defaults. Events survive, not signalled: the library makes its two at load and keeps
+// them for the life of the process.
 void Reset();
 
 // Attaches an interface at the end of the bus; returns its index.
@@ -156,6 +157,9 @@ void ClearLog();
 // With real time on, Sleep pauses the calling thread and the performance counter follows the
 // monotonic clock. Off (the default for tests), time is virtual: Sleep only advances it.
 void SetRealTime(bool on);
+// Each Sleep returns this many microseconds early in virtual time, as a coarse or hurried
+// platform sleep may.
+void SetSleepShortfall(std::uint32_t microseconds);
 // Milliseconds of virtual time passed in Sleep and waits since the last Reset.
 std::uint64_t ElapsedMs();
 

@@ -92,6 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"InputAnswersTwo", Op::GetInputReport, 1, 2, 1, 2}),
     kCaseName);
 
+// A platform sleep that returns early must not shorten the wait: the transport sleeps again
+// until the monotonic clock shows the full millisecond.
+TEST_F(PanelTest, RetryWaitSleepsAgainWhenSleepReturnsEarly) {
+  OpenPanel();
+  sim::SetSleepShortfall(600);  // each Sleep(1) lasts 0.4 ms
+  sim::FailNext(Op::SetOutputReport, 2);
+  EXPECT_EQ(SetLcmDir(90), 1);
+  EXPECT_EQ(
+      OpSequence({Op::SetOutputReport, Op::Sleep}),
+      (std::vector<Op>{Op::SetOutputReport, Op::Sleep, Op::Sleep, Op::Sleep, Op::SetOutputReport,
+                       Op::Sleep, Op::Sleep, Op::Sleep, Op::SetOutputReport}));
+  EXPECT_GE(sim::ElapsedMs(), 2u);
+}
+
 struct NoPanelCase {
   const char* name;
   std::function<int()> run;
