@@ -56,6 +56,18 @@ void FollowDirection(Limit& limit, std::uint32_t direction) {
   }
 }
 
+// The checks of both limit queries: the object's field follows the direction just read and is
+// copied out; its own handler turns a failed check into the answer.
+template <typename Limit>
+ErrorCode CopyLimit(Limit& field, Limit* limit) try {
+  if (!PanelAnswers()) throw DeviceNotFound;
+  FollowDirection(field, ReadDevice().direction);
+  *limit = field;
+  return Success;
+} catch (ErrorCode code) {
+  return code;
+}
+
 using Upload = int (*)(const std::uint8_t*, std::uint32_t, int);
 
 // The checks of both uploads; its own handler turns a failed check into the answer.
@@ -89,22 +101,12 @@ ErrorCode Class_KLAVDevice_K915::Close() try {
   return code;
 }
 
-ErrorCode Class_KLAVDevice_K915::GetImageLimit(ImageLimit* limit) try {
-  if (!PanelAnswers()) throw DeviceNotFound;
-  FollowDirection(imageLimit, ReadDevice().direction);
-  *limit = imageLimit;
-  return Success;
-} catch (ErrorCode code) {
-  return code;
+ErrorCode Class_KLAVDevice_K915::GetImageLimit(ImageLimit* limit) {
+  return CopyLimit(imageLimit, limit);
 }
 
-ErrorCode Class_KLAVDevice_K915::GetVideoLimit(VideoLimit* limit) try {
-  if (!PanelAnswers()) throw DeviceNotFound;
-  FollowDirection(videoLimit, ReadDevice().direction);
-  *limit = videoLimit;
-  return Success;
-} catch (ErrorCode code) {
-  return code;
+ErrorCode Class_KLAVDevice_K915::GetVideoLimit(VideoLimit* limit) {
+  return CopyLimit(videoLimit, limit);
 }
 
 ErrorCode Class_KLAVDevice_K915::GetScreenInfo(ScreenInfo* info) try {

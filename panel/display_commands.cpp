@@ -9,16 +9,9 @@
 namespace panel {
 namespace {
 
-constexpr std::size_t kSwitchPayloadSize = 19;
-constexpr std::size_t kImageSelectorOffset = 3;
-constexpr unsigned kImagePositions = 8;
-constexpr std::uint8_t kImageModeNumber = 0x01;
-
 constexpr std::uint32_t kHostMessageLength = kMaxPayload;
 constexpr std::uint32_t kMaxHostMessage = 46;
 
-constexpr char kSyncModeTemplate[] = "55AASETSYNCMODE##5AA5";
-constexpr std::size_t kSyncModeDigits = 15;
 constexpr unsigned kMaxSyncMode = 99;
 
 int SendSwitch(const std::uint8_t (&payload)[kSwitchPayloadSize]) {

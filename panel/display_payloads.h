@@ -1,6 +1,7 @@
 // Display commands shared by the exports and the panel device object.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace panel {
@@ -15,6 +16,16 @@ int SendDynamicMode();
 // Command 0x50 with the image-mode payload selecting `position`; 0 and nothing sent unless
 // the position is 0 to 7.
 int SendImageMode(unsigned position);
+
+// Switch-mode payload (command 0x50): mode number at 0, eight image-position selectors from 3.
+inline constexpr std::size_t kSwitchPayloadSize = 19;
+inline constexpr std::size_t kImageSelectorOffset = 3;
+inline constexpr unsigned kImagePositions = 8;
+inline constexpr std::uint8_t kImageModeNumber = 0x01;
+
+// The host message that sets the sync mode: the mode's two decimal digits replace "##".
+inline constexpr char kSyncModeTemplate[] = "55AASETSYNCMODE##5AA5";
+inline constexpr std::size_t kSyncModeDigits = 15;
 
 // The image position the device object leaves the panel at when it closes it.
 inline constexpr unsigned kClosingImagePosition = 6;

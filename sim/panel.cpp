@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "panel/display_payloads.h"
+#include "transfer/file_upload.h"
+
 namespace sim {
 namespace {
 
 using namespace panel;
+using transfer::kDataReportId;
+using transfer::kDataReportSize;
+using transfer::kFileHeaderNameOffset;
 
-constexpr std::uint8_t kDataReportId = 0x02;
-constexpr std::size_t kDataReportSize = 1024;
-constexpr std::size_t kFileHeaderNameOffset = 4;
-constexpr std::size_t kImageSelectorOffset = 3;
-constexpr std::size_t kImagePositions = 8;
-constexpr std::uint8_t kImageModeNumber = 0x01;
-constexpr std::uint8_t kDynamicModeNumber = 0x07;
-constexpr char kSyncPrefix[] = "55AASETSYNCMODE";
-constexpr char kSyncSuffix[] = "5AA5";
-constexpr std::size_t kSyncDigits = sizeof kSyncPrefix - 1;
+constexpr std::size_t kSyncSuffixOffset = kSyncModeDigits + 2;
+constexpr std::size_t kSyncTextLength = sizeof kSyncModeTemplate - 1;
 
 bool IsDigit(std::uint8_t c) {
   return c >= '0' && c <= '9';
@@ -25,11 +23,13 @@ bool IsDigit(std::uint8_t c) {
 
 // "55AASETSYNCMODE##5AA5": the mode it sets, or nothing for any other message.
 std::optional<std::uint32_t> SyncModeOf(const std::uint8_t* payload) {
-  if (std::memcmp(payload, kSyncPrefix, kSyncDigits) != 0) return std::nullopt;
-  if (!IsDigit(payload[kSyncDigits]) || !IsDigit(payload[kSyncDigits + 1])) return std::nullopt;
-  if (std::memcmp(payload + kSyncDigits + 2, kSyncSuffix, sizeof kSyncSuffix - 1) != 0)
+  const std::uint8_t* digits = payload + kSyncModeDigits;
+  if (std::memcmp(payload, kSyncModeTemplate, kSyncModeDigits) != 0) return std::nullopt;
+  if (!IsDigit(digits[0]) || !IsDigit(digits[1])) return std::nullopt;
+  if (std::memcmp(payload + kSyncSuffixOffset, kSyncModeTemplate + kSyncSuffixOffset,
+                  kSyncTextLength - kSyncSuffixOffset) != 0)
     return std::nullopt;
-  return (payload[kSyncDigits] - '0') * 10u + (payload[kSyncDigits + 1] - '0');
+  return (digits[0] - '0') * 10u + (digits[1] - '0');
 }
 
 }  // namespace

@@ -19,10 +19,7 @@ using namespace platform;
 
 namespace {
 
-constexpr std::size_t kDataReportSize = 1024;
-constexpr std::uint8_t kDataReportId = 0x02;
 constexpr std::size_t kDataPerReport = kDataReportSize - 1;
-constexpr std::size_t kHeaderNameOffset = 4;
 constexpr DWORD kPauseAfterCommandMs = 1;
 
 int SendEmptyCommand(std::uint8_t number, std::uint32_t length) {
@@ -62,10 +59,10 @@ int SendFileHeader(std::uint32_t size, std::string_view name) {
   if (name.size() > kMaxDeviceFileName) return 0;
   std::uint8_t payload[panel::kMaxPayload] = {};
   panel::WriteLe32(payload, size);
-  std::memcpy(payload + kHeaderNameOffset, name.data(), name.size());
+  std::memcpy(payload + kFileHeaderNameOffset, name.data(), name.size());
   return panel::SendCommand(panel::kCommandFileHeader,
-                            static_cast<std::uint32_t>(name.size() + kHeaderNameOffset), payload,
-                            sizeof payload);
+                            static_cast<std::uint32_t>(name.size() + kFileHeaderNameOffset),
+                            payload, sizeof payload);
 }
 
 int StreamFile(std::string_view name, const std::uint8_t* data, std::uint32_t size) {
