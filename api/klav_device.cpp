@@ -2,7 +2,6 @@
 #include "api/klav_device.h"
 
 #include "exports/klav.h"
-#include "hid/platform.h"
 #include "panel/display_payloads.h"
 #include "panel/panel_state.h"
 
@@ -35,13 +34,7 @@ bool DynamicCapable() {
 
 // The panel guard: the open handle still leads to the panel that was identified.
 bool PanelAnswers() {
-  platform::HANDLE device = gPanelState.handle;
-  if (device == nullptr || device == platform::INVALID_HANDLE_VALUE) return false;
-  platform::HIDD_ATTRIBUTES attributes{};
-  attributes.Size = sizeof attributes;
-  return platform::HidD_GetAttributes(device, &attributes) &&
-         attributes.VendorID == gPanelState.vendorId &&
-         attributes.ProductID == gPanelState.productId;
+  return CheckHandle() == 1;
 }
 
 // Width and height swap for the sideways directions; other values leave them as they are.
