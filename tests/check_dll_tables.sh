@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the tables of the built DLL: it exports exactly the names of its module-definition file,
-# undecorated, and imports only system DLLs, so a host needs no runtime DLL of the toolchain.
-# Usage: check_dll_tables.sh OBJDUMP DLL DEF
+# undecorated, each declared in the public header, and imports only system DLLs, so a host
+# needs no runtime DLL of the toolchain.
+# Usage: check_dll_tables.sh OBJDUMP DLL DEF HEADER
 set -euo pipefail
-objdump=$1 dll=$2 def=$3
+objdump=$1 dll=$2 def=$3 header=$4
 
 # DLLs that every Windows installation carries; the toolchain's runtime DLLs are not among them.
 system_dlls=$(printf '%s\n' kernel32.dll msvcrt.dll setupapi.dll hid.dll ntdll.dll user32.dll \
@@ -36,6 +37,13 @@ elif [ "$expected" != "$actual" ]; then
   diff <(echo "$expected") <(echo "$actual") | grep '^[<>]' || true
   failed=1
 fi
+
+for name in $expected; do
+  if ! grep -qE "KLAV_CALL ${name}\(" "$header"; then
+    echo "$name is exported but not declared in $header"
+    failed=1
+  fi
+done
 
 imports=$(sed -n 's/^[ \t]*DLL Name: //p' <<<"$dump" | tr '[:upper:]' '[:lower:]')
 for name in $imports; do
