@@ -43,6 +43,15 @@ out=$(run --sim "$sim" demo); status=$?
 check "demo with the sample picture succeeds: $out" '[ $status -eq 0 ]'
 check "the sample picture is a PNG" '[ "$(head -c 4 "$folder/M7-S0-O-R1.png" | od -An -tx1 | tr -d " ")" = 89504e47 ]'
 
+video="$work/too-long.mp4"
+head -c $((1024 * 1024 + 1)) /dev/zero > "$video"
+out=$(run --sim "$sim" dynamic)
+out=$(run --sim "$sim" upload "$(sim_dir "$video")"); status=$?
+check "a video over the panel's limit is refused: $out" '[ $status -ne 0 ] && [[ $out == *"more than the panel takes"* ]]'
+check "nothing stored for the refused video" '[ ! -e "$folder/M7-S0-V-R1.mp4" ] && [ ! -e "$folder/M7-S0-V-R0.mp4" ]'
+out=$(run --sim "$sim" info)
+check "info names the model: $out" '[[ $out == "panel K915 7E1A:3C52"* ]]'
+
 out=$(run --sim "$sim" direction 45); status=$?
 check "a bad direction is refused: $out" '[ $status -ne 0 ]'
 out=$(run --sim "$sim" frobnicate); status=$?

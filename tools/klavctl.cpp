@@ -188,10 +188,12 @@ int Info(const Api& api, const std::vector<std::string>&) {
   ErrorCode sync = api.klavGetSyncMode(&syncMode, kDevice);
   std::string name(info.productName, strnlen(info.productName, sizeof info.productName));
   std::string vendor(info.vendorName, strnlen(info.vendorName, sizeof info.vendorName));
+  // The product name ends with the model; a model without a product name stays unnamed.
+  std::string model = name.empty() ? "unnamed model" : name.substr(name.rfind(' ') + 1);
   std::printf(
-      "panel %04X:%04X \"%s\" by %s, information word 0x%08X, screen %dx%d at %d degrees, "
+      "panel %s %04X:%04X \"%s\" by %s, information word 0x%08X, screen %dx%d at %d degrees, "
       "pictures %dx%d up to %d bytes, videos %dx%d up to %d bytes, sync mode %s\n",
-      info.vendorId, info.productId, name.empty() ? "unnamed model" : name.c_str(), vendor.c_str(),
+      model.c_str(), info.vendorId, info.productId, name.c_str(), vendor.c_str(),
       known == Success ? info.infoWord : 0u, screen.width, screen.height, screen.direction,
       image.width, image.height, image.limitA, video.width, video.height, video.limitA,
       sync == Success ? std::to_string(syncMode).c_str() : "n/a (no dynamic mode)");
