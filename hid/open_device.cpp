@@ -16,14 +16,14 @@ constexpr OpenMode kOverlapped{GENERIC_READ | GENERIC_WRITE, kShareReadWrite, OP
                                FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL};
 constexpr OpenMode kReadWrite{GENERIC_READ | GENERIC_WRITE, kShareReadWrite, OPEN_EXISTING, 0};
 
+}  // namespace
+
 bool AttributesMatch(HANDLE device, std::uint16_t vendorId, std::uint16_t productId) {
   HIDD_ATTRIBUTES attributes{};
   attributes.Size = sizeof attributes;
   return HidD_GetAttributes(device, &attributes) && attributes.VendorID == vendorId &&
          attributes.ProductID == productId;
 }
-
-}  // namespace
 
 HANDLE OpenDevice(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t interfaceNumber,
                   std::uint16_t collection, std::uint16_t occurrence, const OpenMode& mode) {

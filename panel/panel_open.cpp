@@ -4,6 +4,7 @@
 
 #include "exports/klav.h"
 #include "hid/close_handle.h"
+#include "hid/open_device.h"
 #include "panel/frame.h"
 #include "panel/panel_state.h"
 #include "panel/transport.h"
@@ -119,12 +120,9 @@ int GetDeviceInfo(std::uint32_t* infoWord, std::uint32_t* word1, std::uint32_t* 
 }
 
 int CheckHandle() {
-  if (!panel::HandleUsable(gPanelState.handle)) return 0;
-  platform::HIDD_ATTRIBUTES attributes{};
-  attributes.Size = sizeof attributes;
-  return platform::HidD_GetAttributes(gPanelState.handle, &attributes) &&
-                 attributes.VendorID == gPanelState.vendorId &&
-                 attributes.ProductID == gPanelState.productId
+  return panel::HandleUsable(gPanelState.handle) &&
+                 hid::AttributesMatch(gPanelState.handle, gPanelState.vendorId,
+                                      gPanelState.productId)
              ? 1
              : 0;
 }
