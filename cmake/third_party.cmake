@@ -1,0 +1,38 @@
+# Debian's packaged libraries for everything around the library (klavctl, the simulated panel,
+# tests). The header-only ones serve the Windows build too: a cross build sees only the headers
+# staged here, never the host's whole /usr/include.
+set(KLAV_STAGED_INCLUDE ${CMAKE_BINARY_DIR}/third_party/include)
+
+function(klav_header_only target source_dir staged_name)
+  if(NOT IS_DIRECTORY ${source_dir})
+    message(FATAL_ERROR "${source_dir} is missing: run scripts/setup.sh")
+  endif()
+  add_library(${target} INTERFACE)
+  if(CMAKE_CROSSCOMPILING)
+    file(MAKE_DIRECTORY ${KLAV_STAGED_INCLUDE})
+    file(CREATE_LINK ${source_dir} ${KLAV_STAGED_INCLUDE}/${staged_name} SYMBOLIC)
+    target_include_directories(${target} SYSTEM INTERFACE ${KLAV_STAGED_INCLUDE})
+  else()
+    get_filename_component(parent ${source_dir} DIRECTORY)
+    target_include_directories(${target} SYSTEM INTERFACE ${parent})
+  endif()
+endfunction()
+
+# stb (libstb-dev): #include <stb/stb_image.h>; one source file defines each implementation.
+klav_header_only(klav_stb /usr/include/stb stb)
+# CLI11 (libcli11-dev): #include <CLI/CLI.hpp>
+klav_header_only(klav_cli11 /usr/include/CLI CLI)
+# nlohmann/json (nlohmann-json3-dev): #include <nlohmann/json.hpp>
+klav_header_only(klav_json /usr/include/nlohmann nlohmann)
+
+# zlib: zlib1g-dev natively, libz-mingw-w64-dev for Windows (found through the toolchain's root).
+find_package(ZLIB REQUIRED)
+add_library(klav_zlib INTERFACE)
+if(WIN32)
+  # Static, so klavctl.exe and klav_sim.dll carry no zlib DLL.
+  find_library(KLAV_ZLIB_STATIC NAMES libz.a REQUIRED)
+  target_link_libraries(klav_zlib INTERFACE ${KLAV_ZLIB_STATIC})
+  target_include_directories(klav_zlib SYSTEM INTERFACE ${ZLIB_INCLUDE_DIRS})
+else()
+  target_link_libraries(klav_zlib INTERFACE ZLIB::ZLIB)
+endif()
