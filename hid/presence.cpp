@@ -1,13 +1,8 @@
 // Presence queries: what HID hardware is attached, from device paths alone.
-#include <exception>
-#include <mutex>
-#include <new>
-#include <string>
-#include <unordered_set>
-
 #include "exports/klav.h"
 #include "hid/device_path.h"
 #include "hid/interface_list.h"
+#include "hid/path_table.h"
 
 namespace {
 
@@ -19,32 +14,6 @@ struct HeadsetIds {
   std::uint16_t productId;
 };
 constexpr HeadsetIds kHeadsets[] = {{0x0BB4, 0x2C87}, {0x2833, 0x0021}, {0x2833, 0x0001}};
-
-// Every path handed out stays valid until the process ends. A path seen before is handed out
-// again from the buffer that already holds it, so a host that polls does not grow the table.
-class PathTable {
- public:
-  // The stored copy of `path`, or null when there is no memory for it.
-  const char16_t* Keep(std::u16string_view path) {
-    try {
-      std::lock_guard lock(mutex_);
-      return paths_.emplace(path).first->c_str();
-    } catch (const std::exception&) {
-      return nullptr;
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::unordered_set<std::u16string> paths_;
-};
-
-// Never destroyed: the paths must outlive every static destructor of the process. Null when
-// there was no memory for the table.
-PathTable* Paths() {
-  static PathTable* table = new (std::nothrow) PathTable;
-  return table;
-}
 
 }  // namespace
 
@@ -75,10 +44,9 @@ int IsDeviceConnect_Number(std::uint32_t vendorId, std::uint32_t productId,
 }
 
 int GetConnectedHidDevices(const klav_wchar** paths) {
-  PathTable* table = Paths();
   hid::ForEachInterface(kPresenceWalkLimit, [&](platform::DWORD index, std::u16string_view path) {
     // Without memory for the path its entry stays as the caller left it.
-    if (const char16_t* kept = table ? table->Keep(path) : nullptr)
+    if (const char16_t* kept = hid::KeepPath(path))
       paths[index] = reinterpret_cast<const klav_wchar*>(kept);
     return false;
   });

@@ -25,8 +25,10 @@ constexpr DWORD kErrorInvalidParameter = 87;
 constexpr DWORD kErrorAccessDenied = 5;
 constexpr DWORD kErrorIoIncomplete = 996;
 constexpr DWORD kErrorInvalidUserBuffer = 1784;
+constexpr DWORD kErrorDeviceNotConnected = 1167;
 constexpr ULONG_PTR kStatusPending = 0x103;
 constexpr ULONG_PTR kStatusCancelled = 0xC0000120;
+constexpr ULONG_PTR kStatusDeviceNotConnected = 0xC000009D;
 
 struct FileObject {
   std::size_t interface;
@@ -37,8 +39,10 @@ struct EventObject {
   bool manualReset;
   bool signalled;
 };
+// The interfaces present when the list was made, by bus index: a device that leaves later
+// stays listed, as it does in the platform's snapshot.
 struct ListObject {
-  std::size_t members;
+  std::vector<std::size_t> members;
 };
 using Object = std::variant<FileObject, EventObject, ListObject>;
 
@@ -58,6 +62,8 @@ struct Fault {
 struct State {
   std::mutex mutex;
   std::vector<Interface> bus;
+  // Per bus index: the interface was detached; its slot is reused once nothing refers to it.
+  std::vector<bool> detached;
   std::map<std::uintptr_t, Object> handles;
   std::uintptr_t nextHandle = 0x100;
   std::vector<Call> log;
@@ -91,7 +97,7 @@ HANDLE NewHandle(Object object) {
   State& s = S();
   std::uintptr_t value = s.nextHandle;
   s.nextHandle += 4;
-  s.handles.emplace(value, object);
+  s.handles.emplace(value, std::move(object));
   return reinterpret_cast<HANDLE>(value);
 }
 
@@ -125,7 +131,23 @@ Opened OpenedFile(HANDLE handle) {
     lastError = ERROR_INVALID_HANDLE;
     return {nullptr, nullptr};
   }
+  if (S().detached[file->interface]) {
+    lastError = kErrorDeviceNotConnected;
+    return {nullptr, nullptr};
+  }
   return {file, &S().bus[file->interface]};
+}
+
+// True while an open file or an interface list still refers to the bus slot.
+bool Referenced(std::size_t index) {
+  for (const auto& [key, object] : S().handles) {
+    if (auto* file = std::get_if<FileObject>(&object); file && file->interface == index)
+      return true;
+    if (auto* list = std::get_if<ListObject>(&object);
+        list && std::find(list->members.begin(), list->members.end(), index) != list->members.end())
+      return true;
+  }
+  return false;
 }
 
 void Signal(HANDLE event) {
@@ -245,6 +267,7 @@ void Reset() {
   State& s = S();
   std::lock_guard lock(s.mutex);
   s.bus.clear();
+  s.detached.clear();
   std::erase_if(s.handles, [](const auto& entry) {
     return !std::holds_alternative<EventObject>(entry.second);
   });
@@ -260,9 +283,32 @@ void Reset() {
 }
 
 std::size_t Attach(Interface interface) {
-  std::lock_guard lock(S().mutex);
-  S().bus.push_back(std::move(interface));
-  return S().bus.size() - 1;
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  for (std::size_t index = 0; index < s.bus.size(); ++index) {
+    if (s.detached[index] && !Referenced(index)) {
+      s.bus[index] = std::move(interface);
+      s.detached[index] = false;
+      return index;
+    }
+  }
+  s.bus.push_back(std::move(interface));
+  s.detached.push_back(false);
+  return s.bus.size() - 1;
+}
+
+void Detach(std::size_t index) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  if (index >= s.bus.size() || s.detached[index]) return;
+  s.detached[index] = true;
+  // Transfers in flight on the device end with an error, as they do when a device is unplugged.
+  std::erase_if(s.pending, [&](const Pending& p) {
+    FileObject* file = Find<FileObject>(p.file);
+    if (!file || file->interface != index) return false;
+    Complete(p.overlapped, kStatusDeviceNotConnected, 0);
+    return true;
+  });
 }
 
 std::size_t AttachHid(std::uint16_t vendorId, std::uint16_t productId,
@@ -402,7 +448,10 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR* enumerator, vo
     lastError = kErrorInvalidParameter;
     return reinterpret_cast<HDEVINFO>(Record(std::move(c), failed));
   }
-  HANDLE list = NewHandle(ListObject{S().bus.size()});
+  ListObject present;
+  for (std::size_t index = 0; index < S().bus.size(); ++index)
+    if (!S().detached[index]) present.members.push_back(index);
+  HANDLE list = NewHandle(std::move(present));
   return reinterpret_cast<HDEVINFO>(Record(std::move(c), reinterpret_cast<std::int64_t>(list)));
 }
 
@@ -421,7 +470,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO list, void* deviceInfoData, const GUID
     lastError = kErrorInvalidUserBuffer;
     return static_cast<BOOL>(Record(c, 0));
   }
-  if (memberIndex >= members->members) {
+  if (memberIndex >= members->members.size()) {
     lastError = ERROR_NO_MORE_ITEMS;
     return static_cast<BOOL>(Record(c, 0));
   }
@@ -441,11 +490,12 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO list, SP_DEVICE_INTERFACE_DATA* i
   if (auto fault = TakeFault(Op::GetInterfaceDetail, 0))
     return static_cast<BOOL>(Record(c, *fault));
   ListObject* members = Find<ListObject>(list);
-  if (!members || !interfaceData || interfaceData->Reserved >= members->members || deviceInfoData) {
+  if (!members || !interfaceData || interfaceData->Reserved >= members->members.size() ||
+      deviceInfoData) {
     lastError = kErrorInvalidParameter;
     return static_cast<BOOL>(Record(c, 0));
   }
-  const Interface& interface = S().bus[interfaceData->Reserved];
+  const Interface& interface = S().bus[members->members[interfaceData->Reserved]];
   if (interface.detailFault == DetailFault::SizeUnknown ||
       (detail && interface.detailFault == DetailFault::FetchFails)) {
     lastError = kErrorInvalidParameter;
@@ -502,8 +552,9 @@ HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD shareMode, void* secur
   auto failed = reinterpret_cast<std::int64_t>(INVALID_HANDLE_VALUE);
   if (auto fault = TakeFault(Op::CreateFile, failed))
     return reinterpret_cast<HANDLE>(Record(std::move(c), *fault));
-  auto it = std::find_if(S().bus.begin(), S().bus.end(),
-                         [&](const Interface& i) { return path && i.path == c.path; });
+  auto it = S().bus.begin();
+  while (it != S().bus.end() && (!path || S().detached[it - S().bus.begin()] || it->path != c.path))
+    ++it;
   if (it == S().bus.end() || securityAttributes || templateFile || creation != OPEN_EXISTING) {
     lastError = 2;  // ERROR_FILE_NOT_FOUND
     return reinterpret_cast<HANDLE>(Record(std::move(c), failed));
