@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-jobs=$(nproc)
+jobs=${KLAV_JOBS:-$(nproc)}
 for preset in linux sanitize windows; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
