@@ -19,12 +19,26 @@ constexpr std::size_t kDataPerReport = 1023;
 
 enum class Road { UpdateFile, ImageFromMemory, VideoFromPath, FileBuffer };
 
+// The file the path exports read, in a folder of this process that goes when it ends.
+class ScratchFolder {
+ public:
+  ScratchFolder()
+      : dir_(std::filesystem::temp_directory_path() / ("klav-fuzz-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(dir_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string File() const { return (dir_ / "upload.bin").string(); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
 const std::string& ScratchFile() {
-  static const std::string path = [] {
-    auto dir = std::filesystem::temp_directory_path() / ("klav-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / "upload.bin").string();
-  }();
+  static const ScratchFolder folder;
+  static const std::string path = folder.File();
   return path;
 }
 
