@@ -83,7 +83,7 @@ bool Phase(const char* name, long count, const std::function<bool(long)>& step) 
   };
   growth("0%:", samples.front());
   growth("10%:", samples[1]);
-  std::printf("%ld failed; %.1f s\n", failures, seconds);
+  std::printf("%ld failed; %.2f s\n", failures, seconds);
   return failures == 0 && samples.back().openHandles == samples.front().openHandles;
 }
 
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::size_t distinct = 1 + kFixedDevices + kComingDevices;
-  std::printf("\ndistinct paths listed: %zu; path table: %zu; total %.1f s\n", distinct,
+  std::printf("\ndistinct paths listed: %zu; path table: %zu; total %.2f s\n", distinct,
               hid::KeptPaths(), seconds);
   held &= hid::KeptPaths() == distinct;
   return held ? 0 : 1;
