@@ -12,14 +12,18 @@
 #include "panel/frame.h"
 #include "panel/panel_state.h"
 #include "panel/transport.h"
+#include "panel/wire.h"
 
 namespace transfer {
 
 using namespace platform;
+using panel::kDataPerReport;
+using panel::kDataReportId;
+using panel::kDataReportSize;
+using panel::kFileHeaderNameOffset;
 
 namespace {
 
-constexpr std::size_t kDataPerReport = kDataReportSize - 1;
 constexpr DWORD kPauseAfterCommandMs = 1;
 
 int SendEmptyCommand(std::uint8_t number, std::uint32_t length) {
@@ -56,7 +60,7 @@ std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) {
 }  // namespace
 
 int SendFileHeader(std::uint32_t size, std::string_view name) {
-  if (name.size() > kMaxDeviceFileName) return 0;
+  if (name.size() > panel::kMaxDeviceFileName) return 0;
   std::uint8_t payload[panel::kMaxPayload] = {};
   panel::WriteLe32(payload, size);
   std::memcpy(payload + kFileHeaderNameOffset, name.data(), name.size());
