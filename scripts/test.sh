@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, then builds and runs every suite: native, ASan and UBSan, Windows under
-# Wine, the thread test under ThreadSanitizer, and a short run of every fuzz target.
+# Sets up a fresh machine, checks the sources' format, then builds and runs every suite: native,
+# ASan and UBSan, Windows under Wine, the thread test under ThreadSanitizer, and a short run of
+# every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+echo "== format"
+git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 jobs=${KLAV_JOBS:-$(nproc)}
 for preset in linux sanitize windows tsan; do
   echo "== $preset"

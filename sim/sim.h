@@ -124,9 +124,9 @@ std::u16string MakePath(std::uint16_t vendorId, std::uint16_t productId,
 // them for the life of the process.
 void Reset();
 
-// Attaches an interface; returns its index: the slot of a detached interface that nothing
-// refers to any more, or a new one at the end of the bus. Attach and Detach may run while other
-// threads call the platform.
+// Attaches an interface; returns its index: the slot of a detached interface that nothing refers
+// to any more, or a new one at the end of the bus. Opens find it by its path, which stays as
+// attached. Attach and Detach may run while other threads call the platform.
 std::size_t Attach(Interface interface);
 // Unplugs the interface: later lists leave it out, opening its path fails, calls on its open
 // handles fail and its transfers in flight end with an error. Its handles stay to be closed.

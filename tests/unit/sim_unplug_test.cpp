@@ -25,7 +25,7 @@ TEST_F(Unplug, DeviceLeavesListsAndItsHandleFailsUntilClosed) {
 
   std::array<const klav_wchar*, 128> paths{};
   GetConnectedHidDevices(paths.data());
-  EXPECT_EQ(simtest::PathText(paths[0]), sim::InterfaceAt(staying).path);
+  EXPECT_EQ(simtest::TextOfPath(paths[0]), sim::InterfaceAt(staying).path);
   EXPECT_EQ(paths[1], nullptr);
   EXPECT_EQ(IsDeviceConnect(kVendor, kProduct, 1, 0), 0);
   EXPECT_EQ(openMyDevice_Overlapped(kVendor, kProduct, 1, 0, 1), nullptr);
