@@ -1,6 +1,8 @@
 // The panel device object's operations: checks in a fixed order, the first failing one decides.
 #include "api/klav_device.h"
 
+#include <optional>
+
 #include "exports/klav.h"
 #include "panel/display_payloads.h"
 #include "panel/panel_state.h"
@@ -16,16 +18,18 @@ constexpr std::uint32_t kSyncModeLocked = 1;
 constexpr std::int32_t kScreenWidth = 240;
 constexpr std::int32_t kScreenHeight = 320;
 
-// Words 2 and 4 of a fresh device-information reading; zeros when the exchange failed.
+// Words 2 and 4 of a fresh device-information reading.
 struct DeviceReading {
   std::uint32_t direction;
   std::uint32_t syncMode;
 };
 
-DeviceReading ReadDevice() {
+// Nothing when the exchange failed: an operation never acts on values the panel did not send.
+std::optional<DeviceReading> ReadDevice() {
   std::uint32_t words[5] = {};
-  GetDeviceInfo(&words[0], &words[1], &words[2], &words[3], &words[4]);
-  return {words[2], words[4]};
+  if (GetDeviceInfo(&words[0], &words[1], &words[2], &words[3], &words[4]) != 1)
+    return std::nullopt;
+  return DeviceReading{words[2], words[4]};
 }
 
 bool DynamicCapable() {
@@ -54,7 +58,9 @@ void FollowDirection(Limit& limit, std::uint32_t direction) {
 template <typename Limit>
 ErrorCode CopyLimit(Limit& field, Limit* limit) try {
   if (!PanelAnswers()) throw DeviceNotFound;
-  FollowDirection(field, ReadDevice().direction);
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading) throw Failure;
+  FollowDirection(field, reading->direction);
   *limit = field;
   return Success;
 } catch (ErrorCode code) {
@@ -68,12 +74,13 @@ ErrorCode UploadDynamic(const std::uint8_t* data, std::uint32_t size, Upload upl
   if (data == nullptr || size == 0) throw InvalidParameter;
   if (!DynamicCapable()) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
-  DeviceReading reading = ReadDevice();
-  if (reading.syncMode != panel::kSyncModeDynamic) throw WrongMode;
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading) throw Failure;
+  if (reading->syncMode != panel::kSyncModeDynamic) throw WrongMode;
   std::uint8_t shown = 0, second = 0, third = 0, area[16] = {};
-  GetDisplayMode(panel::kDynamicModeNumber, &shown, &second, &third, area);
+  if (GetDisplayMode(panel::kDynamicModeNumber, &shown, &second, &third, area) != 1) throw Failure;
   if (shown != 1) throw WrongMode;
-  return upload(data, size, static_cast<int>(reading.direction)) ? Success : Failure;
+  return upload(data, size, static_cast<int>(reading->direction)) ? Success : Failure;
 } catch (ErrorCode code) {
   return code;
 }
@@ -81,9 +88,16 @@ ErrorCode UploadDynamic(const std::uint8_t* data, std::uint32_t size, Upload upl
 }  // namespace
 
 ErrorCode Class_KLAVDevice_K915::Close() try {
-  if (!PanelAnswers()) throw DeviceNotFound;
+  if (!PanelAnswers()) {
+    // Whatever now sits behind the handle gets no command, but the handle is given back: nothing
+    // could reach it again once the registry is emptied.
+    panel::ClosePanelHandle();
+    throw DeviceNotFound;
+  }
   bool ok = panel::SendImageMode(panel::kClosingImagePosition) == 1;
-  if (ReadDevice().syncMode != kSyncModeLocked) {
+  // A failed reading is taken as sync mode 0: only a panel known to be locked keeps its mode.
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading || reading->syncMode != kSyncModeLocked) {
     bool off = SetSyncMode(panel::kSyncModeOff) == 1;
     ok = ok && off;
   }
@@ -104,9 +118,12 @@ ErrorCode Class_KLAVDevice_K915::GetVideoLimit(VideoLimit* limit) {
 
 ErrorCode Class_KLAVDevice_K915::GetScreenInfo(ScreenInfo* info) try {
   if (!PanelAnswers()) throw DeviceNotFound;
-  DeviceReading reading = ReadDevice();
-  *info = ScreenInfo{
-      kScreenWidth, kScreenHeight, static_cast<std::int32_t>(reading.direction), {0, 90, 180, 270}};
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading) throw Failure;
+  *info = ScreenInfo{kScreenWidth,
+                     kScreenHeight,
+                     static_cast<std::int32_t>(reading->direction),
+                     {0, 90, 180, 270}};
   return Success;
 } catch (ErrorCode code) {
   return code;
@@ -115,7 +132,9 @@ ErrorCode Class_KLAVDevice_K915::GetScreenInfo(ScreenInfo* info) try {
 ErrorCode Class_KLAVDevice_K915::SwitchModeDynamic() try {
   if (!DynamicCapable()) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
-  if (ReadDevice().syncMode == kSyncModeLocked) throw WrongMode;
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading) throw Failure;
+  if (reading->syncMode == kSyncModeLocked) throw WrongMode;
   // Both commands go out whatever the first answered.
   bool synced = SetSyncMode(panel::kSyncModeDynamic) == 1;
   bool switched = panel::SendDynamicMode() == 1;
@@ -136,7 +155,9 @@ ErrorCode Class_KLAVDevice_K915::GetSyncMode(std::int32_t* mode) try {
   if (mode == nullptr) throw InvalidParameter;
   if (!DynamicCapable()) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
-  *mode = static_cast<std::int32_t>(ReadDevice().syncMode);
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading) throw Failure;
+  *mode = static_cast<std::int32_t>(reading->syncMode);
   return Success;
 } catch (ErrorCode code) {
   return code;
@@ -146,7 +167,9 @@ ErrorCode Class_KLAVDevice_K915::SetDirection(std::int32_t angle) try {
   if (!panel::IsPanelDirection(angle)) throw InvalidParameter;
   if (!DynamicCapable()) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
-  if (ReadDevice().syncMode != panel::kSyncModeDynamic) throw WrongMode;
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading) throw Failure;
+  if (reading->syncMode != panel::kSyncModeDynamic) throw WrongMode;
   return panel::SendDirection(angle) == 1 ? Success : Failure;
 } catch (ErrorCode code) {
   return code;
