@@ -72,6 +72,7 @@ void Identify(std::uint32_t infoWord) {
 }  // namespace
 
 bool ClosePanelHandle() {
+  if (!HandleUsable(gPanelState.handle)) return false;
   hid::CloseOutcome outcome = hid::CloseHidHandle(gPanelState.handle);
   if (outcome.handleClosed) gPanelState.handle = nullptr;
   return outcome.complete;
@@ -85,10 +86,12 @@ extern "C" {
 
 int InitDevice_K915() {
   // A panel still open would otherwise stay open and unreachable for the life of the process.
-  if (panel::HandleUsable(gPanelState.handle)) panel::ClosePanelHandle();
+  panel::ClosePanelHandle();
   gPanelState.handle = nullptr;
   gPanelState.vendorId = 0;
   gPanelState.productId = 0;
+  // A reading that fails below must not leave an earlier panel's firmware in its place.
+  gPanelState.infoWord = 0;
   gPanelState.dynamicCapable = 0;
   gPanelState.modelCode = {};
 
@@ -105,6 +108,8 @@ int InitDevice_K915() {
 int GetDeviceInfo(std::uint32_t* infoWord, std::uint32_t* word1, std::uint32_t* direction,
                   std::uint32_t* word3, std::uint32_t* syncMode) {
   std::uint32_t* outputs[] = {infoWord, word1, direction, word3, syncMode};
+  for (std::uint32_t* output : outputs)
+    if (output == nullptr) return 0;
   for (std::uint32_t* output : outputs) *output = 0;
 
   const std::uint8_t query[4] = {};
@@ -128,7 +133,6 @@ int CheckHandle() {
 }
 
 int CloseDevice_K915() {
-  if (!panel::HandleUsable(gPanelState.handle)) return 0;
   return panel::ClosePanelHandle() ? 1 : 0;
 }
 
