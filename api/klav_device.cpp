@@ -89,8 +89,8 @@ ErrorCode UploadDynamic(const std::uint8_t* data, std::uint32_t size, Upload upl
 
 ErrorCode Class_KLAVDevice_K915::Close() try {
   if (!PanelAnswers()) {
-    // Whatever now sits behind the handle gets no command, but the handle is given back: nothing
-    // could reach it again once the registry is emptied.
+    // Whatever now sits behind the handle gets no command, but the handle is given back: it no
+    // longer leads to the panel this object serves.
     panel::ClosePanelHandle();
     throw DeviceNotFound;
   }
