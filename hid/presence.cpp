@@ -44,6 +44,7 @@ int IsDeviceConnect_Number(std::uint32_t vendorId, std::uint32_t productId,
 }
 
 int GetConnectedHidDevices(const klav_wchar** paths) {
+  if (paths == nullptr) return 0;
   hid::ForEachInterface(kPresenceWalkLimit, [&](platform::DWORD index, std::u16string_view path) {
     // Without memory for the path its entry stays as the caller left it.
     if (const char16_t* kept = hid::KeepPath(path))
