@@ -5,6 +5,7 @@
 // pauses of the protocol cost nothing, and its call log is off.
 //
 //   klav_soak [SCALE]   SCALE divides every count (default 1: the full run)
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ constexpr int kFixedDevices = 16;
 constexpr int kComingDevices = 8;
 
 struct Sample {
+  long heapBytes;
   long residentKiB;
   std::size_t openHandles;
   std::size_t pathTable;
@@ -48,22 +50,32 @@ long ResidentAnonymousKiB() {
   return 0;
 }
 
+// Bytes the allocator has handed out and not had back, mapped blocks included: a leak shows here
+// to the byte, where resident memory moves by pages.
+long HeapInUse() {
+  struct mallinfo2 info = mallinfo2();
+  return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
 Sample Take() {
-  return {ResidentAnonymousKiB(), sim::OpenFiles().size() + sim::OpenLists(), hid::KeptPaths()};
+  long heap = HeapInUse();
+  return {heap, ResidentAnonymousKiB(), sim::OpenFiles().size() + sim::OpenLists(),
+          hid::KeptPaths()};
 }
 
 // Runs `step` `count` times, sampling before the first and after every tenth; false when a step
 // failed or simulated handles were left open. The first tenth takes the phase's working set, so
 // the growth from 10% on is the one that must be zero.
 bool Phase(const char* name, long count, const std::function<bool(long)>& step) {
-  std::printf("\n%s: %ld\n%8s %14s %13s %11s\n", name, count, "done", "anon RSS KiB",
-              "open handles", "path table");
+  std::printf("\n%s: %ld\n%8s %12s %13s %13s %11s\n", name, count, "done", "heap bytes",
+              "anon RSS KiB", "open handles", "path table");
   std::vector<Sample> samples;
   samples.reserve(kSamples + 1);
   auto sample = [&](int percent) {
     samples.push_back(Take());
     const Sample& s = samples.back();
-    std::printf("%7d%% %14ld %13zu %11zu\n", percent, s.residentKiB, s.openHandles, s.pathTable);
+    std::printf("%7d%% %12ld %13ld %13zu %11zu\n", percent, s.heapBytes, s.residentKiB,
+                s.openHandles, s.pathTable);
   };
   long failures = 0;
   auto start = std::chrono::steady_clock::now();
@@ -76,10 +88,12 @@ bool Phase(const char* name, long count, const std::function<bool(long)>& step) 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   auto growth = [&](const char* from, const Sample& first) {
     const Sample& last = samples.back();
-    std::printf("growth from %-6s anon RSS %+ld KiB, open handles %+ld, path table %+ld\n", from,
-                last.residentKiB - first.residentKiB,
-                static_cast<long>(last.openHandles) - static_cast<long>(first.openHandles),
-                static_cast<long>(last.pathTable) - static_cast<long>(first.pathTable));
+    std::printf(
+        "growth from %-4s heap %+ld bytes, anon RSS %+ld KiB, open handles %+ld, "
+        "path table %+ld\n",
+        from, last.heapBytes - first.heapBytes, last.residentKiB - first.residentKiB,
+        static_cast<long>(last.openHandles) - static_cast<long>(first.openHandles),
+        static_cast<long>(last.pathTable) - static_cast<long>(first.pathTable));
   };
   growth("0%:", samples.front());
   growth("10%:", samples[1]);
