@@ -83,9 +83,10 @@ int StreamFile(std::string_view name, const std::uint8_t* data, std::uint32_t si
     ok = ok && written;
     if (!ok) break;
   }
-  SendEmptyCommand(panel::kCommandTransferEnd, 0);
+  // The panel keeps the file only on the end: a transfer whose end did not go out is lost.
+  bool ended = SendEmptyCommand(panel::kCommandTransferEnd, 0) == 1;
   Sleep(kPauseAfterCommandMs);
-  return ok ? 1 : 0;
+  return ok && ended ? 1 : 0;
 }
 
 int UploadFileFrom(const std::string& path, std::string_view name) {

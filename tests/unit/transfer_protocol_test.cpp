@@ -197,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"0x20", "sleep 1", "0x22", "data", "data", "data!", "0x26", "sleep 1"},
                     1},
-        // The end does not count: the result stands as the transfer left it.
-        FailureCase{"EndRefused", 0x26, 0, 3000, 1,
+        // The panel keeps a file only on the end: one refused fails the transfer.
+        FailureCase{"EndRefused", 0x26, 0, 3000, 0,
                     Join({{"0x20", "sleep 1", "0x22", "data", "data", "data"},
                           Refused("0x26"),
                           {"sleep 1"}}),
