@@ -23,6 +23,9 @@ unsigned char* Compress(unsigned char* data, int length, int* outLength, int qua
 
 }  // namespace
 
+// Kept inside the library: a host may carry stb of its own.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_WRITE_STATIC
 #define STBI_NO_STDIO
 #define STBI_WRITE_NO_STDIO
 #define STB_IMAGE_IMPLEMENTATION
