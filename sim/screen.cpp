@@ -31,9 +31,13 @@ unsigned char* Compress(unsigned char* data, int length, int* outLength, int qua
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBIW_ZLIB_COMPRESS Compress
+// stb's decoder, inlined by the cross compiler, trips a flow warning inside stb itself.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <stb/stb_easy_font.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
 
 namespace sim {
 namespace {

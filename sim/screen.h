@@ -1,4 +1,4 @@
-// The simulated panel's glass as a person sees it: 240 by 320 pixels, portrait, and a PNG of it.
+// The simulated panel's glass as a person sees it, portrait, and a PNG of it.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "panel/wire.h"
+
 namespace sim {
 
-inline constexpr int kGlassWidth = 240;
-inline constexpr int kGlassHeight = 320;
+inline constexpr int kGlassWidth = panel::kScreenWidth;
+inline constexpr int kGlassHeight = panel::kScreenHeight;
 
 class Glass {
  public:
