@@ -32,6 +32,10 @@ std::optional<std::uint32_t> SyncModeOf(const std::uint8_t* payload) {
 }  // namespace
 
 void PanelDevice::Reply(std::uint8_t number, const std::uint8_t* payload, std::uint32_t length) {
+  if (number == lostReply) {
+    pending_.reset();
+    return;
+  }
   ReplyFrame reply{};
   reply[0] = kMagic0;
   reply[1] = kMagic1;
