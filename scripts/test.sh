@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, then builds and runs every suite: native, sanitizers, 32-bit and 64-bit
-# Windows under Wine; then packages the two Windows builds and checks the zips.
+# Sets up a fresh machine, checks the sources' format, then builds and runs every suite: native,
+# sanitizers, 32-bit and 64-bit Windows under Wine; then packages the two Windows builds and
+# checks the zips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+echo "== format"
+git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 jobs=$(nproc)
 for preset in linux sanitize windows windows64; do
   echo "== $preset"
