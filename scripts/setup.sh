@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test klav:
 # cmake, g++, GoogleTest (native and sources for the cross build), Google Benchmark,
-# mingw-w64 (posix thread model) and Wine with its 32-bit part.
+# mingw-w64 for i686 and x86-64 (posix thread model), Wine with its 32-bit and 64-bit parts,
+# LLVM's tools (llvm-dlltool, llvm-objdump, llvm-nm) and zip for the release package,
+# pkg-config for the install test.
 set -euo pipefail
 
 sudo=()
@@ -13,6 +15,8 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 for pkg in cmake g++ make libgtest-dev googletest libbenchmark-dev \
            g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
            mingw-w64-i686-dev clang-format \
+           g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+           mingw-w64-x86-64-dev wine64 llvm zip unzip pkgconf \
            libstb-dev zlib1g-dev libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev ffmpeg; do
   have_pkg "$pkg" || need+=("$pkg")
 done

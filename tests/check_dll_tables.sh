@@ -2,9 +2,9 @@
 # Checks the tables of the built DLL: it exports exactly the names of its module-definition file,
 # undecorated, each declared in the public header, and imports only system DLLs, so a host
 # needs no runtime DLL of the toolchain.
-# Usage: check_dll_tables.sh OBJDUMP DLL DEF HEADER
+# Usage: check_dll_tables.sh OBJDUMP DLL DEF HEADER FORMAT   (FORMAT: pei-i386 or pei-x86-64)
 set -euo pipefail
-objdump=$1 dll=$2 def=$3 header=$4
+objdump=$1 dll=$2 def=$3 header=$4 format=$5
 
 # DLLs that every Windows installation carries; the toolchain's runtime DLLs are not among them.
 system_dlls=$(printf '%s\n' kernel32.dll msvcrt.dll setupapi.dll hid.dll ntdll.dll user32.dll \
@@ -13,8 +13,8 @@ system_dlls=$(printf '%s\n' kernel32.dll msvcrt.dll setupapi.dll hid.dll ntdll.d
 dump=$("$objdump" -p "$dll")
 failed=0
 
-if ! grep -q 'file format pei-i386' <<<"$dump" || ! grep -qx $'\tDLL' <<<"$dump"; then
-  echo "$dll is not a 32-bit x86 PE DLL"
+if ! grep -q "file format $format\$" <<<"$dump" || ! grep -qx $'\tDLL' <<<"$dump"; then
+  echo "$dll is not a $format DLL"
   failed=1
 fi
 

@@ -58,6 +58,9 @@ out=$(run --sim "$sim" frobnicate); status=$?
 check "an unknown command is a usage error" '[ $status -eq 2 ]'
 out=$(run --help); status=$?
 check "--help describes the commands" '[ $status -eq 0 ] && [[ $out == *upload* ]]'
+version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"/\1/p' "$(dirname "$0")/../exports/klav.h")
+out=$(run --version | tr -d '\r'); status=$?
+check "--version prints the header's version $version: $out" '[ $status -eq 0 ] && [ "$out" = "klavctl $version" ]'
 
 if [ -n "$runner" ]; then
   # The real library on Wine's own platform: Wine shows no panel.

@@ -356,6 +356,7 @@ const Command kCommands[] = {
 void PrintUsage() {
   std::printf(
       "usage: klavctl [--library PATH | --sim DIR] COMMAND [ARGS]\n"
+      "       klavctl --version\n"
       "  --library PATH  load this library (default %s)\n"
       "  --sim DIR       load the simulated panel (%s), keeping its state and files in DIR\n"
       "commands:\n",
@@ -374,6 +375,10 @@ int main(int argc, char** argv) {
     const std::string& option = args[next];
     if (option == "--help") {
       PrintUsage();
+      return 0;
+    }
+    if (option == "--version") {
+      std::printf("klavctl %s\n", KLAV_VERSION_STRING);
       return 0;
     }
     if (next + 1 >= args.size() || (option != "--library" && option != "--sim")) {
