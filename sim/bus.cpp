@@ -55,6 +55,12 @@ struct Fault {
   std::optional<std::int64_t> answer;
 };
 
+// A fault by position: the call with this number fails, once or with every later call.
+struct CallFault {
+  std::uint64_t number = 0;
+  bool onward = false;
+};
+
 struct State {
   std::mutex mutex;
   std::vector<Interface> bus;
@@ -62,6 +68,9 @@ struct State {
   std::uintptr_t nextHandle = 0x100;
   std::vector<Call> log;
   std::map<Op, Fault> faults;
+  std::optional<CallFault> callFault;
+  // Calls that reached the bus, logged or not: the numbering of FailCallAt.
+  std::uint64_t calls = 0;
   std::vector<Pending> pending;
   bool realTime = false;
   bool logging = true;
@@ -97,7 +106,14 @@ HANDLE NewHandle(Object object) {
 
 // Consumes a pending fault of the operation: the value it must answer instead of working.
 std::optional<std::int64_t> TakeFault(Op op, std::int64_t failure) {
-  auto it = S().faults.find(op);
+  State& s = S();
+  if (s.callFault && s.calls >= s.callFault->number &&
+      (s.callFault->onward || s.calls == s.callFault->number)) {
+    if (!s.callFault->onward) s.callFault.reset();
+    lastError = kErrorGenFailure;
+    return failure;
+  }
+  auto it = s.faults.find(op);
   if (it == S().faults.end() || it->second.remaining <= 0) return std::nullopt;
   --it->second.remaining;
   lastError = kErrorGenFailure;
@@ -105,6 +121,7 @@ std::optional<std::int64_t> TakeFault(Op op, std::int64_t failure) {
 }
 
 std::int64_t Record(Call call, std::int64_t result) {
+  ++S().calls;
   call.result = result;
   if (S().logging) S().log.push_back(std::move(call));
   return result;
@@ -251,6 +268,7 @@ void Reset() {
   for (auto& [key, object] : s.handles) std::get<EventObject>(object).signalled = false;
   s.log.clear();
   s.faults.clear();
+  s.callFault.reset();
   s.pending.clear();
   s.realTime = false;
   s.logging = true;
@@ -294,6 +312,17 @@ void FailNext(Op op, int times) {
 void AnswerNext(Op op, std::int64_t answer, int times) {
   std::lock_guard lock(S().mutex);
   S().faults[op] = Fault{times, answer};
+}
+
+void FailCallAt(std::size_t number, bool onward) {
+  std::lock_guard lock(S().mutex);
+  S().callFault = CallFault{S().calls + number, onward};
+}
+
+void ClearFaults() {
+  std::lock_guard lock(S().mutex);
+  S().faults.clear();
+  S().callFault.reset();
 }
 
 std::vector<HANDLE> OpenFiles() {
