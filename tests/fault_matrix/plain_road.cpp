@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ std::vector<std::uint8_t> Video() {
 
 // The video lies in a file of its own for the path upload; removed with the road.
 std::string WriteVideoFile(const std::vector<std::uint8_t>& bytes) {
-  std::string path = "fault_matrix_video.mp4";
+  std::string path = (std::filesystem::temp_directory_path() / "klav_fault_matrix.mp4").string();
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
