@@ -107,8 +107,9 @@ constexpr int kUnsound = 1, kUnclosed = 2, kLeak = 4, kNotRecovered = 8;
 
 class Matrix {
  public:
-  // Runs one road through the whole matrix; false when its clean run is not clean.
-  bool RunRoad(Road& road) {
+  // Runs one road through the whole matrix; a clean run that is not clean counts as one failure
+  // and ends the road there.
+  void RunRoad(Road& road) {
     CloseEverything();
     sim::Reset();
     road.Attach();
@@ -130,7 +131,7 @@ class Matrix {
     if (!cleanOk) {
       std::printf("  the clean run is not clean: every answer must be a success\n");
       ++failed_;
-      return false;
+      return;
     }
 
     reported_ = 0;
@@ -145,7 +146,6 @@ class Matrix {
       passed_ += tally.passed;
       failed_ += tally.runs - tally.passed;
     }
-    return true;
   }
 
   int Passed() const { return passed_; }
