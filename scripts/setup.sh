@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test klav:
 # cmake, g++, GoogleTest (native and sources for the cross build), Google Benchmark,
-# mingw-w64 (posix thread model) and Wine with its 32-bit part.
+# mingw-w64 (posix thread model), Wine with its 32-bit part, and for the VM test QEMU, busybox
+# and cpio; then fetches the distribution's kernel for the VM test (once, into build/vm-cache).
 set -euo pipefail
 
 sudo=()
@@ -13,7 +14,8 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 for pkg in cmake g++ make libgtest-dev googletest libbenchmark-dev \
            g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
            mingw-w64-i686-dev clang-format \
-           libstb-dev zlib1g-dev libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev; do
+           libstb-dev zlib1g-dev libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev \
+           qemu-system-x86 busybox-static cpio xz-utils; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 
@@ -30,3 +32,4 @@ if [ "${#need[@]}" -gt 0 ] || [ -n "${added_arch:-}" ]; then
   [ "${#need[@]}" -gt 0 ] && "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
 fi
 echo "setup: all tools present"
+bash "$(dirname "$0")/fetch_kernel.sh"
