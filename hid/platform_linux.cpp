@@ -163,22 +163,25 @@ void Complete(OVERLAPPED* overlapped, ULONG_PTR status, ULONG_PTR transferred) {
   Signal(overlapped->hEvent);
 }
 
-// One attempt at a transfer on a non-blocking node; false while the node is not ready.
-bool Attempt(int fd, const PendingTransfer& transfer) {
-  ssize_t n = transfer.write ? write(fd, transfer.buffer, transfer.length)
-                             : read(fd, transfer.buffer, transfer.length);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
-  if (n < 0)
-    Complete(transfer.overlapped, kStatusUnsuccessful, 0);
-  else
-    Complete(transfer.overlapped, 0, static_cast<ULONG_PTR>(n));
-  return true;
+// One attempt at a transfer on a non-blocking node: the bytes moved, or -1 with errno set.
+ssize_t Attempt(int fd, const PendingTransfer& transfer) {
+  return transfer.write ? write(fd, transfer.buffer, transfer.length)
+                        : read(fd, transfer.buffer, transfer.length);
 }
 
-// Carries out every waiting transfer of the file that the node lets through now.
+bool NotReady(ssize_t result) {
+  return result < 0 && (errno == EAGAIN || errno == EINTR);
+}
+
+// Carries out every waiting transfer of the file that the node lets through now. One that fails
+// after it started signals its event as one that succeeds does.
 void AttemptPending(FileObject& file, HANDLE event) {
   std::erase_if(file.pending, [&](const PendingTransfer& t) {
-    return (!event || t.overlapped->hEvent == event) && Attempt(file.fd, t);
+    if (event && t.overlapped->hEvent != event) return false;
+    ssize_t n = Attempt(file.fd, t);
+    if (NotReady(n)) return false;
+    Complete(t.overlapped, n < 0 ? kStatusUnsuccessful : 0, n < 0 ? 0 : static_cast<ULONG_PTR>(n));
+    return true;
   });
 }
 
@@ -199,12 +202,18 @@ BOOL ReadOrWrite(HANDLE handle, void* buffer, DWORD length, DWORD* transferred,
     overlapped->InternalHigh = 0;
     if (auto* event = Find<EventObject>(overlapped->hEvent)) event->signalled = false;
     PendingTransfer pending{overlapped, buffer, length, write};
-    if (!Attempt(file->fd, pending)) {
+    ssize_t n = Attempt(file->fd, pending);
+    if (NotReady(n)) {
       file->pending.push_back(pending);
       return Fail(ERROR_IO_PENDING);
     }
-    if (overlapped->Internal != 0) return Fail(kErrorGenFailure);
-    if (transferred) *transferred = static_cast<DWORD>(overlapped->InternalHigh);
+    // A transfer that fails at once never started: its event stays unsignalled.
+    if (n < 0) {
+      overlapped->Internal = kStatusUnsuccessful;
+      return Fail(ErrorOf(errno));
+    }
+    Complete(overlapped, 0, static_cast<ULONG_PTR>(n));
+    if (transferred) *transferred = static_cast<DWORD>(n);
     return 1;
   }
   int fd = file->fd;

@@ -295,4 +295,18 @@ TEST_F(HidrawFifo, PendingTransferIsCancelledAndAccessIsChecked) {
   EXPECT_EQ(CloseDevice(writeOnly), 1);
 }
 
+TEST(HidrawTransfer, OverlappedReadThatFailsAtOnceIsNoSuccess) {
+  fixture::SysfsTree tree;
+  tree.AddUsb(0, kVendor, kProduct, 1, 0, 1);
+  // A device file that opens for reading and fails every read.
+  std::filesystem::remove(tree.DeviceFile(0));
+  std::filesystem::create_directory(tree.DeviceFile(0));
+  HANDLE device = CreateFileW(ListedPaths().at(0).c_str(), GENERIC_READ, 3, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+  ASSERT_NE(device, INVALID_HANDLE_VALUE);
+  std::vector<std::uint8_t> got(kReport);
+  EXPECT_EQ(ReadDeviceInput_Overlapped(device, got.data(), kReport), 0);
+  EXPECT_EQ(CloseDevice(device), 1);
+}
+
 }  // namespace
