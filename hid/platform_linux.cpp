@@ -153,14 +153,11 @@ FileView View(HANDLE handle) {
   return {file->fd, file->version};
 }
 
-void Signal(HANDLE event) {
-  if (auto* e = Find<EventObject>(event)) e->signalled = true;
-}
-
+// Ends a transfer: its outcome into the record, its event signalled.
 void Complete(OVERLAPPED* overlapped, ULONG_PTR status, ULONG_PTR transferred) {
   overlapped->Internal = status;
   overlapped->InternalHigh = transferred;
-  Signal(overlapped->hEvent);
+  if (auto* event = Find<EventObject>(overlapped->hEvent)) event->signalled = true;
 }
 
 // One attempt at a transfer on a non-blocking node: the bytes moved, or -1 with errno set.
