@@ -135,10 +135,10 @@ Result Fail(DWORD error, Result failure = 0) {
   return failure;
 }
 
-std::int64_t NowMs() {
+std::int64_t NowNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
 // What a call on an open node needs, copied out so that the node is used without the lock.
@@ -468,7 +468,8 @@ HANDLE CreateEventW(void* securityAttributes, BOOL manualReset, BOOL initialStat
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
-  std::int64_t deadline = NowMs() + milliseconds;
+  constexpr std::int64_t kNsPerMs = 1'000'000;
+  std::int64_t deadline = NowNs() + std::int64_t{milliseconds} * kNsPerMs;
   std::unique_lock lock(Objects().mutex);
   for (;;) {
     auto* event = Find<EventObject>(object);
@@ -486,12 +487,16 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
       if (!event->manualReset) event->signalled = false;
       return WAIT_OBJECT_0;
     }
-    std::int64_t left = milliseconds == kInfinite ? -1 : deadline - NowMs();
+    // Whole milliseconds rounded up, so that the wait never ends early.
+    std::int64_t left = deadline - NowNs();
     if (milliseconds != kInfinite && left <= 0) return WAIT_TIMEOUT;
+    int timeout =
+        milliseconds == kInfinite ? -1 : static_cast<int>((left + kNsPerMs - 1) / kNsPerMs);
     lock.unlock();
-    int ready = poll(nodes.data(), nodes.size(), static_cast<int>(left));
+    int ready = poll(nodes.data(), nodes.size(), timeout);
+    int error = errno;
     lock.lock();
-    if (ready < 0 && errno != EINTR) return Fail<DWORD>(ErrorOf(errno), WAIT_FAILED);
+    if (ready < 0 && error != EINTR) return Fail<DWORD>(ErrorOf(error), WAIT_FAILED);
   }
 }
 

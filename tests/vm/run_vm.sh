@@ -76,7 +76,7 @@ chmod +x "$root/init"
 log=$work/serial.log
 status=0
 timeout 240 qemu-system-x86_64 -accel tcg -m 512 -smp 1 -display none -monitor none \
-  -no-reboot -serial "file:$log" -kernel "$vmlinuz" -initrd "$work/initramfs.gz" \
+  -nic none -no-reboot -serial "file:$log" -kernel "$vmlinuz" -initrd "$work/initramfs.gz" \
   -append "console=ttyS0 quiet panic=-1" || status=$?
 tr -d '\r' < "$log"
 [ "$status" -eq 124 ] && echo "the virtual machine did not finish within 240 s"
