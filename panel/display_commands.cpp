@@ -2,17 +2,14 @@
 #include <cstring>
 
 #include "exports/klav.h"
-#include "panel/display_payloads.h"
+#include "hid/host_buffer.h"
+#include "panel/display_commands.h"
 #include "panel/frame.h"
 #include "panel/transport.h"
+#include "panel/wire.h"
 
 namespace panel {
 namespace {
-
-constexpr std::uint32_t kHostMessageLength = kMaxPayload;
-constexpr std::uint32_t kMaxHostMessage = 46;
-
-constexpr unsigned kMaxSyncMode = 99;
 
 int SendSwitch(const std::uint8_t (&payload)[kSwitchPayloadSize]) {
   return SendCommand(kCommandSwitchMode, kSwitchPayloadSize, payload, kSwitchPayloadSize);
@@ -29,9 +26,9 @@ bool IsPanelDirection(std::int32_t angle) {
 }
 
 int SendDirection(std::int32_t angle) {
-  std::uint8_t payload[4];
+  std::uint8_t payload[kDirectionLength];
   WriteLe32(payload, static_cast<std::uint32_t>(angle));
-  return SendCommand(kCommandSetDirection, sizeof payload, payload, sizeof payload);
+  return SendCommand(kCommandSetDirection, kDirectionLength, payload, sizeof payload);
 }
 
 int SendDynamicMode() {
@@ -52,6 +49,7 @@ extern "C" {
 
 int GetDisplayMode(std::uint8_t mode, std::uint8_t* first, std::uint8_t* second,
                    std::uint8_t* third, std::uint8_t* area16) {
+  if (!first || !second || !third || !area16) return 0;
   *first = *second = *third = 0;
   panel::SendCommand(panel::kCommandDisplayMode, 1, &mode, 1);
   panel::ReplyFrame reply{};
@@ -61,7 +59,7 @@ int GetDisplayMode(std::uint8_t mode, std::uint8_t* first, std::uint8_t* second,
   *first = payload[0];
   *second = payload[1];
   *third = payload[2];
-  std::memcpy(area16, payload + 3, 16);
+  std::memcpy(area16, payload + panel::kDisplayModeAreaOffset, panel::kDisplayModeAreaSize);
   return 1;
 }
 
@@ -71,7 +69,7 @@ int SetLcmDir(int angle) {
 }
 
 int SendHostMsg(const std::uint8_t* message, std::uint32_t count) {
-  if (count > panel::kMaxHostMessage) return 0;
+  if (count > panel::kMaxHostMessage || hid::MissingBuffer(message, count)) return 0;
   std::uint8_t payload[panel::kMaxPayload] = {};
   if (count > 0) std::memcpy(payload, message, count);
   return panel::SendHostPayload(payload);

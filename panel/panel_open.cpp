@@ -1,5 +1,8 @@
 // Opening, identifying, checking and closing the panel.
+#include "panel/panel_open.h"
+
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "exports/klav.h"
@@ -8,6 +11,7 @@
 #include "panel/frame.h"
 #include "panel/panel_state.h"
 #include "panel/transport.h"
+#include "panel/wire.h"
 
 namespace panel {
 
@@ -72,9 +76,18 @@ void Identify(std::uint32_t infoWord) {
 }  // namespace
 
 bool ClosePanelHandle() {
+  if (!HandleUsable(gPanelState.handle)) return false;
   hid::CloseOutcome outcome = hid::CloseHidHandle(gPanelState.handle);
   if (outcome.handleClosed) gPanelState.handle = nullptr;
   return outcome.complete;
+}
+
+std::optional<DeviceInfo> ReadDeviceInfo() {
+  DeviceInfo words{};
+  if (GetDeviceInfo(&words[kInfoWord], &words[kWord1], &words[kDirectionWord], &words[kWord3],
+                    &words[kSyncModeWord]) != 1)
+    return std::nullopt;
+  return words;
 }
 
 }  // namespace panel
@@ -85,35 +98,40 @@ extern "C" {
 
 int InitDevice_K915() {
   // A panel still open would otherwise stay open and unreachable for the life of the process.
-  if (panel::HandleUsable(gPanelState.handle)) panel::ClosePanelHandle();
+  panel::ClosePanelHandle();
   gPanelState.handle = nullptr;
   gPanelState.vendorId = 0;
   gPanelState.productId = 0;
+  // A reading that fails below must not leave an earlier panel's firmware in its place.
+  gPanelState.infoWord = 0;
   gPanelState.dynamicCapable = 0;
   gPanelState.modelCode = {};
 
   std::uint16_t vendorId = 0, productId = 0;
   if (!panel::OpenFirstPanel(vendorId, productId)) return 0;
-  std::uint32_t words[5] = {};
-  GetDeviceInfo(&words[0], &words[1], &words[2], &words[3], &words[4]);
+  // A panel that does not answer is still open; it reads as information word 0.
+  panel::DeviceInfo words = panel::ReadDeviceInfo().value_or(panel::DeviceInfo{});
   gPanelState.vendorId = vendorId;
   gPanelState.productId = productId;
-  panel::Identify(words[0]);
+  panel::Identify(words[panel::kInfoWord]);
   return 1;
 }
 
 int GetDeviceInfo(std::uint32_t* infoWord, std::uint32_t* word1, std::uint32_t* direction,
                   std::uint32_t* word3, std::uint32_t* syncMode) {
   std::uint32_t* outputs[] = {infoWord, word1, direction, word3, syncMode};
+  for (std::uint32_t* output : outputs)
+    if (output == nullptr) return 0;
   for (std::uint32_t* output : outputs) *output = 0;
 
-  const std::uint8_t query[4] = {};
-  int sent = panel::SendCommand(panel::kCommandDeviceInfo, sizeof query, query, sizeof query);
+  const std::uint8_t query[panel::kDeviceInfoQueryLength] = {};
+  int sent = panel::SendCommand(panel::kCommandDeviceInfo, panel::kDeviceInfoQueryLength, query,
+                                sizeof query);
   panel::ReplyFrame reply{};
   int fetched = panel::ReadReplyReport(reply);
   if (!panel::ReplyAccepted(reply, panel::kReplyDeviceInfo, panel::kDeviceInfoLength)) return 0;
 
-  for (std::size_t i = 0; i < 5; ++i)
+  for (std::size_t i = 0; i < panel::kDeviceInfoWords; ++i)
     *outputs[i] = panel::ReadLe32(&reply[panel::kPayloadOffset + 4 * i]);
   gPanelState.infoWord = *infoWord;
   return sent && fetched ? 1 : 0;
@@ -128,7 +146,6 @@ int CheckHandle() {
 }
 
 int CloseDevice_K915() {
-  if (!panel::HandleUsable(gPanelState.handle)) return 0;
   return panel::ClosePanelHandle() ? 1 : 0;
 }
 

@@ -12,17 +12,13 @@ struct PanelState {
   platform::HANDLE handle = nullptr;  // null: no panel open
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
-  std::uint32_t infoWord = 0;  // first word of the last accepted device-information reply
+  // First word of the last accepted device-information reply; 0 again at every search.
+  std::uint32_t infoWord = 0;
   int dynamicCapable = 0;
   std::string_view modelCode;  // one of the identity table's codes, or empty
 };
 
 // Plain process-wide data: the host runs one panel operation at a time.
 extern PanelState gPanelState;
-
-// Cancels, flushes and closes the open panel's handle; true when all three steps succeeded. The
-// handle leaves the state as soon as CloseHandle took it, even when a step before it failed: a
-// closed handle must never be used again.
-bool ClosePanelHandle();
 
 }  // namespace panel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exports/klav.h"
+#include "panel/wire.h"
 #include "tools/host_library.h"
 #include "tools/sample_png.h"
 
@@ -28,8 +29,6 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr std::uint32_t kDevice = 0;
 constexpr std::uint32_t kMaxHidInterfaces = 101;
-constexpr std::uint32_t kSampleWidth = 240;
-constexpr std::uint32_t kSampleHeight = 320;
 
 // The exports klavctl uses, resolved by name.
 struct Api {
@@ -244,7 +243,7 @@ int Direction(const Api& api, const std::vector<std::string>& args) {
 int Message(const Api& api, const std::vector<std::string>& args) {
   if (args.size() != 1) return FailWith("give the message as one argument");
   const std::string& text = args[0];
-  if (text.size() > 46) return FailWith("the message is longer than 46 bytes");
+  if (text.size() > panel::kMaxHostMessage) return FailWith("the message is longer than 46 bytes");
   OpenPanel panel(api);
   if (panel.result() != Success) return Fail(panel.result());
   if (!api.sendHostMsg(reinterpret_cast<const std::uint8_t*>(text.data()),
@@ -319,7 +318,7 @@ int Demo(const Api& api, const std::vector<std::string>& args) {
   std::vector<std::uint8_t> picture;
   std::string label = "the sample picture";
   if (args.empty()) {
-    picture = tools::MakeSamplePng(kSampleWidth, kSampleHeight);
+    picture = tools::MakeSamplePng(panel::kScreenWidth, panel::kScreenHeight);
   } else {
     label = args[0];
     if (!ReadFile(label, picture) || picture.empty()) return FailWith(label + " cannot be read");

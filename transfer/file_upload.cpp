@@ -1,7 +1,9 @@
 #include "transfer/file_upload.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -12,14 +14,18 @@
 #include "panel/frame.h"
 #include "panel/panel_state.h"
 #include "panel/transport.h"
+#include "panel/wire.h"
 
 namespace transfer {
 
 using namespace platform;
+using panel::kDataPerReport;
+using panel::kDataReportId;
+using panel::kDataReportSize;
+using panel::kFileHeaderNameOffset;
 
 namespace {
 
-constexpr std::size_t kDataPerReport = kDataReportSize - 1;
 constexpr DWORD kPauseAfterCommandMs = 1;
 
 int SendEmptyCommand(std::uint8_t number, std::uint32_t length) {
@@ -31,11 +37,12 @@ bool WriteDataReport(const std::array<std::uint8_t, kDataReportSize>& report) {
   HANDLE device = panel::gPanelState.handle;
   if (device == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  return WriteFile(device, report.data(), kDataReportSize, &written, nullptr) != 0;
+  return WriteFile(device, report.data(), kDataReportSize, &written, nullptr) == 1;
 }
 
-// Reads the whole file into a new buffer; null when it cannot be, leaving `size` untouched.
-std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) {
+// Reads the whole file into a new buffer; null when it cannot be, leaving `size` untouched. The
+// stream allocates a buffer of its own, so no exception of it may reach the export.
+std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) try {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return nullptr;
   std::streamoff end = file.tellg();
@@ -51,12 +58,14 @@ std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) {
     return nullptr;
   size = length;
   return buffer.release();
+} catch (const std::exception&) {
+  return nullptr;
 }
 
 }  // namespace
 
 int SendFileHeader(std::uint32_t size, std::string_view name) {
-  if (name.size() > kMaxDeviceFileName) return 0;
+  if (name.size() > panel::kMaxDeviceFileName) return 0;
   std::uint8_t payload[panel::kMaxPayload] = {};
   panel::WriteLe32(payload, size);
   std::memcpy(payload + kFileHeaderNameOffset, name.data(), name.size());
@@ -72,20 +81,22 @@ int StreamFile(std::string_view name, const std::uint8_t* data, std::uint32_t si
 
   bool ok = SendEmptyCommand(panel::kCommandTransferStart, size) == 1;
   std::array<std::uint8_t, kDataReportSize> report;
+  report[0] = kDataReportId;
   // The test follows each write, so a failed start still lets one data report out.
   for (std::uint32_t offset = 0; offset < size;) {
     std::size_t chunk = std::min<std::size_t>(size - offset, kDataPerReport);
-    report.fill(0);
-    report[0] = kDataReportId;
     std::memcpy(&report[1], data + offset, chunk);
+    // Only the last report is short; its tail goes out as zeros.
+    std::fill(report.begin() + 1 + chunk, report.end(), std::uint8_t{0});
     offset += static_cast<std::uint32_t>(chunk);
     bool written = WriteDataReport(report);
     ok = ok && written;
     if (!ok) break;
   }
-  SendEmptyCommand(panel::kCommandTransferEnd, 0);
+  // The panel stores the file only on the end: without it nothing arrived.
+  bool ended = SendEmptyCommand(panel::kCommandTransferEnd, 0) == 1;
   Sleep(kPauseAfterCommandMs);
-  return ok ? 1 : 0;
+  return ok && ended ? 1 : 0;
 }
 
 int UploadFileFrom(const std::string& path, std::string_view name) {
@@ -100,6 +111,7 @@ int UploadFileFrom(const std::string& path, std::string_view name) {
 extern "C" {
 
 std::uint8_t* GetFileBuffer(std::string path, std::uint32_t* size) {
+  if (size == nullptr) return nullptr;
   return transfer::ReadWholeFile(path, *size);
 }
 

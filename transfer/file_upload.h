@@ -1,27 +1,17 @@
 // The upload protocol: file header, transfer start, 1024-byte data reports, transfer end.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace transfer {
 
-// The data report: report ID, then up to 1023 bytes of the file, zero-filled.
-inline constexpr std::size_t kDataReportSize = 1024;
-inline constexpr std::uint8_t kDataReportId = 0x02;
-// The file header payload: the size, then the device file name.
-inline constexpr std::size_t kFileHeaderNameOffset = 4;
-
-// Longest device file name the file header carries.
-inline constexpr std::size_t kMaxDeviceFileName = 32;
-
 // Command 0x20 with the size and the name; 0 and nothing sent for a name over 32 bytes.
 int SendFileHeader(std::uint32_t size, std::string_view name);
 
-// Runs the whole sequence for bytes in memory; 1 only when the header, the start and every
-// data report went out.
+// Runs the whole sequence for bytes in memory; 1 only when the header, the start, every data
+// report and the end went out.
 int StreamFile(std::string_view name, const std::uint8_t* data, std::uint32_t size);
 
 // Reads the file at `path` and streams it under `name`; the buffer is released either way.

@@ -24,7 +24,7 @@ Bytes ExpectedRecord(std::uint16_t vendorId, std::uint16_t productId, std::uint3
                   static_cast<std::uint8_t>(productId), static_cast<std::uint8_t>(productId >> 8)};
   for (int i = 0; i < 4; ++i) record.push_back(static_cast<std::uint8_t>(infoWord >> (8 * i)));
   for (std::string_view name : {productName, std::string_view("VYR")}) {
-    Bytes field = Text(name);
+    Bytes field = BytesOfText(name);
     field.resize(kNameField, 0);
     record.insert(record.end(), field.begin(), field.end());
   }
@@ -92,16 +92,17 @@ TEST_F(ApiTest, DeviceInfoWithInformationWordZeroFailsAndLeavesTheRecord) {
   EXPECT_EQ(copied.record, Bytes(kRecordSize, kUntouched));
 }
 
-// A panel whose device information cannot be read keeps the information word last read, but
-// without a fresh reading a K915 is not dynamic-capable.
-TEST_F(ApiTest, UnreadablePanelKeepsTheLastInformationWord) {
+// The information word of an earlier panel does not outlive a search whose reading failed: the
+// panel found reports none, and without a reading a K915 is not dynamic-capable.
+TEST_F(ApiTest, UnreadablePanelReportsNoInformationWord) {
   auto [index, panel] = InitPanel(kVendor, kProductK915, kInfoWord);
   ASSERT_EQ(KLAV_CloseDevice(), Success);
   panel->replyFault = sim::ReplyFault::NoReply;
   std::uint32_t count = 0;
   ASSERT_EQ(KLAV_InitDevice(&count), Success);
-  EXPECT_EQ(CopyDeviceInfo().record,
-            ExpectedRecord(kVendor, kProductK915, kInfoWord, "QOR SOLVANTERA K915"));
+  Copied copied = CopyDeviceInfo();
+  EXPECT_EQ(copied.code, Failure);
+  EXPECT_EQ(copied.record, Bytes(kRecordSize, kUntouched));
   EXPECT_EQ(KLAV_SwitchMode_Dynamic(0), NotSupported);
 }
 

@@ -15,12 +15,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "panel/wire.h"
+
 namespace vm {
 
 namespace {
 
 constexpr std::uint16_t kBusUsb = 0x03;
-constexpr std::uint8_t kDataReportId = 0x02;
 constexpr int kLoopPollMs = 50;
 constexpr int kLoopPriority = 10;
 constexpr auto kNodeWait = std::chrono::seconds(10);
@@ -130,8 +131,9 @@ void UhidDevice::Loop() {
         std::span<const std::uint8_t> data(event.u.output.data, event.u.output.size);
         outputs_.emplace_back(data.begin(), data.end());
         // Commands travel in report 1, file data in report 2: both reach the device as output.
-        bool taken = !data.empty() && data[0] == kDataReportId ? device_->Write(data)
-                                                               : device_->SetOutputReport(data);
+        bool taken = !data.empty() && data[0] == panel::kDataReportId
+                         ? device_->Write(data)
+                         : device_->SetOutputReport(data);
         refused_ += taken ? 0 : 1;
         break;
       }

@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "exports/klav.h"
-#include "panel/frame.h"
+#include "panel/wire.h"
 #include "sim/panel.h"
 #include "tests/vm/uhid_device.h"
-#include "transfer/file_upload.h"
 
 namespace {
 
@@ -26,7 +25,6 @@ constexpr std::uint16_t kPanelVendor = 0x7E1A;
 constexpr std::uint16_t kPanelProduct = 0x3C52;
 constexpr std::uint16_t kOtherVendor = 0x0F0F;
 constexpr std::uint16_t kOtherProduct = 0x0A0A;
-constexpr std::size_t kReportSize = 64;
 constexpr std::size_t kFeatureSize = 16;
 constexpr std::uint8_t kFeatureId = 3;
 constexpr std::uint32_t kPictureSize = 40'000;  // not a multiple of a data report's 1023 bytes
@@ -89,15 +87,16 @@ std::uint32_t ElapsedMs(std::chrono::steady_clock::time_point since) {
 std::vector<std::uint8_t> Commands(vm::UhidDevice& panel) {
   std::vector<std::uint8_t> commands;
   for (const auto& report : panel.Outputs())
-    commands.push_back(report.size() == kReportSize ? report[1 + panel::kNumberOffset] : report[0]);
+    commands.push_back(report.size() == panel::kReportSize ? report[1 + panel::kNumberOffset]
+                                                           : report[0]);
   return commands;
 }
 
 // The frames an upload of `size` bytes puts on the wire, behind what came before.
 bool EndsWithUpload(const std::vector<std::uint8_t>& commands, std::uint32_t size) {
-  std::size_t data = (size + transfer::kDataReportSize - 2) / (transfer::kDataReportSize - 1);
+  std::size_t data = (size + panel::kDataPerReport - 1) / panel::kDataPerReport;
   std::vector<std::uint8_t> expected = {panel::kCommandFileHeader, panel::kCommandTransferStart};
-  expected.insert(expected.end(), data, transfer::kDataReportId);
+  expected.insert(expected.end(), data, panel::kDataReportId);
   expected.push_back(panel::kCommandTransferEnd);
   return commands.size() >= expected.size() &&
          std::equal(expected.begin(), expected.end(), commands.end() - expected.size());
@@ -177,26 +176,26 @@ void GenericExports(vm::UhidDevice& other) {
   Check(GetFeature(device, back.data(), kFeatureSize) == 1 && back == feature,
         "GetFeature answers what SetFeature stored");
 
-  std::vector<std::uint8_t> output = Pattern(kReportSize, 11);
+  std::vector<std::uint8_t> output = Pattern(panel::kReportSize, 11);
   output[0] = 1;
   other.ClearOutputs();
-  Check(SetOutputReport(device, output.data(), kReportSize) == 1, "SetOutputReport");
-  Check(WriteDeviceOutput(device, output.data(), kReportSize) == 1, "WriteDeviceOutput");
+  Check(SetOutputReport(device, output.data(), panel::kReportSize) == 1, "SetOutputReport");
+  Check(WriteDeviceOutput(device, output.data(), panel::kReportSize) == 1, "WriteDeviceOutput");
   Check(Eventually([&] { return other.Outputs().size() >= 2; }) &&
             other.Outputs() == std::vector<std::vector<std::uint8_t>>{output, output},
         "both outputs reach the device byte for byte");
 
-  std::vector<std::uint8_t> input(kReportSize, 0xEE);
+  std::vector<std::uint8_t> input(panel::kReportSize, 0xEE);
   input[0] = 1;
-  Check(GetInputReport(device, input.data(), kReportSize) == 1 && input[0] == 1 &&
+  Check(GetInputReport(device, input.data(), panel::kReportSize) == 1 && input[0] == 1 &&
             std::all_of(input.begin() + 1, input.end(), [](std::uint8_t b) { return b == 0; }),
         "GetInputReport fetches the device's report");
 
-  std::vector<std::uint8_t> sent = Pattern(kReportSize, 13);
+  std::vector<std::uint8_t> sent = Pattern(panel::kReportSize, 13);
   sent[0] = 1;
   other.SendInput(sent);
-  std::vector<std::uint8_t> read(kReportSize, 0);
-  Check(ReadDeviceInput(device, read.data(), kReportSize) == 1 && read == sent,
+  std::vector<std::uint8_t> read(panel::kReportSize, 0);
+  Check(ReadDeviceInput(device, read.data(), panel::kReportSize) == 1 && read == sent,
         "ReadDeviceInput reads the report the device sent");
 
   int ok = 0;
@@ -213,23 +212,23 @@ void GenericExports(vm::UhidDevice& other) {
   Check(overlapped != nullptr, "openMyDevice_Overlapped");
   if (!overlapped) return;
   auto start = std::chrono::steady_clock::now();
-  Check(ReadDeviceInput_Overlapped(overlapped, read.data(), kReportSize) == 0,
+  Check(ReadDeviceInput_Overlapped(overlapped, read.data(), panel::kReportSize) == 0,
         "an overlapped read of a silent device fails");
   std::uint32_t waited = ElapsedMs(start);
   Check(waited >= 100 && waited < 5000, "it waits 100 ms: " + std::to_string(waited));
 
-  std::vector<std::uint8_t> late = Pattern(kReportSize, 17);
+  std::vector<std::uint8_t> late = Pattern(panel::kReportSize, 17);
   late[0] = 1;
   std::thread sender([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     other.SendInput(late);
   });
   std::fill(read.begin(), read.end(), 0);
-  int got = ReadDeviceInput_Overlapped(overlapped, read.data(), kReportSize);
+  int got = ReadDeviceInput_Overlapped(overlapped, read.data(), panel::kReportSize);
   sender.join();
   Check(got == 1 && read == late, "an overlapped read completes when the report arrives");
   other.ClearOutputs();
-  Check(WriteDeviceOutput_Overlapped(overlapped, output.data(), kReportSize) == 1,
+  Check(WriteDeviceOutput_Overlapped(overlapped, output.data(), panel::kReportSize) == 1,
         "an overlapped write completes");
   Check(Eventually([&] { return !other.Outputs().empty(); }) &&
             other.Outputs() == std::vector<std::vector<std::uint8_t>>{output},
@@ -341,10 +340,10 @@ int main(int argc, char** argv) {
   auto panelDevice = std::make_shared<sim::PanelDevice>();
   auto otherDevice = std::make_shared<sim::HidDevice>();
   vm::UhidDevice panel({"VYR LCD panel", "PANEL0001", kPanelVendor, kPanelProduct, kPanelDescriptor,
-                        kReportSize, kReportSize},
+                        panel::kReportSize, panel::kReportSize},
                        panelDevice);
   vm::UhidDevice other({"Test HID device", "GEN0042", kOtherVendor, kOtherProduct, kOtherDescriptor,
-                        kReportSize, kFeatureSize},
+                        panel::kReportSize, kFeatureSize},
                        otherDevice);
   Check(panel.Valid() && other.Valid(), "both devices made over /dev/uhid");
   std::string panelNode = panel.WaitForNode(), otherNode = other.WaitForNode();
