@@ -14,7 +14,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 for pkg in cmake g++ make libgtest-dev googletest libbenchmark-dev \
            g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
            mingw-w64-i686-dev clang-format \
-           libstb-dev zlib1g-dev libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev \
+           libstb-dev zlib1g-dev libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev ffmpeg \
            qemu-system-x86 busybox-static cpio xz-utils; do
   have_pkg "$pkg" || need+=("$pkg")
 done
