@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, checks the sources' format, then builds and runs every suite: native,
-# sanitizers, 32-bit and 64-bit Windows under Wine; then packages the two Windows builds and
-# checks the zips.
+# sanitizers, 32-bit and 64-bit Windows under Wine, and (in the native suites) the VM test;
+# then packages the two Windows builds and checks the zips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,5 +1,5 @@
 // klavctl: drives the panel through the library's exports, loading the library by name as a
-// host application does. Without a panel it drives the simulated one.
+// host application does. With --sim it drives the simulated panel.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,13 +16,13 @@
 
 namespace {
 
-// On Windows the real library is the default; elsewhere there is only the simulated one.
+// The real library is the default; --sim chooses the simulated one.
 #ifdef _WIN32
 constexpr char kSimLibrary[] = "klav_sim.dll";
 constexpr char kDefaultLibrary[] = "klav.dll";
 #else
 constexpr char kSimLibrary[] = "libklav_sim.so";
-constexpr char kDefaultLibrary[] = "libklav_sim.so";
+constexpr char kDefaultLibrary[] = "libklav.so";
 #endif
 
 constexpr int kExitFailure = 1;
