@@ -58,11 +58,18 @@ out=$(run --sim "$sim" frobnicate); status=$?
 check "an unknown command is a usage error" '[ $status -eq 2 ]'
 out=$(run --help); status=$?
 check "--help describes the commands" '[ $status -eq 0 ] && [[ $out == *upload* ]]'
+version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"/\1/p' "$(dirname "$0")/../exports/klav.h")
+out=$(run --version | tr -d '\r'); status=$?
+check "--version prints the header's version $version: $out" '[ $status -eq 0 ] && [ "$out" = "klavctl $version" ]'
 
 if [ -n "$runner" ]; then
   # The real library on Wine's own platform: Wine shows no panel.
   out=$(timeout 60 $runner "$klavctl" --library klav.dll info 2>&1); status=$?
   check "the real library finds no panel and says so: $out" '[ $status -eq 1 ] && [[ $out == *DeviceNotFound* ]]'
+else
+  # Without --sim, the real library over this machine's hidraw nodes, where no panel sits.
+  out=$(run info); status=$?
+  check "libklav.so is the default and finds no panel: $out" '[ $status -eq 1 ] && [[ $out == *DeviceNotFound* ]]'
 fi
 
 if [ "$failures" -eq 0 ]; then echo "klavctl: every check passed"; fi

@@ -1,5 +1,5 @@
 // klavctl: drives the panel through the library's exports, loading the library by name as a
-// host application does. Without a panel it drives the simulated one.
+// host application does. With --sim it drives the simulated panel.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,13 +16,13 @@
 
 namespace {
 
-// On Windows the real library is the default; elsewhere there is only the simulated one.
+// The real library is the default; --sim chooses the simulated one.
 #ifdef _WIN32
 constexpr char kSimLibrary[] = "klav_sim.dll";
 constexpr char kDefaultLibrary[] = "klav.dll";
 #else
 constexpr char kSimLibrary[] = "libklav_sim.so";
-constexpr char kDefaultLibrary[] = "libklav_sim.so";
+constexpr char kDefaultLibrary[] = "libklav.so";
 #endif
 
 constexpr int kExitFailure = 1;
@@ -356,6 +356,7 @@ const Command kCommands[] = {
 void PrintUsage() {
   std::printf(
       "usage: klavctl [--library PATH | --sim DIR] COMMAND [ARGS]\n"
+      "       klavctl --version\n"
       "  --library PATH  load this library (default %s)\n"
       "  --sim DIR       load the simulated panel (%s), keeping its state and files in DIR\n"
       "commands:\n",
@@ -374,6 +375,10 @@ int main(int argc, char** argv) {
     const std::string& option = args[next];
     if (option == "--help") {
       PrintUsage();
+      return 0;
+    }
+    if (option == "--version") {
+      std::printf("klavctl %s\n", KLAV_VERSION_STRING);
       return 0;
     }
     if (next + 1 >= args.size() || (option != "--library" && option != "--sim")) {
