@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test klav:
 # cmake, g++, GoogleTest (native and sources for the cross build), Google Benchmark,
-# mingw-w64 (posix thread model) and Wine with its 32-bit part.
+# mingw-w64 (posix thread model) and Wine with its 32-bit part; for klavctl and its tests and
+# benchmark: stb, zlib (native and mingw), CLI11, nlohmann/json, ffmpeg, ImageMagick, jq,
+# optipng and libvips' tools.
 set -euo pipefail
 
 sudo=()
@@ -13,7 +15,8 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 for pkg in cmake g++ make libgtest-dev googletest libbenchmark-dev \
            g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
            mingw-w64-i686-dev clang-format \
-           libstb-dev zlib1g-dev libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev; do
+           libstb-dev zlib1g-dev libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev \
+           ffmpeg imagemagick jq optipng libvips-tools; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 
