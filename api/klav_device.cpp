@@ -2,30 +2,36 @@
 #include "api/klav_device.h"
 
 #include "exports/klav.h"
-#include "panel/display_payloads.h"
+#include "panel/display_commands.h"
+#include "panel/panel_open.h"
 #include "panel/panel_state.h"
+#include "panel/wire.h"
 
 constinit Class_KLAVDevice_K915 gPanelDevice;
 
 namespace {
 
 using panel::gPanelState;
+using panel::kScreenHeight;
+using panel::kScreenWidth;
 
-// Sync mode in which the panel plays its own content and refuses to leave for dynamic mode.
+// The sync modes the device object sets and tells apart: the panel left to itself, locked (it
+// plays its own content and refuses to leave for dynamic mode), and host-driven dynamic mode.
+constexpr std::uint32_t kSyncModeOff = 0;
 constexpr std::uint32_t kSyncModeLocked = 1;
-constexpr std::int32_t kScreenWidth = 240;
-constexpr std::int32_t kScreenHeight = 320;
+constexpr std::uint32_t kSyncModeDynamic = 2;
+// The image position the device object leaves the panel at when it closes it.
+constexpr unsigned kClosingImagePosition = 6;
 
-// Words 2 and 4 of a fresh device-information reading; zeros when the exchange failed.
+// The direction and sync mode of a fresh device-information reading; zeros when it failed.
 struct DeviceReading {
   std::uint32_t direction;
   std::uint32_t syncMode;
 };
 
 DeviceReading ReadDevice() {
-  std::uint32_t words[5] = {};
-  GetDeviceInfo(&words[0], &words[1], &words[2], &words[3], &words[4]);
-  return {words[2], words[4]};
+  panel::DeviceInfo words = panel::ReadDeviceInfo();
+  return {words[panel::kDirectionWord], words[panel::kSyncModeWord]};
 }
 
 bool DynamicCapable() {
@@ -69,8 +75,8 @@ ErrorCode UploadDynamic(const std::uint8_t* data, std::uint32_t size, Upload upl
   if (!DynamicCapable()) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
   DeviceReading reading = ReadDevice();
-  if (reading.syncMode != panel::kSyncModeDynamic) throw WrongMode;
-  std::uint8_t shown = 0, second = 0, third = 0, area[16] = {};
+  if (reading.syncMode != kSyncModeDynamic) throw WrongMode;
+  std::uint8_t shown = 0, second = 0, third = 0, area[panel::kDisplayModeAreaSize] = {};
   GetDisplayMode(panel::kDynamicModeNumber, &shown, &second, &third, area);
   if (shown != 1) throw WrongMode;
   return upload(data, size, static_cast<int>(reading.direction)) ? Success : Failure;
@@ -82,9 +88,9 @@ ErrorCode UploadDynamic(const std::uint8_t* data, std::uint32_t size, Upload upl
 
 ErrorCode Class_KLAVDevice_K915::Close() try {
   if (!PanelAnswers()) throw DeviceNotFound;
-  bool ok = panel::SendImageMode(panel::kClosingImagePosition) == 1;
+  bool ok = panel::SendImageMode(kClosingImagePosition) == 1;
   if (ReadDevice().syncMode != kSyncModeLocked) {
-    bool off = SetSyncMode(panel::kSyncModeOff) == 1;
+    bool off = SetSyncMode(kSyncModeOff) == 1;
     ok = ok && off;
   }
   // The handle is closed whatever the commands answered.
@@ -117,7 +123,7 @@ ErrorCode Class_KLAVDevice_K915::SwitchModeDynamic() try {
   if (!PanelAnswers()) throw DeviceNotFound;
   if (ReadDevice().syncMode == kSyncModeLocked) throw WrongMode;
   // Both commands go out whatever the first answered.
-  bool synced = SetSyncMode(panel::kSyncModeDynamic) == 1;
+  bool synced = SetSyncMode(kSyncModeDynamic) == 1;
   bool switched = panel::SendDynamicMode() == 1;
   return synced && switched ? Success : Failure;
 } catch (ErrorCode code) {
@@ -146,7 +152,7 @@ ErrorCode Class_KLAVDevice_K915::SetDirection(std::int32_t angle) try {
   if (!panel::IsPanelDirection(angle)) throw InvalidParameter;
   if (!DynamicCapable()) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
-  if (ReadDevice().syncMode != panel::kSyncModeDynamic) throw WrongMode;
+  if (ReadDevice().syncMode != kSyncModeDynamic) throw WrongMode;
   return panel::SendDirection(angle) == 1 ? Success : Failure;
 } catch (ErrorCode code) {
   return code;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "exports/klav.h"
+#include "panel/wire.h"
 
 class Class_KLAVDevice_Interface {
  public:
@@ -49,8 +50,10 @@ class Class_KLAVDevice_K915 final : public Class_KLAVDevice_Interface {
 
  private:
   static constexpr PanelDeviceInfo kInitialIdentity{0, 0, 0, {}, {'V', 'Y', 'R'}};
-  static constexpr ImageLimit kInitialImageLimit{240, 320, 0x300000, 32};
-  static constexpr VideoLimit kInitialVideoLimit{240, 320, 0x100000};
+  static constexpr ImageLimit kInitialImageLimit{panel::kScreenWidth, panel::kScreenHeight,
+                                                 0x300000, 32};
+  static constexpr VideoLimit kInitialVideoLimit{panel::kScreenWidth, panel::kScreenHeight,
+                                                 0x100000};
 };
 
 // The library's one panel device object, constant-initialised at load.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "panel/wire.h"
 #include "tools/input_file.h"
 #include "tools/picture_prep.h"
 
@@ -17,7 +18,9 @@ int main(int argc, char** argv) {
   std::string error;
   tools::Picture picture;
   if (!tools::ReadFileStart(argv[1], 1u << 30, file, error) ||
-      !tools::PreparePicture(file, {240, 320, tools::Fit::Cover, {}}, picture, error)) {
+      !tools::PreparePicture(file,
+                             {panel::kScreenWidth, panel::kScreenHeight, tools::Fit::Cover, {}},
+                             picture, error)) {
     std::fprintf(stderr, "%s %s\n", argv[1], error.c_str());
     return 1;
   }

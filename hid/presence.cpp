@@ -1,5 +1,6 @@
 // Presence queries: what HID hardware is attached, from device paths alone.
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -28,15 +29,26 @@ class PathTable {
   const char16_t* Keep(std::u16string_view path) {
     try {
       std::lock_guard lock(mutex_);
-      return paths_.emplace(path).first->c_str();
+      // A path already held costs a lookup, not a copy.
+      auto held = paths_.find(path);
+      if (held == paths_.end()) held = paths_.emplace(path).first;
+      return held->c_str();
     } catch (const std::exception&) {
       return nullptr;
     }
   }
 
  private:
+  // Hashes a stored path and a looked-up view alike, so a lookup needs no string.
+  struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view path) const {
+      return std::hash<std::u16string_view>{}(path);
+    }
+  };
+
   std::mutex mutex_;
-  std::unordered_set<std::u16string> paths_;
+  std::unordered_set<std::u16string, PathHash, std::equal_to<>> paths_;
 };
 
 // Never destroyed: the paths must outlive every static destructor of the process. Null when

@@ -2,17 +2,13 @@
 #include <cstring>
 
 #include "exports/klav.h"
-#include "panel/display_payloads.h"
+#include "panel/display_commands.h"
 #include "panel/frame.h"
 #include "panel/transport.h"
+#include "panel/wire.h"
 
 namespace panel {
 namespace {
-
-constexpr std::uint32_t kHostMessageLength = kMaxPayload;
-constexpr std::uint32_t kMaxHostMessage = 46;
-
-constexpr unsigned kMaxSyncMode = 99;
 
 int SendSwitch(const std::uint8_t (&payload)[kSwitchPayloadSize]) {
   return SendCommand(kCommandSwitchMode, kSwitchPayloadSize, payload, kSwitchPayloadSize);
@@ -29,9 +25,9 @@ bool IsPanelDirection(std::int32_t angle) {
 }
 
 int SendDirection(std::int32_t angle) {
-  std::uint8_t payload[4];
+  std::uint8_t payload[kDirectionLength];
   WriteLe32(payload, static_cast<std::uint32_t>(angle));
-  return SendCommand(kCommandSetDirection, sizeof payload, payload, sizeof payload);
+  return SendCommand(kCommandSetDirection, kDirectionLength, payload, sizeof payload);
 }
 
 int SendDynamicMode() {
@@ -61,7 +57,7 @@ int GetDisplayMode(std::uint8_t mode, std::uint8_t* first, std::uint8_t* second,
   *first = payload[0];
   *second = payload[1];
   *third = payload[2];
-  std::memcpy(area16, payload + 3, 16);
+  std::memcpy(area16, payload + panel::kDisplayModeAreaOffset, panel::kDisplayModeAreaSize);
   return 1;
 }
 

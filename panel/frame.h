@@ -1,43 +1,11 @@
-// The panel's wire format: commands in 64-byte output reports, replies in 64-byte input reports.
+// Reading and writing frame fields.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 
+#include "panel/wire.h"
+
 namespace panel {
-
-inline constexpr std::size_t kReportSize = 64;
-inline constexpr std::size_t kFrameSize = kReportSize - 1;  // the report behind its ID
-inline constexpr std::size_t kFrameHeaderSize = 8;
-inline constexpr std::size_t kMaxPayload = kFrameSize - kFrameHeaderSize;  // 55
-
-inline constexpr std::uint8_t kCommandReportId = 0x01;
-inline constexpr std::uint8_t kMagic0 = 0x6B;
-inline constexpr std::uint8_t kMagic1 = 0x5A;
-
-// Frame offsets; a reply has the same layout from offset 0 of its report.
-inline constexpr std::size_t kNumberOffset = 2;
-inline constexpr std::size_t kLengthOffset = 4;
-inline constexpr std::size_t kPayloadOffset = kFrameHeaderSize;
-
-// Every command the library sends, and the two replies it reads.
-inline constexpr std::uint8_t kCommandDeviceInfo = 0x14;
-inline constexpr std::uint8_t kCommandSetDirection = 0x1A;
-inline constexpr std::uint8_t kCommandFileHeader = 0x20;
-inline constexpr std::uint8_t kCommandTransferStart = 0x22;
-inline constexpr std::uint8_t kCommandTransferEnd = 0x26;
-inline constexpr std::uint8_t kCommandHostMessage = 0x3A;
-inline constexpr std::uint8_t kCommandSwitchMode = 0x50;
-inline constexpr std::uint8_t kCommandDisplayMode = 0x52;
-
-inline constexpr std::uint8_t kReplyDeviceInfo = kCommandDeviceInfo + 1;
-inline constexpr std::uint8_t kReplyDisplayMode = kCommandDisplayMode + 1;
-inline constexpr std::uint32_t kDeviceInfoLength = 20;
-inline constexpr std::uint32_t kDisplayModeLength = 19;
-
-using CommandFrame = std::array<std::uint8_t, kFrameSize>;
-using ReplyFrame = std::array<std::uint8_t, kReportSize>;
 
 inline std::uint32_t ReadLe32(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |

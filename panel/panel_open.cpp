@@ -1,4 +1,6 @@
 // Opening, identifying, checking and closing the panel.
+#include "panel/panel_open.h"
+
 #include <cstdio>
 #include <string_view>
 
@@ -8,6 +10,7 @@
 #include "panel/frame.h"
 #include "panel/panel_state.h"
 #include "panel/transport.h"
+#include "panel/wire.h"
 
 namespace panel {
 
@@ -77,6 +80,13 @@ bool ClosePanelHandle() {
   return outcome.complete;
 }
 
+DeviceInfo ReadDeviceInfo() {
+  DeviceInfo words{};
+  GetDeviceInfo(&words[kInfoWord], &words[kWord1], &words[kDirectionWord], &words[kWord3],
+                &words[kSyncModeWord]);
+  return words;
+}
+
 }  // namespace panel
 
 using panel::gPanelState;
@@ -94,11 +104,10 @@ int InitDevice_K915() {
 
   std::uint16_t vendorId = 0, productId = 0;
   if (!panel::OpenFirstPanel(vendorId, productId)) return 0;
-  std::uint32_t words[5] = {};
-  GetDeviceInfo(&words[0], &words[1], &words[2], &words[3], &words[4]);
+  panel::DeviceInfo words = panel::ReadDeviceInfo();
   gPanelState.vendorId = vendorId;
   gPanelState.productId = productId;
-  panel::Identify(words[0]);
+  panel::Identify(words[panel::kInfoWord]);
   return 1;
 }
 
@@ -107,13 +116,14 @@ int GetDeviceInfo(std::uint32_t* infoWord, std::uint32_t* word1, std::uint32_t* 
   std::uint32_t* outputs[] = {infoWord, word1, direction, word3, syncMode};
   for (std::uint32_t* output : outputs) *output = 0;
 
-  const std::uint8_t query[4] = {};
-  int sent = panel::SendCommand(panel::kCommandDeviceInfo, sizeof query, query, sizeof query);
+  const std::uint8_t query[panel::kDeviceInfoQueryLength] = {};
+  int sent = panel::SendCommand(panel::kCommandDeviceInfo, panel::kDeviceInfoQueryLength, query,
+                                sizeof query);
   panel::ReplyFrame reply{};
   int fetched = panel::ReadReplyReport(reply);
   if (!panel::ReplyAccepted(reply, panel::kReplyDeviceInfo, panel::kDeviceInfoLength)) return 0;
 
-  for (std::size_t i = 0; i < 5; ++i)
+  for (std::size_t i = 0; i < panel::kDeviceInfoWords; ++i)
     *outputs[i] = panel::ReadLe32(&reply[panel::kPayloadOffset + 4 * i]);
   gPanelState.infoWord = *infoWord;
   return sent && fetched ? 1 : 0;

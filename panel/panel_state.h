@@ -20,9 +20,4 @@ struct PanelState {
 // Plain process-wide data: the host runs one panel operation at a time.
 extern PanelState gPanelState;
 
-// Cancels, flushes and closes the open panel's handle; true when all three steps succeeded. The
-// handle leaves the state as soon as CloseHandle took it, even when a step before it failed: a
-// closed handle must never be used again.
-bool ClosePanelHandle();
-
 }  // namespace panel

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "panel/display_payloads.h"
-#include "transfer/file_upload.h"
+#include "panel/frame.h"
+#include "panel/wire.h"
 
 namespace sim {
 namespace {
 
 using namespace panel;
-using transfer::kDataReportId;
-using transfer::kDataReportSize;
-using transfer::kFileHeaderNameOffset;
 
 constexpr std::size_t kSyncSuffixOffset = kSyncModeDigits + 2;
 constexpr std::size_t kSyncTextLength = sizeof kSyncModeTemplate - 1;
@@ -85,8 +82,13 @@ bool PanelDevice::SetOutputReport(std::span<const std::uint8_t> report) {
   switch (command) {
     case kCommandDeviceInfo: {
       std::uint8_t words[kDeviceInfoLength];
-      const std::uint32_t values[] = {infoWord, word1, direction, word3, syncMode};
-      for (std::size_t i = 0; i < 5; ++i) WriteLe32(words + 4 * i, values[i]);
+      DeviceInfo values{};
+      values[kInfoWord] = infoWord;
+      values[kWord1] = word1;
+      values[kDirectionWord] = direction;
+      values[kWord3] = word3;
+      values[kSyncModeWord] = syncMode;
+      for (std::size_t i = 0; i < kDeviceInfoWords; ++i) WriteLe32(words + 4 * i, values[i]);
       Reply(kReplyDeviceInfo, words, kDeviceInfoLength);
       break;
     }
@@ -168,7 +170,7 @@ bool PanelDevice::Write(std::span<const std::uint8_t> data) {
     t.overflowed = true;
     return true;
   }
-  std::size_t take = std::min(remaining, kDataReportSize - 1);
+  std::size_t take = std::min(remaining, kDataPerReport);
   t.bytes.insert(t.bytes.end(), data.begin() + 1, data.begin() + 1 + take);
   return true;
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/frame.h"
+#include "panel/wire.h"
 #include "sim/sim.h"
 
 namespace sim {
@@ -40,7 +40,8 @@ class PanelDevice : public Device {
   bool Write(std::span<const std::uint8_t> data) override;
   std::u16string Product() const override { return u"LCD panel"; }
 
-  // What the panel reports about itself (words 0, 1 and 3 of the device information).
+  // What the panel reports about itself (the information word and words 1 and 3 of the device
+  // information).
   std::uint32_t infoWord = 24;
   std::uint32_t word1 = 0;
   std::uint32_t word3 = 0;

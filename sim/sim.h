@@ -124,7 +124,8 @@ std::u16string MakePath(std::uint16_t vendorId, std::uint16_t productId,
 // them for the life of the process.
 void Reset();
 
-// Attaches an interface at the end of the bus; returns its index.
+// Attaches an interface at the end of the bus; returns its index. Opens find it by its path,
+// which stays as attached.
 std::size_t Attach(Interface interface);
 // Attaches a plain HID device whose path is made from its numbers.
 std::size_t AttachHid(std::uint16_t vendorId, std::uint16_t productId,

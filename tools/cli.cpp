@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "panel/wire.h"
 #include "tools/commands.h"
 
 namespace {
@@ -20,7 +21,6 @@ constexpr char kDefaultLibrary[] = "libklav_sim.so";
 #endif
 constexpr char kSimFolderVariable[] = "KLAV_SIM_DIR";
 constexpr char kScreenFile[] = "screen.png";
-constexpr std::size_t kMaxMessage = 46;
 constexpr int kMaxPosition = 7;
 constexpr int kMaxFps = 60;
 
@@ -112,8 +112,8 @@ int Run(int argc, char** argv) {
       ->required()
       ->check(
           [](const std::string& value) {
-            return value.size() > kMaxMessage ? "the message is longer than 46 bytes"
-                                              : std::string();
+            return value.size() > panel::kMaxHostMessage ? "the message is longer than 46 bytes"
+                                                         : std::string();
           },
           "up to 46 bytes");
 

@@ -2,20 +2,47 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "tools/picture.h"
 
 namespace {
 
+constexpr int kWindowBits = 15;
+constexpr int kMemoryLevel = 9;
+
+// One zlib stream of the filtered rows at the best level; empty when zlib fails.
+std::vector<unsigned char> Deflate(const unsigned char* data, int length, int strategy) {
+  z_stream stream{};
+  std::vector<unsigned char> out;
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel, strategy) !=
+      Z_OK)
+    return out;
+  out.resize(deflateBound(&stream, static_cast<uLong>(length)));
+  stream.next_in = const_cast<unsigned char*>(data);
+  stream.avail_in = static_cast<uInt>(length);
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+  out.resize(done ? out.size() - stream.avail_out : 0);
+  deflateEnd(&stream);
+  return out;
+}
+
+// Photographs shrink most with zlib's strategy for filtered data, drawings with its default
+// one: both run, the smaller stream is kept.
 unsigned char* ZlibCompress(unsigned char* data, int length, int* out_length, int) {
-  uLongf size = compressBound(static_cast<uLong>(length));
-  auto* out = static_cast<unsigned char*>(std::malloc(size));
-  if (!out) return nullptr;
-  if (compress2(out, &size, data, static_cast<uLong>(length), Z_BEST_COMPRESSION) != Z_OK) {
-    std::free(out);
-    return nullptr;
+  std::vector<unsigned char> best;
+  for (int strategy : {Z_FILTERED, Z_DEFAULT_STRATEGY}) {
+    std::vector<unsigned char> stream = Deflate(data, length, strategy);
+    if (!stream.empty() && (best.empty() || stream.size() < best.size())) best.swap(stream);
   }
-  *out_length = static_cast<int>(size);
+  if (best.empty()) return nullptr;
+  auto* out = static_cast<unsigned char*>(std::malloc(best.size()));
+  if (!out) return nullptr;
+  std::memcpy(out, best.data(), best.size());
+  *out_length = static_cast<int>(best.size());
   return out;
 }
 

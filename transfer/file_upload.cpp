@@ -1,5 +1,6 @@
 #include "transfer/file_upload.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -12,14 +13,18 @@
 #include "panel/frame.h"
 #include "panel/panel_state.h"
 #include "panel/transport.h"
+#include "panel/wire.h"
 
 namespace transfer {
 
 using namespace platform;
+using panel::kDataPerReport;
+using panel::kDataReportId;
+using panel::kDataReportSize;
+using panel::kFileHeaderNameOffset;
 
 namespace {
 
-constexpr std::size_t kDataPerReport = kDataReportSize - 1;
 constexpr DWORD kPauseAfterCommandMs = 1;
 
 int SendEmptyCommand(std::uint8_t number, std::uint32_t length) {
@@ -56,7 +61,7 @@ std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) {
 }  // namespace
 
 int SendFileHeader(std::uint32_t size, std::string_view name) {
-  if (name.size() > kMaxDeviceFileName) return 0;
+  if (name.size() > panel::kMaxDeviceFileName) return 0;
   std::uint8_t payload[panel::kMaxPayload] = {};
   panel::WriteLe32(payload, size);
   std::memcpy(payload + kFileHeaderNameOffset, name.data(), name.size());
@@ -72,12 +77,13 @@ int StreamFile(std::string_view name, const std::uint8_t* data, std::uint32_t si
 
   bool ok = SendEmptyCommand(panel::kCommandTransferStart, size) == 1;
   std::array<std::uint8_t, kDataReportSize> report;
+  report[0] = kDataReportId;
   // The test follows each write, so a failed start still lets one data report out.
   for (std::uint32_t offset = 0; offset < size;) {
     std::size_t chunk = std::min<std::size_t>(size - offset, kDataPerReport);
-    report.fill(0);
-    report[0] = kDataReportId;
     std::memcpy(&report[1], data + offset, chunk);
+    // Only the last report is short; its tail goes out as zeros.
+    std::fill(report.begin() + 1 + chunk, report.end(), std::uint8_t{0});
     offset += static_cast<std::uint32_t>(chunk);
     bool written = WriteDataReport(report);
     ok = ok && written;

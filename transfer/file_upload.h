@@ -1,21 +1,11 @@
 // The upload protocol: file header, transfer start, 1024-byte data reports, transfer end.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace transfer {
-
-// The data report: report ID, then up to 1023 bytes of the file, zero-filled.
-inline constexpr std::size_t kDataReportSize = 1024;
-inline constexpr std::uint8_t kDataReportId = 0x02;
-// The file header payload: the size, then the device file name.
-inline constexpr std::size_t kFileHeaderNameOffset = 4;
-
-// Longest device file name the file header carries.
-inline constexpr std::size_t kMaxDeviceFileName = 32;
 
 // Command 0x20 with the size and the name; 0 and nothing sent for a name over 32 bytes.
 int SendFileHeader(std::uint32_t size, std::string_view name);

@@ -12,10 +12,11 @@
 #include "exports/klav.h"
 #include "sim/panel.h"
 #include "sim/sim.h"
+#include "tests/unit/test_kit.h"
 
 namespace api_test {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace testkit;
 
 inline constexpr std::uint16_t kVendor = 0x7E1A;
 inline constexpr std::uint16_t kVendorQor = 0x5C3F;
@@ -23,9 +24,7 @@ inline constexpr std::uint16_t kProductK915 = 0x3C52;
 inline constexpr std::uint16_t kProductUnlisted = 0x2B41;
 inline constexpr std::uint32_t kDynamicFirmware = 24;
 inline constexpr std::uint32_t kStaticFirmware = 23;
-inline constexpr std::size_t kCommandReportSize = 64;
 inline constexpr std::size_t kDataReportSize = 1024;
-inline constexpr std::size_t kCommandNumberByte = 3;
 
 // The registry and the open panel are process-wide: both are emptied before the bus is reset,
 // which would otherwise take a still open handle away from under them.
@@ -59,8 +58,6 @@ class ApiTest : public ::testing::Test {
 template <typename Param>
 class ApiParamTest : public ApiTest, public ::testing::WithParamInterface<Param> {};
 
-inline constexpr auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
-
 // Command numbers of the output reports the panel accepted, in order; failed attempts are left
 // out so that retries do not show.
 inline Bytes SentCommands() {
@@ -73,23 +70,9 @@ inline Bytes SentCommands() {
   return numbers;
 }
 
-// A command's output report: report ID, magic, number, a zero byte, the length field least
-// significant byte first, the payload, zeros to the end.
-inline Bytes CommandReport(std::uint8_t number, std::uint32_t lengthField, const Bytes& payload) {
-  Bytes report = {0x01, 0x6B, 0x5A, number, 0x00};
-  for (int i = 0; i < 4; ++i) report.push_back(static_cast<std::uint8_t>(lengthField >> (8 * i)));
-  report.insert(report.end(), payload.begin(), payload.end());
-  report.resize(kCommandReportSize, 0);
-  return report;
-}
-
-inline Bytes Text(std::string_view text) {
-  return Bytes(text.begin(), text.end());
-}
-
 // The sync-mode command for a two-digit mode.
 inline Bytes SyncModeReport(std::string_view digits) {
-  return CommandReport(0x3A, 55, Text("55AASETSYNCMODE" + std::string(digits) + "5AA5"));
+  return CommandReport(0x3A, 55, BytesOfText("55AASETSYNCMODE" + std::string(digits) + "5AA5"));
 }
 
 }  // namespace api_test

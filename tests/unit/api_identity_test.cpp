@@ -24,7 +24,7 @@ Bytes ExpectedRecord(std::uint16_t vendorId, std::uint16_t productId, std::uint3
                   static_cast<std::uint8_t>(productId), static_cast<std::uint8_t>(productId >> 8)};
   for (int i = 0; i < 4; ++i) record.push_back(static_cast<std::uint8_t>(infoWord >> (8 * i)));
   for (std::string_view name : {productName, std::string_view("VYR")}) {
-    Bytes field = Text(name);
+    Bytes field = BytesOfText(name);
     field.resize(kNameField, 0);
     record.insert(record.end(), field.begin(), field.end());
   }

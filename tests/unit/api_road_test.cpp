@@ -11,60 +11,13 @@
 namespace api_test {
 namespace {
 
-using Trace = std::vector<std::string>;
-
-// A reply carries its number at the same offset as a frame, from the start of its report.
-constexpr std::size_t kReplyNumberByte = 2;
-
-std::string Hex(std::uint8_t byte) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[byte >> 4], kDigits[byte & 0xF]};
-}
-
-// The log in a readable form: commands by number, replies by number, data reports, pauses and
-// the calls on the panel handle.
-Trace Logged(bool withHandleCalls) {
-  Trace trace;
-  for (const sim::Call& call : sim::Log()) {
-    switch (call.op) {
-      case sim::Op::SetOutputReport:
-        trace.push_back("command " + Hex(call.data.at(kCommandNumberByte)));
-        break;
-      case sim::Op::GetInputReport:
-        trace.push_back("reply " + Hex(call.data.at(kReplyNumberByte)));
-        break;
-      case sim::Op::WriteFile:
-        trace.push_back("data");
-        break;
-      case sim::Op::Sleep:
-        trace.push_back("sleep " + std::to_string(call.a));
-        break;
-      case sim::Op::GetAttributes:
-      case sim::Op::CancelIo:
-      case sim::Op::FlushQueue:
-      case sim::Op::CloseHandle:
-        if (withHandleCalls) trace.push_back(sim::OpName(call.op));
-        break;
-      default:
-        break;
-    }
-  }
-  return trace;
-}
-
-std::vector<Bytes> OutputReports() {
-  std::vector<Bytes> reports;
-  for (const sim::Call& call : sim::Calls(sim::Op::SetOutputReport)) reports.push_back(call.data);
-  return reports;
-}
-
 // The step's trace and reports; the log then starts afresh for the next step.
 struct Step {
   Trace trace;
   std::vector<Bytes> reports;
 };
 Step TakeStep(bool withHandleCalls = true) {
-  Step step{Logged(withHandleCalls), OutputReports()};
+  Step step{WireTrace(withHandleCalls), OutputReports()};
   sim::ClearLog();
   return step;
 }

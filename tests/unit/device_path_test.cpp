@@ -107,6 +107,6 @@ TEST_P(DevicePathTests, StrictAndLooseVerdicts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DevicePathTests, ::testing::ValuesIn(kPathCases),
-                         simtest::CaseName{});
+                         simtest::kCaseName);
 
 }  // namespace

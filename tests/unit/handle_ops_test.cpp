@@ -84,7 +84,7 @@ TEST_P(AllOnesHandle, AnswersZeroWithoutPlatformCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, AllOnesHandle, ::testing::ValuesIn(kHandleExports),
-                         simtest::CaseName{});
+                         simtest::kCaseName);
 
 class Return123 : public simtest::SimTest {};
 
@@ -133,7 +133,7 @@ TEST_P(CloseDeviceTest, RunsAllThreeStepsWhateverFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CloseDeviceTest, ::testing::ValuesIn(kCloseCases),
-                         simtest::CaseName{});
+                         simtest::kCaseName);
 
 TEST_F(OpenHandle, CloseDeviceOnClosedHandleStillRunsAllSteps) {
   ASSERT_EQ(CloseDevice(device_), 1);
@@ -219,7 +219,7 @@ TEST_P(WrapperTest, ForwardsArgumentsAndAnswerUnchanged) {
   EXPECT_EQ(wrapper.call(device_, buffer.data(), kLength), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, WrapperTest, ::testing::ValuesIn(kWrappers), simtest::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Exports, WrapperTest, ::testing::ValuesIn(kWrappers), simtest::kCaseName);
 
 TEST_F(OpenHandle, WrappersUseTheCallersBuffer) {
   std::array<std::uint8_t, 8> feature{3, 10, 20, 30, 40, 50, 60, 70};

@@ -87,7 +87,7 @@ TEST_P(OpenVariant, OpensEveryPathWithItsParameters) {
   ExpectOnlyOpen(device);
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, OpenVariant, ::testing::ValuesIn(kVariants), simtest::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Exports, OpenVariant, ::testing::ValuesIn(kVariants), simtest::kCaseName);
 
 struct WalkCase {
   const char* name;
@@ -188,6 +188,6 @@ TEST_P(OpenWalk, ReturnsTheChosenInterfaceAndReleasesTheRest) {
   EXPECT_EQ(sim::OpenLists(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OpenWalk, ::testing::ValuesIn(kWalkCases), simtest::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Cases, OpenWalk, ::testing::ValuesIn(kWalkCases), simtest::kCaseName);
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_P(OverlappedTransfer, TransferThatFailedToStartIsNotWaitedFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, OverlappedTransfer, ::testing::ValuesIn(kDirections),
-                         simtest::CaseName{});
+                         simtest::kCaseName);
 
 TEST_F(OverlappedTest, ReadHandsTheReportToTheCallersBuffer) {
   sim::SendInput(index_, kReport);

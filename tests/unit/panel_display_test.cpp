@@ -29,18 +29,18 @@ TEST_P(PanelWireFrame, SendsExactlyItsReport) {
   sim::ClearLog();
 
   EXPECT_EQ(GetParam().send(), 1);
-  EXPECT_EQ(SentReports(), std::vector<Bytes>{GetParam().report});
+  EXPECT_EQ(OutputReports(), std::vector<Bytes>{GetParam().report});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PanelWireFrame,
     ::testing::Values(
         FrameCase{"SyncMode0", [] { return SetSyncMode(0); },
-                  CommandReport(0x3A, 55, Text("55AASETSYNCMODE005AA5"))},
+                  CommandReport(0x3A, 55, BytesOfText("55AASETSYNCMODE005AA5"))},
         FrameCase{"SyncMode2", [] { return SetSyncMode(2); },
-                  CommandReport(0x3A, 55, Text("55AASETSYNCMODE025AA5"))},
+                  CommandReport(0x3A, 55, BytesOfText("55AASETSYNCMODE025AA5"))},
         FrameCase{"SyncMode99", [] { return SetSyncMode(99); },
-                  CommandReport(0x3A, 55, Text("55AASETSYNCMODE995AA5"))},
+                  CommandReport(0x3A, 55, BytesOfText("55AASETSYNCMODE995AA5"))},
         FrameCase{"Direction270", [] { return SetLcmDir(270); },
                   Bytes{0x01, 0x6B, 0x5A, 0x1A, 0x00, 0x04, 0x00, 0x00, 0x00, 0x0E, 0x01, 0x00,
                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,

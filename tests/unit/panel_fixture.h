@@ -13,12 +13,11 @@
 #include "exports/klav.h"
 #include "sim/panel.h"
 #include "sim/sim.h"
+#include "tests/unit/test_kit.h"
 
 namespace panel_test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline constexpr std::size_t kReportBytes = 64;
+using namespace testkit;
 
 // The panel state is process-wide: a panel left open would leak into the next test. The close
 // comes before the bus reset, which would otherwise take the handle away from under it.
@@ -45,41 +44,6 @@ class PanelTest : public ::testing::Test {
 template <typename Param>
 class PanelParamTest : public PanelTest, public ::testing::WithParamInterface<Param> {};
 
-// Gives each case of a table its name in the test list.
-inline constexpr auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
-
-// A command's output report: report ID, magic, number, a zero byte, the length field least
-// significant byte first, then the payload and zero to the end.
-inline Bytes CommandReport(std::uint8_t number, std::uint32_t lengthField, const Bytes& payload) {
-  Bytes report(kReportBytes, 0);
-  const std::uint8_t header[] = {0x01,
-                                 0x6B,
-                                 0x5A,
-                                 number,
-                                 0x00,
-                                 static_cast<std::uint8_t>(lengthField),
-                                 static_cast<std::uint8_t>(lengthField >> 8),
-                                 static_cast<std::uint8_t>(lengthField >> 16),
-                                 static_cast<std::uint8_t>(lengthField >> 24)};
-  std::copy(std::begin(header), std::end(header), report.begin());
-  std::copy(payload.begin(), payload.end(), report.begin() + std::size(header));
-  return report;
-}
-
-inline Bytes Text(std::string_view text) {
-  return Bytes(text.begin(), text.end());
-}
-
-// The bytes of every output report sent since the log was last cleared.
-inline std::vector<Bytes> SentReports() {
-  std::vector<Bytes> reports;
-  for (const sim::Call& call : sim::Calls(sim::Op::SetOutputReport)) {
-    EXPECT_EQ(call.a, kReportBytes);
-    reports.push_back(call.data);
-  }
-  return reports;
-}
-
 // The logged operations among `ops`, in the order they were called.
 inline std::vector<sim::Op> OpSequence(std::initializer_list<sim::Op> ops) {
   std::vector<sim::Op> sequence;
@@ -93,13 +57,6 @@ inline platform::HANDLE OnlyOpenFile() {
   std::vector<platform::HANDLE> files = sim::OpenFiles();
   EXPECT_EQ(files.size(), 1u);
   return files.empty() ? nullptr : files.front();
-}
-
-// The interface path that the open yielding `handle` was made on.
-inline std::u16string PathOpenedAs(platform::HANDLE handle) {
-  for (const sim::Call& call : sim::Calls(sim::Op::CreateFile))
-    if (call.result == reinterpret_cast<std::int64_t>(handle)) return call.path;
-  return {};
 }
 
 }  // namespace panel_test

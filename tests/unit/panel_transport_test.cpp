@@ -31,8 +31,8 @@ TEST_F(PanelTest, FullPayloadFillsTheFrameAndOneMoreIsRefused) {
 
   // The length field travels as given, all four bytes of it, whatever the payload count.
   EXPECT_EQ(panel::SendCommand(0x22, 0x12345678, payload.data(), 55), 1);
-  ASSERT_EQ(SentReports(), std::vector<Bytes>{CommandReport(0x22, 0x12345678, payload)});
-  EXPECT_EQ(SentReports()[0].back(), 0xB6);
+  ASSERT_EQ(OutputReports(), std::vector<Bytes>{CommandReport(0x22, 0x12345678, payload)});
+  EXPECT_EQ(OutputReports()[0].back(), 0xB6);
 
   sim::ClearLog();
   payload.push_back(0xB7);
@@ -72,7 +72,7 @@ TEST_P(PanelReportRetry, WaitsAtLeastOneMillisecondBeforeEachRetry) {
 
   if (c.op == Op::SetOutputReport) {
     // Every attempt carries the same report.
-    for (const Bytes& report : SentReports())
+    for (const Bytes& report : OutputReports())
       EXPECT_EQ(report, CommandReport(0x1A, 4, {0x5A, 0x00, 0x00, 0x00}));
   } else if (c.result == 1) {
     EXPECT_EQ(words[0], 24u);
@@ -268,7 +268,7 @@ TEST_F(PanelTest, DeviceInfoReadsFiveLittleEndianWordsInOrder) {
 
   std::uint32_t words[5];
   EXPECT_EQ(QueryDeviceInfo(words), 1);
-  EXPECT_EQ(SentReports(), std::vector<Bytes>{CommandReport(0x14, 4, {0, 0, 0, 0})});
+  EXPECT_EQ(OutputReports(), std::vector<Bytes>{CommandReport(0x14, 4, {0, 0, 0, 0})});
   std::vector<sim::Call> fetches = sim::Calls(Op::GetInputReport);
   ASSERT_EQ(fetches.size(), 1u);
   const Bytes& reply = fetches[0].data;
@@ -301,7 +301,7 @@ TEST_F(PanelTest, DisplayModeCopiesReplyBytesAndAnswersOne) {
 
   DisplayModeOutputs out;
   EXPECT_EQ(QueryDisplayMode(out), 1);
-  EXPECT_EQ(SentReports(), std::vector<Bytes>{CommandReport(0x52, 1, {0x07})});
+  EXPECT_EQ(OutputReports(), std::vector<Bytes>{CommandReport(0x52, 1, {0x07})});
   std::vector<sim::Call> fetches = sim::Calls(Op::GetInputReport);
   ASSERT_EQ(fetches.size(), 1u);
   const Bytes& reply = fetches[0].data;

@@ -107,8 +107,7 @@ TEST_P(PresenceQuery, SkipsInterfaceWithoutDetail) {
   EXPECT_EQ(sim::Calls(sim::Op::DestroyList).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, PresenceQuery, ::testing::ValuesIn(kQueries),
-                         simtest::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Exports, PresenceQuery, ::testing::ValuesIn(kQueries), simtest::kCaseName);
 
 struct CountCase {
   const char* name;
@@ -154,7 +153,7 @@ TEST_P(CountQuery, CountsInterfacesPassingThePathTest) {
               test.count);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CountQuery, ::testing::ValuesIn(kCountCases), simtest::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Cases, CountQuery, ::testing::ValuesIn(kCountCases), simtest::kCaseName);
 
 struct HeadsetCase {
   const char* name;
@@ -186,7 +185,7 @@ TEST_P(HeadsetQuery, RecognisesThePairs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, HeadsetQuery, ::testing::ValuesIn(kHeadsetCases),
-                         simtest::CaseName{});
+                         simtest::kCaseName);
 
 TEST_F(Presence, ConnectedDevicesFillEntriesOfFetchedPathsOnly) {
   std::size_t a = sim::AttachHid(kVendor, kProduct, 0);
@@ -197,9 +196,9 @@ TEST_F(Presence, ConnectedDevicesFillEntriesOfFetchedPathsOnly) {
 
   EXPECT_EQ(GetConnectedHidDevices(paths.data()), 1);
 
-  EXPECT_EQ(simtest::PathText(paths[a]), sim::InterfaceAt(a).path);
+  EXPECT_EQ(simtest::TextOfPath(paths[a]), sim::InterfaceAt(a).path);
   EXPECT_EQ(paths[lost], kUntouched);
-  EXPECT_EQ(simtest::PathText(paths[b]), sim::InterfaceAt(b).path);
+  EXPECT_EQ(simtest::TextOfPath(paths[b]), sim::InterfaceAt(b).path);
   for (std::size_t i = 3; i < kEntries; ++i) EXPECT_EQ(paths[i], kUntouched) << i;
 }
 
@@ -240,9 +239,9 @@ TEST_F(Presence, ConnectedDevicesPathsOutliveTheirCall) {
   Paths later = UntouchedPaths();
   GetConnectedHidDevices(later.data());
 
-  EXPECT_EQ(simtest::PathText(earlier[0]), gone);
-  EXPECT_EQ(simtest::PathText(earlier[1]), last);
-  EXPECT_EQ(simtest::PathText(later[0]), sim::MakePath(kHeadsetVendor, kHeadsetProduct, 0));
+  EXPECT_EQ(simtest::TextOfPath(earlier[0]), gone);
+  EXPECT_EQ(simtest::TextOfPath(earlier[1]), last);
+  EXPECT_EQ(simtest::TextOfPath(later[0]), sim::MakePath(kHeadsetVendor, kHeadsetProduct, 0));
 }
 
 TEST_F(Presence, ConnectedDevicesFromSeveralThreadsAgree) {
@@ -264,7 +263,7 @@ TEST_F(Presence, ConnectedDevicesFromSeveralThreadsAgree) {
 
   for (const Paths& paths : seen) EXPECT_EQ(paths, seen.front());
   for (std::size_t i = 0; i < kInterfaces; ++i)
-    EXPECT_EQ(simtest::PathText(seen[0][i]), sim::InterfaceAt(i).path);
+    EXPECT_EQ(simtest::TextOfPath(seen[0][i]), sim::InterfaceAt(i).path);
 }
 
 }  // namespace

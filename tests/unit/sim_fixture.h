@@ -12,8 +12,11 @@
 #include "exports/klav.h"
 #include "hid/platform.h"
 #include "sim/sim.h"
+#include "tests/unit/test_kit.h"
 
 namespace simtest {
+
+using namespace testkit;
 
 class SimTest : public ::testing::Test {
  protected:
@@ -23,20 +26,7 @@ class SimTest : public ::testing::Test {
 template <typename Param>
 class SimTestWithParam : public SimTest, public ::testing::WithParamInterface<Param> {};
 
-// gtest names parameterised cases after the `name` field of their parameter.
-struct CaseName {
-  template <typename Param>
-  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
-    return info.param.name;
-  }
-};
-
 // Attaches a plain HID device under a path given verbatim, reporting these IDs.
-// A path handed out by GetConnectedHidDevices, as the UTF-16 text the platform reported.
-inline std::u16string PathText(const klav_wchar* path) {
-  return std::u16string(reinterpret_cast<const char16_t*>(path));
-}
-
 inline std::size_t AttachPath(std::u16string path, std::uint16_t vendorId,
                               std::uint16_t productId) {
   sim::Interface interface;
@@ -57,13 +47,6 @@ inline std::vector<platform::HANDLE> OpenedHandles() {
   return handles;
 }
 
-// The path of the logged open that returned `handle`, empty when no open did.
-inline std::u16string PathOpenedAs(platform::HANDLE handle) {
-  for (const sim::Call& call : sim::Calls(sim::Op::CreateFile))
-    if (reinterpret_cast<platform::HANDLE>(call.result) == handle) return call.path;
-  return {};
-}
-
 inline std::size_t CallsOn(sim::Op op, platform::HANDLE handle) {
   auto calls = sim::Calls(op);
   return std::count_if(calls.begin(), calls.end(),
@@ -78,10 +61,3 @@ inline std::vector<sim::Op> LoggedOps() {
 }
 
 }  // namespace simtest
-
-namespace sim {
-// Readable failure messages for sequences of operations.
-inline void PrintTo(Op op, std::ostream* os) {
-  *os << OpName(op);
-}
-}  // namespace sim

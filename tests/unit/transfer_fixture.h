@@ -17,21 +17,17 @@
 #include "exports/klav.h"
 #include "sim/panel.h"
 #include "sim/sim.h"
+#include "tests/unit/test_kit.h"
 
 namespace transfer_test {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace testkit;
 
-inline constexpr std::size_t kCommandReportBytes = 64;
 inline constexpr std::size_t kDataReportBytes = 1024;
 inline constexpr std::size_t kDataPerReport = kDataReportBytes - 1;
 inline constexpr std::uint8_t kFileHeader = 0x20;
 inline constexpr std::uint8_t kTransferStart = 0x22;
 inline constexpr std::uint8_t kTransferEnd = 0x26;
-// Offsets in a command report, behind its report ID.
-inline constexpr std::size_t kCommandOffset = 3;
-inline constexpr std::size_t kLengthOffset = 5;
-inline constexpr std::size_t kPayloadOffset = 9;
 inline constexpr std::uint16_t kVendorId = 0x7E1A;
 inline constexpr std::uint16_t kProductId = 0x3C52;
 
@@ -44,39 +40,11 @@ inline Bytes Pattern(std::size_t size, std::uint8_t seed = 0) {
   return bytes;
 }
 
-inline std::string Text(const Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// A command's output report: report ID, magic, number, a zero byte, the length field least
-// significant byte first, then the payload and zero to the end.
-inline Bytes CommandReport(std::uint8_t number, std::uint32_t lengthField, const Bytes& payload) {
-  Bytes report(kCommandReportBytes, 0);
-  report[0] = 0x01;
-  report[1] = 0x6B;
-  report[2] = 0x5A;
-  report[kCommandOffset] = number;
-  for (int i = 0; i < 4; ++i)
-    report[kLengthOffset + i] = static_cast<std::uint8_t>(lengthField >> (8 * i));
-  std::copy(payload.begin(), payload.end(), report.begin() + kPayloadOffset);
-  return report;
-}
-
 inline Bytes HeaderReport(std::uint32_t size, std::string_view name) {
   Bytes payload(4 + name.size());
   for (int i = 0; i < 4; ++i) payload[i] = static_cast<std::uint8_t>(size >> (8 * i));
   std::copy(name.begin(), name.end(), payload.begin() + 4);
   return CommandReport(kFileHeader, static_cast<std::uint32_t>(payload.size()), payload);
-}
-
-// The bytes of every command report sent, attempts that failed included.
-inline std::vector<Bytes> CommandReports() {
-  std::vector<Bytes> reports;
-  for (const sim::Call& call : sim::Calls(sim::Op::SetOutputReport)) {
-    EXPECT_EQ(call.a, kCommandReportBytes);
-    reports.push_back(call.data);
-  }
-  return reports;
 }
 
 inline std::vector<std::uint32_t> Sleeps() {
@@ -85,34 +53,11 @@ inline std::vector<std::uint32_t> Sleeps() {
   return pauses;
 }
 
-// The wire and the pauses in order: "0x20" for a command report, "data" for a data report
-// write, "sleep 1" for a pause. A failed attempt is marked with a trailing "!".
-inline std::vector<std::string> Trace() {
-  std::vector<std::string> trace;
-  for (const sim::Call& call : sim::Log()) {
-    std::string event;
-    if (call.op == sim::Op::SetOutputReport) {
-      char number[8];
-      std::snprintf(number, sizeof number, "0x%02X", call.data.at(kCommandOffset));
-      event = number;
-    } else if (call.op == sim::Op::WriteFile) {
-      event = "data";
-    } else if (call.op == sim::Op::Sleep) {
-      event = "sleep " + std::to_string(call.a);
-    } else {
-      continue;
-    }
-    if (call.op != sim::Op::Sleep && call.result != 1) event += "!";
-    trace.push_back(event);
-  }
-  return trace;
-}
-
 // The trace of a transfer that went through: header, pause, start, the reports, end, pause.
 inline std::vector<std::string> CleanTrace(std::size_t dataReports) {
-  std::vector<std::string> trace = {"0x20", "sleep 1", "0x22"};
+  std::vector<std::string> trace = {"command 20", "sleep 1", "command 22"};
   trace.insert(trace.end(), dataReports, "data");
-  trace.insert(trace.end(), {"0x26", "sleep 1"});
+  trace.insert(trace.end(), {"command 26", "sleep 1"});
   return trace;
 }
 

@@ -37,7 +37,7 @@ TEST_P(TransferSizes, ReportsCarryTheFileInOrderAndThePanelStoresIt) {
 
   EXPECT_EQ(transfer::StreamFile(kName, file.data(), c.size), 1);
 
-  std::vector<Bytes> commands = CommandReports();
+  std::vector<Bytes> commands = OutputReports();
   ASSERT_EQ(commands.size(), 3u);
   EXPECT_EQ(commands[0], HeaderReport(c.size, kName));
   EXPECT_EQ(commands[1], CommandReport(kTransferStart, c.size, {}));
@@ -59,7 +59,7 @@ TEST_P(TransferSizes, ReportsCarryTheFileInOrderAndThePanelStoresIt) {
     EXPECT_TRUE(std::all_of(w.data.begin() + 1 + fill, w.data.end(), [](auto b) { return b == 0; }))
         << "the rest of the report is zero";
   }
-  EXPECT_EQ(Trace(), CleanTrace(c.reports));
+  EXPECT_EQ(WireTrace(), CleanTrace(c.reports));
 
   ASSERT_EQ(panel_->storage.count(kName), 1u);
   EXPECT_TRUE(panel_->storage.at(kName) == file);
@@ -90,7 +90,7 @@ TEST_P(TransferNames, NameTravelsByteForByteBehindTheSize) {
 
   EXPECT_EQ(transfer::StreamFile(name, file.data(), 5), 1);
 
-  std::vector<Bytes> commands = CommandReports();
+  std::vector<Bytes> commands = OutputReports();
   ASSERT_EQ(commands.size(), 3u);
   EXPECT_EQ(commands[0], HeaderReport(5, name));
   ASSERT_EQ(panel_->storage.count(name), 1u);
@@ -117,7 +117,7 @@ class RefusingPanel : public sim::PanelDevice {
  public:
   explicit RefusingPanel(std::uint8_t command) : command_(command) {}
   bool SetOutputReport(std::span<const std::uint8_t> report) override {
-    if (report.size() > kCommandOffset && report[kCommandOffset] == command_) return false;
+    if (report.size() > kCommandNumberByte && report[kCommandNumberByte] == command_) return false;
     return PanelDevice::SetOutputReport(report);
   }
 
@@ -161,7 +161,7 @@ TEST_P(TransferFailures, SequenceIsCutShortAndNothingIsStored) {
 
   EXPECT_EQ(transfer::StreamFile(kName, file.data(), c.size), c.result);
 
-  EXPECT_EQ(Trace(), c.trace);
+  EXPECT_EQ(WireTrace(), c.trace);
   EXPECT_TRUE(panel_->storage.empty());
   EXPECT_EQ(panel_->brokenTransfers, c.broken);
 }
@@ -170,41 +170,51 @@ TEST_P(TransferFailures, SequenceIsCutShortAndNothingIsStored) {
 INSTANTIATE_TEST_SUITE_P(
     Transfer, TransferFailures,
     ::testing::Values(
-        FailureCase{"HeaderRefused", 0x20, 0, 3000, 0, Join({Refused("0x20"), {"sleep 1"}}), 0},
+        FailureCase{"HeaderRefused", 0x20, 0, 3000, 0, Join({Refused("command 20"), {"sleep 1"}}),
+                    0},
         // The loop tests the result after each write, so one report still goes out.
         FailureCase{"StartRefused", 0x22, 0, 3000, 0,
-                    Join({{"0x20", "sleep 1"}, Refused("0x22"), {"data", "0x26", "sleep 1"}}), 1},
-        FailureCase{"StartRefusedOnEmptyFile", 0x22, 0, 0, 0,
-                    Join({{"0x20", "sleep 1"}, Refused("0x22"), {"0x26", "sleep 1"}}), 1},
+                    Join({{"command 20", "sleep 1"},
+                          Refused("command 22"),
+                          {"data", "command 26", "sleep 1"}}),
+                    1},
+        FailureCase{
+            "StartRefusedOnEmptyFile", 0x22, 0, 0, 0,
+            Join({{"command 20", "sleep 1"}, Refused("command 22"), {"command 26", "sleep 1"}}), 1},
         FailureCase{"FirstDataReportFails",
                     0,
                     1,
                     3000,
                     0,
-                    {"0x20", "sleep 1", "0x22", "data!", "0x26", "sleep 1"},
+                    {"command 20", "sleep 1", "command 22", "data!", "command 26", "sleep 1"},
                     1},
-        FailureCase{"SecondDataReportFails",
-                    0,
-                    2,
-                    3000,
-                    0,
-                    {"0x20", "sleep 1", "0x22", "data", "data!", "0x26", "sleep 1"},
-                    1},
+        FailureCase{
+            "SecondDataReportFails",
+            0,
+            2,
+            3000,
+            0,
+            {"command 20", "sleep 1", "command 22", "data", "data!", "command 26", "sleep 1"},
+            1},
         FailureCase{"LastDataReportFails",
                     0,
                     3,
                     3000,
                     0,
-                    {"0x20", "sleep 1", "0x22", "data", "data", "data!", "0x26", "sleep 1"},
+                    {"command 20", "sleep 1", "command 22", "data", "data", "data!", "command 26",
+                     "sleep 1"},
                     1},
         // The end does not count: the result stands as the transfer left it.
         FailureCase{"EndRefused", 0x26, 0, 3000, 1,
-                    Join({{"0x20", "sleep 1", "0x22", "data", "data", "data"},
-                          Refused("0x26"),
+                    Join({{"command 20", "sleep 1", "command 22", "data", "data", "data"},
+                          Refused("command 26"),
                           {"sleep 1"}}),
                     0},
         FailureCase{"EndRefusedAfterAFailedReport", 0x26, 1, 3000, 0,
-                    Join({{"0x20", "sleep 1", "0x22", "data!"}, Refused("0x26"), {"sleep 1"}}), 0}),
+                    Join({{"command 20", "sleep 1", "command 22", "data!"},
+                          Refused("command 26"),
+                          {"sleep 1"}}),
+                    0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A data report that fails ends the transfer after the first report, so a buffer of one report
@@ -215,13 +225,13 @@ TEST_F(TransferTest, SizeTravelsLeastSignificantByteFirst) {
 
   EXPECT_EQ(transfer::StreamFile(kName, first.data(), 0x04030201), 0);
 
-  std::vector<Bytes> commands = CommandReports();
+  std::vector<Bytes> commands = OutputReports();
   ASSERT_EQ(commands.size(), 3u);
   auto field = [](const Bytes& report, std::size_t offset) {
     return Bytes(report.begin() + offset, report.begin() + offset + 4);
   };
-  EXPECT_EQ(field(commands[0], kPayloadOffset), (Bytes{0x01, 0x02, 0x03, 0x04}));
-  EXPECT_EQ(field(commands[1], kLengthOffset), (Bytes{0x01, 0x02, 0x03, 0x04}));
+  EXPECT_EQ(field(commands[0], kPayloadByte), (Bytes{0x01, 0x02, 0x03, 0x04}));
+  EXPECT_EQ(field(commands[1], kLengthFieldByte), (Bytes{0x01, 0x02, 0x03, 0x04}));
   EXPECT_EQ(sim::Calls(Op::WriteFile).size(), 1u);
 }
 
@@ -272,8 +282,8 @@ TEST_F(TransferTest, FileOpenForWritingElsewhereIsStillRead) {
 TEST_F(TransferTest, UpdateFileStoresTheFileUnderTheGivenName) {
   Bytes file = Pattern(5000, 1);
   EXPECT_EQ(UpdateFile(MakeFile("any.name", file), "Slide 3.PNG"), 1);
-  EXPECT_EQ(CommandReports().at(0), HeaderReport(5000, "Slide 3.PNG"));
-  EXPECT_EQ(Trace(), CleanTrace(5));
+  EXPECT_EQ(OutputReports().at(0), HeaderReport(5000, "Slide 3.PNG"));
+  EXPECT_EQ(WireTrace(), CleanTrace(5));
   ASSERT_EQ(panel_->storage.count("Slide 3.PNG"), 1u);
   EXPECT_EQ(panel_->storage.at("Slide 3.PNG"), file);
 }
@@ -377,8 +387,8 @@ TEST_F(TransferTest, ContentBeyondTheSizeTakenIsNotRead) {
   delete[] buffer;
 
   EXPECT_EQ(UpdateFile("/proc/self/cmdline", kName), 1);
-  EXPECT_EQ(CommandReports().at(0), HeaderReport(0, kName));
-  EXPECT_EQ(Trace(), CleanTrace(0));
+  EXPECT_EQ(OutputReports().at(0), HeaderReport(0, kName));
+  EXPECT_EQ(WireTrace(), CleanTrace(0));
   ASSERT_EQ(panel_->storage.count(kName), 1u);
   EXPECT_TRUE(panel_->storage.at(kName).empty());
 }

@@ -66,10 +66,10 @@ TEST_P(UploadExports, StoresTheContentUnderTheNameForTheRotationThenPauses) {
 
   EXPECT_EQ(Upload(e, content, r.degrees), 1);
 
-  EXPECT_EQ(CommandReports().at(0), HeaderReport(2500, name));
+  EXPECT_EQ(OutputReports().at(0), HeaderReport(2500, name));
   std::vector<std::string> trace = CleanTrace(3);
   trace.push_back("sleep " + std::to_string(e.pauseMs));
-  EXPECT_EQ(Trace(), trace);
+  EXPECT_EQ(WireTrace(), trace);
   ASSERT_EQ(panel_->storage.size(), 1u);
   ASSERT_EQ(panel_->storage.count(name), 1u);
   EXPECT_EQ(panel_->storage.at(name), content);

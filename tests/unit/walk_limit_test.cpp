@@ -47,7 +47,7 @@ const Walk kWalks[] = {
        // No entry past the last index of the walk is written.
        for (std::size_t i = 101; i < paths.size(); ++i) EXPECT_EQ(paths[i], untouched) << i;
        return paths[position] != untouched &&
-              simtest::PathText(paths[position]) == sim::InterfaceAt(position).path;
+              simtest::TextOfPath(paths[position]) == sim::InterfaceAt(position).path;
      }},
 };
 

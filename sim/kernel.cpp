@@ -1,0 +1,209 @@
+// The simulated kernel calls: opening interfaces, blocking and overlapped transfers, events,
+// handles, the last error and time.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "hid/platform.h"
+#include "sim/bus_state.h"
+
+namespace platform {
+namespace {
+
+using namespace sim;
+
+// An overlapped transfer begins with its event cleared, as the platform clears it.
+void ClearEvent(OVERLAPPED* overlapped) {
+  if (auto* event = Find<EventObject>(overlapped->hEvent)) event->signalled = false;
+}
+
+template <typename Result>
+Result StartPending(Entry& e, Pending pending) {
+  pending.overlapped->Internal = kStatusPending;
+  S().pending.push_back(pending);
+  return e.Fail<Result>(ERROR_IO_PENDING);
+}
+
+}  // namespace
+
+HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD shareMode, void* securityAttributes,
+                   DWORD creation, DWORD flagsAndAttributes, HANDLE templateFile) {
+  auto failed = reinterpret_cast<std::int64_t>(INVALID_HANDLE_VALUE);
+  Entry e(Op::CreateFile, nullptr, failed);
+  e.call.a = access;
+  e.call.b = shareMode;
+  e.call.c = creation;
+  e.call.d = flagsAndAttributes;
+  if (path) e.call.path = path;
+  if (e.fault) return e.Return<HANDLE>(*e.fault);
+  auto found = path ? S().byPath.find(e.call.path) : S().byPath.end();
+  if (found == S().byPath.end() || securityAttributes || templateFile || creation != OPEN_EXISTING)
+    return e.Fail<HANDLE>(kErrorFileNotFound, failed);
+  if (access & S().bus[found->second].refusedAccess)
+    return e.Fail<HANDLE>(kErrorAccessDenied, failed);
+  HANDLE file = NewHandle(FileObject{found->second, access, flagsAndAttributes});
+  return e.Return<HANDLE>(reinterpret_cast<std::int64_t>(file));
+}
+
+BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred, OVERLAPPED* overlapped) {
+  Entry e(Op::ReadFile, file);
+  e.call.a = length;
+  e.call.b = overlapped ? 1 : 0;
+  if (e.fault) return e.Return<BOOL>(*e.fault);
+  Opened f = OpenedFile(file);
+  if (!f.file) return e.Return<BOOL>(0);
+  if (!buffer || !(f.file->access & GENERIC_READ)) return e.Fail<BOOL>(kErrorAccessDenied);
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  bool asynchronous = overlapped && (f.file->flags & FILE_FLAG_OVERLAPPED);
+  if (asynchronous) ClearEvent(overlapped);
+  auto report = f.interface->device->TakeInput();
+  if (report) {
+    std::size_t n = CopyReport(*report, bytes, length);
+    if (transferred) *transferred = static_cast<DWORD>(n);
+    if (asynchronous) Complete(overlapped, 0, n);
+    e.call.data.assign(bytes, bytes + n);
+    return e.Return<BOOL>(1);
+  }
+  // A blocking read of a silent device would never return; the simulation answers failure.
+  if (!asynchronous) return e.Fail<BOOL>(kErrorGenFailure);
+  return StartPending<BOOL>(e, Pending{file, overlapped, bytes, length, false});
+}
+
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD length, DWORD* transferred,
+               OVERLAPPED* overlapped) {
+  Entry e(Op::WriteFile, file);
+  e.call.a = length;
+  e.call.b = overlapped ? 1 : 0;
+  auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  if (bytes) e.call.data.assign(bytes, bytes + length);
+  if (e.fault) return e.Return<BOOL>(*e.fault);
+  Opened f = OpenedFile(file);
+  if (!f.file) return e.Return<BOOL>(0);
+  if (!buffer || !(f.file->access & GENERIC_WRITE)) return e.Fail<BOOL>(kErrorAccessDenied);
+  bool asynchronous = overlapped && (f.file->flags & FILE_FLAG_OVERLAPPED);
+  if (asynchronous) {
+    ClearEvent(overlapped);
+    if (f.interface->stalls)
+      return StartPending<BOOL>(e, Pending{file, overlapped, nullptr, length, false});
+  }
+  if (!f.interface->device->Write({bytes, length})) return e.Fail<BOOL>(kErrorGenFailure);
+  if (transferred) *transferred = length;
+  if (asynchronous) Complete(overlapped, 0, length);
+  return e.Return<BOOL>(1);
+}
+
+BOOL GetOverlappedResult(HANDLE file, OVERLAPPED* overlapped, DWORD* transferred, BOOL wait) {
+  Entry e(Op::GetOverlappedResult, file);
+  e.call.a = static_cast<std::uint32_t>(wait);
+  if (e.fault) return e.Return<BOOL>(*e.fault);
+  std::vector<Pending>& pending = S().pending;
+  auto it = std::find_if(pending.begin(), pending.end(),
+                         [&](const Pending& p) { return p.overlapped == overlapped; });
+  if (it != pending.end()) {
+    if (!it->cancelled || !wait) return e.Fail<BOOL>(kErrorIoIncomplete);
+    Complete(overlapped, kStatusCancelled, 0);
+    pending.erase(it);
+  }
+  if (!overlapped) return e.Return<BOOL>(0);
+  if (transferred) *transferred = static_cast<DWORD>(overlapped->InternalHigh);
+  if (overlapped->Internal == kStatusCancelled) LastError() = ERROR_OPERATION_ABORTED;
+  return e.Return<BOOL>(overlapped->Internal == 0 ? 1 : 0);
+}
+
+BOOL CancelIo(HANDLE file) {
+  Entry e(Op::CancelIo, file);
+  if (e.fault) return e.Return<BOOL>(*e.fault);
+  if (!OpenedFile(file).file) return e.Return<BOOL>(0);
+  // A cancelled transfer completes only when its owner waits for it, as a slow driver would.
+  for (Pending& p : S().pending)
+    if (p.file == file) p.cancelled = true;
+  return e.Return<BOOL>(1);
+}
+
+BOOL CloseHandle(HANDLE object) {
+  Entry e(Op::CloseHandle, object);
+  if (e.fault) return e.Return<BOOL>(*e.fault);
+  auto it = S().handles.find(reinterpret_cast<std::uintptr_t>(object));
+  if (it == S().handles.end() || std::holds_alternative<ListObject>(it->second))
+    return e.Fail<BOOL>(ERROR_INVALID_HANDLE);
+  S().handles.erase(it);
+  std::erase_if(S().pending, [&](const Pending& p) { return p.file == object; });
+  return e.Return<BOOL>(1);
+}
+
+HANDLE CreateEventW(void* securityAttributes, BOOL manualReset, BOOL initialState,
+                    const WCHAR* name) {
+  Entry e(Op::CreateEvent, nullptr);
+  e.call.a = static_cast<std::uint32_t>(manualReset);
+  e.call.b = static_cast<std::uint32_t>(initialState);
+  if (e.fault) return e.Return<HANDLE>(*e.fault);
+  if (securityAttributes || name) return e.Return<HANDLE>(0);
+  HANDLE event = NewHandle(EventObject{manualReset != 0, initialState != 0});
+  return e.Return<HANDLE>(reinterpret_cast<std::int64_t>(event));
+}
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+  Entry e(Op::WaitForSingleObject, object, WAIT_FAILED);
+  e.call.a = milliseconds;
+  if (e.fault) return e.Return<DWORD>(*e.fault);
+  auto* event = Find<EventObject>(object);
+  if (!event) return e.Fail<DWORD>(ERROR_INVALID_HANDLE, WAIT_FAILED);
+  if (event->signalled) {
+    if (!event->manualReset) event->signalled = false;
+    return e.Return<DWORD>(WAIT_OBJECT_0);
+  }
+  S().virtualUs += std::uint64_t{milliseconds} * 1000;
+  bool realTime = S().realTime;
+  DWORD result = e.Return<DWORD>(WAIT_TIMEOUT);
+  if (realTime) {
+    e.Unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+  return result;
+}
+
+BOOL ResetEvent(HANDLE event) {
+  Entry e(Op::ResetEvent, event);
+  if (e.fault) return e.Return<BOOL>(*e.fault);
+  auto* found = Find<EventObject>(event);
+  if (!found) return e.Fail<BOOL>(ERROR_INVALID_HANDLE);
+  found->signalled = false;
+  return e.Return<BOOL>(1);
+}
+
+DWORD GetLastError() {
+  return LastError();
+}
+
+void Sleep(DWORD milliseconds) {
+  State& s = S();
+  std::unique_lock lock(s.mutex);
+  Call c{Op::Sleep};
+  c.a = milliseconds;
+  Record(c, 0);
+  std::uint64_t us = std::uint64_t{milliseconds} * 1000;
+  s.virtualUs += us - std::min<std::uint64_t>(us, s.sleepShortfallUs);
+  if (s.realTime) {
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  if (s.realTime) {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    count->QuadPart = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+  } else {
+    count->QuadPart = static_cast<std::int64_t>(s.virtualUs);
+  }
+  return 1;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+  frequency->QuadPart = 1'000'000;
+  return 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+// The simulated SetupAPI: device-interface lists over the bus, as a walk of the HID class sees
+// them.
+#include <cstddef>
+#include <cstring>
+
+#include "hid/platform.h"
+#include "sim/bus_state.h"
+
+namespace platform {
+
+using namespace sim;
+
+HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR* enumerator, void* hwndParent,
+                              DWORD flags) {
+  auto failed = reinterpret_cast<std::int64_t>(INVALID_HANDLE_VALUE);
+  Entry e(Op::GetClassDevs, nullptr, failed);
+  e.call.a = flags;
+  if (e.fault) return e.Return<HDEVINFO>(*e.fault);
+  bool ok = classGuid && std::memcmp(classGuid, &kHidGuid, sizeof(GUID)) == 0 && !enumerator &&
+            !hwndParent && (flags & DIGCF_DEVICEINTERFACE);
+  if (!ok) return e.Fail<HDEVINFO>(kErrorInvalidParameter, failed);
+  HANDLE list = NewHandle(ListObject{S().bus.size()});
+  return e.Return<HDEVINFO>(reinterpret_cast<std::int64_t>(list));
+}
+
+BOOL SetupDiEnumDeviceInterfaces(HDEVINFO list, void* deviceInfoData, const GUID* classGuid,
+                                 DWORD memberIndex, SP_DEVICE_INTERFACE_DATA* interfaceData) {
+  Entry e(Op::EnumInterfaces, list);
+  e.call.a = memberIndex;
+  if (e.fault) return e.Return<BOOL>(*e.fault);
+  ListObject* members = Find<ListObject>(list);
+  if (!members || deviceInfoData || !classGuid || !interfaceData)
+    return e.Fail<BOOL>(ERROR_INVALID_HANDLE);
+  if (interfaceData->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA))
+    return e.Fail<BOOL>(kErrorInvalidUserBuffer);
+  if (memberIndex >= members->members) return e.Fail<BOOL>(ERROR_NO_MORE_ITEMS);
+  interfaceData->InterfaceClassGuid = *classGuid;
+  interfaceData->Flags = 1;
+  interfaceData->Reserved = memberIndex;
+  return e.Return<BOOL>(1);
+}
+
+BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO list, SP_DEVICE_INTERFACE_DATA* interfaceData,
+                                      SP_DEVICE_INTERFACE_DETAIL_DATA_W* detail, DWORD detailSize,
+                                      DWORD* requiredSize, void* deviceInfoData) {
+  Entry e(Op::GetInterfaceDetail, list);
+  e.call.a = detailSize;
+  e.call.b = detail ? 1 : 0;
+  if (e.fault) return e.Return<BOOL>(*e.fault);
+  ListObject* members = Find<ListObject>(list);
+  if (!members || !interfaceData || interfaceData->Reserved >= members->members || deviceInfoData)
+    return e.Fail<BOOL>(kErrorInvalidParameter);
+  const Interface& interface = S().bus[interfaceData->Reserved];
+  if (interface.detailFault == DetailFault::SizeUnknown ||
+      (detail && interface.detailFault == DetailFault::FetchFails))
+    return e.Fail<BOOL>(kErrorInvalidParameter);
+  constexpr DWORD kPathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath);
+  DWORD required = kPathOffset + static_cast<DWORD>((interface.path.size() + 1) * sizeof(WCHAR));
+  if (!detail) {
+    if (detailSize != 0) return e.Fail<BOOL>(kErrorInvalidUserBuffer);
+    if (requiredSize) *requiredSize = required;
+    return e.Fail<BOOL>(ERROR_INSUFFICIENT_BUFFER);
+  }
+  if (detail->cbSize != kDetailDataSize) return e.Fail<BOOL>(kErrorInvalidUserBuffer);
+  if (detailSize < required) {
+    if (requiredSize) *requiredSize = required;
+    return e.Fail<BOOL>(ERROR_INSUFFICIENT_BUFFER);
+  }
+  std::memcpy(reinterpret_cast<std::uint8_t*>(detail) + kPathOffset, interface.path.c_str(),
+              required - kPathOffset);
+  if (requiredSize) *requiredSize = required;
+  e.call.path = interface.path;
+  return e.Return<BOOL>(1);
+}
+
+BOOL SetupDiDestroyDeviceInfoList(HDEVINFO list) {
+  Entry e(Op::DestroyList, list);
+  if (e.fault) return e.Return<BOOL>(*e.fault);
+  if (!Find<ListObject>(list)) return e.Fail<BOOL>(ERROR_INVALID_HANDLE);
+  S().handles.erase(reinterpret_cast<std::uintptr_t>(list));
+  return e.Return<BOOL>(1);
+}
+
+}  // namespace platform
