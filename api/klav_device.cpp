@@ -1,6 +1,8 @@
 // The panel device object's operations: checks in a fixed order, the first failing one decides.
 #include "api/klav_device.h"
 
+#include <optional>
+
 #include "exports/klav.h"
 #include "panel/display_commands.h"
 #include "panel/panel_open.h"
@@ -23,15 +25,17 @@ constexpr std::uint32_t kSyncModeDynamic = 2;
 // The image position the device object leaves the panel at when it closes it.
 constexpr unsigned kClosingImagePosition = 6;
 
-// The direction and sync mode of a fresh device-information reading; zeros when it failed.
+// Words 2 and 4 of a fresh device-information reading.
 struct DeviceReading {
   std::uint32_t direction;
   std::uint32_t syncMode;
 };
 
-DeviceReading ReadDevice() {
-  panel::DeviceInfo words = panel::ReadDeviceInfo();
-  return {words[panel::kDirectionWord], words[panel::kSyncModeWord]};
+// Nothing when the exchange failed: an operation never acts on values the panel did not send.
+std::optional<DeviceReading> ReadDevice() {
+  std::optional<panel::DeviceInfo> words = panel::ReadDeviceInfo();
+  if (!words) return std::nullopt;
+  return DeviceReading{(*words)[panel::kDirectionWord], (*words)[panel::kSyncModeWord]};
 }
 
 bool DynamicCapable() {
@@ -60,7 +64,9 @@ void FollowDirection(Limit& limit, std::uint32_t direction) {
 template <typename Limit>
 ErrorCode CopyLimit(Limit& field, Limit* limit) try {
   if (!PanelAnswers()) throw DeviceNotFound;
-  FollowDirection(field, ReadDevice().direction);
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading) throw Failure;
+  FollowDirection(field, reading->direction);
   *limit = field;
   return Success;
 } catch (ErrorCode code) {
@@ -74,12 +80,13 @@ ErrorCode UploadDynamic(const std::uint8_t* data, std::uint32_t size, Upload upl
   if (data == nullptr || size == 0) throw InvalidParameter;
   if (!DynamicCapable()) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
-  DeviceReading reading = ReadDevice();
-  if (reading.syncMode != kSyncModeDynamic) throw WrongMode;
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading) throw Failure;
+  if (reading->syncMode != kSyncModeDynamic) throw WrongMode;
   std::uint8_t shown = 0, second = 0, third = 0, area[panel::kDisplayModeAreaSize] = {};
-  GetDisplayMode(panel::kDynamicModeNumber, &shown, &second, &third, area);
+  if (GetDisplayMode(panel::kDynamicModeNumber, &shown, &second, &third, area) != 1) throw Failure;
   if (shown != 1) throw WrongMode;
-  return upload(data, size, static_cast<int>(reading.direction)) ? Success : Failure;
+  return upload(data, size, static_cast<int>(reading->direction)) ? Success : Failure;
 } catch (ErrorCode code) {
   return code;
 }
@@ -87,9 +94,16 @@ ErrorCode UploadDynamic(const std::uint8_t* data, std::uint32_t size, Upload upl
 }  // namespace
 
 ErrorCode Class_KLAVDevice_K915::Close() try {
-  if (!PanelAnswers()) throw DeviceNotFound;
+  if (!PanelAnswers()) {
+    // Whatever now sits behind the handle gets no command, but the handle is given back: it no
+    // longer leads to the panel this object serves.
+    panel::ClosePanelHandle();
+    throw DeviceNotFound;
+  }
   bool ok = panel::SendImageMode(kClosingImagePosition) == 1;
-  if (ReadDevice().syncMode != kSyncModeLocked) {
+  // A failed reading is taken as sync mode 0: only a panel known to be locked keeps its mode.
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading || reading->syncMode != kSyncModeLocked) {
     bool off = SetSyncMode(kSyncModeOff) == 1;
     ok = ok && off;
   }
@@ -110,9 +124,12 @@ ErrorCode Class_KLAVDevice_K915::GetVideoLimit(VideoLimit* limit) {
 
 ErrorCode Class_KLAVDevice_K915::GetScreenInfo(ScreenInfo* info) try {
   if (!PanelAnswers()) throw DeviceNotFound;
-  DeviceReading reading = ReadDevice();
-  *info = ScreenInfo{
-      kScreenWidth, kScreenHeight, static_cast<std::int32_t>(reading.direction), {0, 90, 180, 270}};
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading) throw Failure;
+  *info = ScreenInfo{kScreenWidth,
+                     kScreenHeight,
+                     static_cast<std::int32_t>(reading->direction),
+                     {0, 90, 180, 270}};
   return Success;
 } catch (ErrorCode code) {
   return code;
@@ -121,7 +138,9 @@ ErrorCode Class_KLAVDevice_K915::GetScreenInfo(ScreenInfo* info) try {
 ErrorCode Class_KLAVDevice_K915::SwitchModeDynamic() try {
   if (!DynamicCapable()) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
-  if (ReadDevice().syncMode == kSyncModeLocked) throw WrongMode;
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading) throw Failure;
+  if (reading->syncMode == kSyncModeLocked) throw WrongMode;
   // Both commands go out whatever the first answered.
   bool synced = SetSyncMode(kSyncModeDynamic) == 1;
   bool switched = panel::SendDynamicMode() == 1;
@@ -142,7 +161,9 @@ ErrorCode Class_KLAVDevice_K915::GetSyncMode(std::int32_t* mode) try {
   if (mode == nullptr) throw InvalidParameter;
   if (!DynamicCapable()) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
-  *mode = static_cast<std::int32_t>(ReadDevice().syncMode);
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading) throw Failure;
+  *mode = static_cast<std::int32_t>(reading->syncMode);
   return Success;
 } catch (ErrorCode code) {
   return code;
@@ -152,7 +173,9 @@ ErrorCode Class_KLAVDevice_K915::SetDirection(std::int32_t angle) try {
   if (!panel::IsPanelDirection(angle)) throw InvalidParameter;
   if (!DynamicCapable()) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
-  if (ReadDevice().syncMode != kSyncModeDynamic) throw WrongMode;
+  std::optional<DeviceReading> reading = ReadDevice();
+  if (!reading) throw Failure;
+  if (reading->syncMode != kSyncModeDynamic) throw WrongMode;
   return panel::SendDirection(angle) == 1 ? Success : Failure;
 } catch (ErrorCode code) {
   return code;

@@ -37,9 +37,14 @@ ErrorCode KLAV_InitDevice(std::uint32_t* count) try {
   return code;
 }
 
+// Success only when every device closed completely; the first other answer is passed on. The
+// registry is emptied either way.
 ErrorCode KLAV_CloseDevice() {
   ErrorCode result = gDevices.empty() ? DeviceNotFound : Success;
-  for (Class_KLAVDevice_Interface* device : gDevices) device->Close();
+  for (Class_KLAVDevice_Interface* device : gDevices) {
+    ErrorCode closed = device->Close();
+    if (result == Success) result = closed;
+  }
   gDevices.clear();
   return result;
 }

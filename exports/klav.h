@@ -246,7 +246,8 @@ int KLAV_CALL InitDevice_K915(void);
 
 /* Command 0x14: the panel's five device-information words, each output required:
  * the information word, word 1, the direction in degrees, word 3, the sync mode.
- * 1 on a valid reply; 0 otherwise, with all five outputs 0. */
+ * 1 on a valid reply; 0 otherwise, with all five outputs 0 (0 at once, nothing written or sent,
+ * when one of them is null). */
 int KLAV_CALL GetDeviceInfo(uint32_t* infoWord, uint32_t* word1, uint32_t* direction,
                             uint32_t* word3, uint32_t* syncMode);
 
@@ -293,8 +294,9 @@ int KLAV_CALL SwitchMode_Image(int position);
 
 /* Stores `size` bytes of a picture under the name for `rotation` in degrees (the screen
  * direction, NOT a device index as in KLAV_UploadImage_Dynamic): "M7-S0-O-R1.png" for 90 and
- * 270, "M7-S0-O-R0.png" for any other value. data may be null only when size is 0 (an empty
- * file is stored). Pauses 50 ms afterwards, whatever the result. */
+ * 270, "M7-S0-O-R0.png" for any other value. Pauses 50 ms after the transfer, whatever its
+ * result. data may be null only when size is 0 (an empty file is stored); null data with a size
+ * answers 0 at once, with nothing sent and no pause. */
 int KLAV_CALL UploadImage_Dynamic(const uint8_t* data, uint32_t size, int rotation);
 /* The same for a video, under "M7-S0-V-R1.mp4" / "M7-S0-V-R0.mp4"; pauses 80 ms. */
 int KLAV_CALL UploadVideo_Dynamic(const uint8_t* data, uint32_t size, int rotation);

@@ -1,5 +1,6 @@
 // Overlapped read and write with a 100 ms limit, each on its own process-wide event.
 #include "exports/klav.h"
+#include "hid/host_buffer.h"
 #include "hid/platform.h"
 
 using namespace platform;
@@ -16,14 +17,19 @@ HANDLE const gReadEvent = MakeEvent();
 HANDLE const gWriteEvent = MakeEvent();
 
 template <typename Start>
-int TransferWithin100Ms(HANDLE device, HANDLE event, Start start) {
-  if (device == INVALID_HANDLE_VALUE) return 0;
+int TransferWithin100Ms(HANDLE device, HANDLE event, const void* buffer, std::uint32_t length,
+                        Start start) {
+  if (device == INVALID_HANDLE_VALUE || hid::MissingBuffer(buffer, length)) return 0;
   OVERLAPPED overlapped{};
   overlapped.hEvent = event;
   bool started = start(&overlapped) || GetLastError() == ERROR_IO_PENDING;
   if (WaitForSingleObject(event, kTransferTimeoutMs) == WAIT_OBJECT_0) {
+    // A transfer also completes when it failed (the device went away, the pipe broke): only its
+    // own status tells whether the buffer holds what was asked for.
+    DWORD transferred = 0;
+    BOOL succeeded = GetOverlappedResult(device, &overlapped, &transferred, 0);
     ResetEvent(event);
-    return 1;
+    return succeeded == 1 ? 1 : 0;
   }
   CancelIo(device);
   // The cancelled transfer still owns the record and the caller's buffer until it completes.
@@ -41,13 +47,13 @@ int TransferWithin100Ms(HANDLE device, HANDLE event, Start start) {
 extern "C" {
 
 int ReadDeviceInput_Overlapped(void* device, void* buffer, std::uint32_t length) {
-  return TransferWithin100Ms(device, gReadEvent, [&](OVERLAPPED* overlapped) {
+  return TransferWithin100Ms(device, gReadEvent, buffer, length, [&](OVERLAPPED* overlapped) {
     return ReadFile(device, buffer, length, nullptr, overlapped);
   });
 }
 
 int WriteDeviceOutput_Overlapped(void* device, const void* buffer, std::uint32_t length) {
-  return TransferWithin100Ms(device, gWriteEvent, [&](OVERLAPPED* overlapped) {
+  return TransferWithin100Ms(device, gWriteEvent, buffer, length, [&](OVERLAPPED* overlapped) {
     return WriteFile(device, buffer, length, nullptr, overlapped);
   });
 }

@@ -87,6 +87,7 @@ int IsDeviceConnect_Number(std::uint32_t vendorId, std::uint32_t productId,
 }
 
 int GetConnectedHidDevices(const klav_wchar** paths) {
+  if (paths == nullptr) return 0;
   PathTable* table = Paths();
   hid::ForEachInterface(kPresenceWalkLimit, [&](platform::DWORD index, std::u16string_view path) {
     // Without memory for the path its entry stays as the caller left it.

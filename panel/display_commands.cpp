@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "exports/klav.h"
+#include "hid/host_buffer.h"
 #include "panel/display_commands.h"
 #include "panel/frame.h"
 #include "panel/transport.h"
@@ -48,6 +49,7 @@ extern "C" {
 
 int GetDisplayMode(std::uint8_t mode, std::uint8_t* first, std::uint8_t* second,
                    std::uint8_t* third, std::uint8_t* area16) {
+  if (!first || !second || !third || !area16) return 0;
   *first = *second = *third = 0;
   panel::SendCommand(panel::kCommandDisplayMode, 1, &mode, 1);
   panel::ReplyFrame reply{};
@@ -67,7 +69,7 @@ int SetLcmDir(int angle) {
 }
 
 int SendHostMsg(const std::uint8_t* message, std::uint32_t count) {
-  if (count > panel::kMaxHostMessage) return 0;
+  if (count > panel::kMaxHostMessage || hid::MissingBuffer(message, count)) return 0;
   std::uint8_t payload[panel::kMaxPayload] = {};
   if (count > 0) std::memcpy(payload, message, count);
   return panel::SendHostPayload(payload);

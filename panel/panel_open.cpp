@@ -2,6 +2,7 @@
 #include "panel/panel_open.h"
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "exports/klav.h"
@@ -75,15 +76,17 @@ void Identify(std::uint32_t infoWord) {
 }  // namespace
 
 bool ClosePanelHandle() {
+  if (!HandleUsable(gPanelState.handle)) return false;
   hid::CloseOutcome outcome = hid::CloseHidHandle(gPanelState.handle);
   if (outcome.handleClosed) gPanelState.handle = nullptr;
   return outcome.complete;
 }
 
-DeviceInfo ReadDeviceInfo() {
+std::optional<DeviceInfo> ReadDeviceInfo() {
   DeviceInfo words{};
-  GetDeviceInfo(&words[kInfoWord], &words[kWord1], &words[kDirectionWord], &words[kWord3],
-                &words[kSyncModeWord]);
+  if (GetDeviceInfo(&words[kInfoWord], &words[kWord1], &words[kDirectionWord], &words[kWord3],
+                    &words[kSyncModeWord]) != 1)
+    return std::nullopt;
   return words;
 }
 
@@ -95,16 +98,19 @@ extern "C" {
 
 int InitDevice_K915() {
   // A panel still open would otherwise stay open and unreachable for the life of the process.
-  if (panel::HandleUsable(gPanelState.handle)) panel::ClosePanelHandle();
+  panel::ClosePanelHandle();
   gPanelState.handle = nullptr;
   gPanelState.vendorId = 0;
   gPanelState.productId = 0;
+  // A reading that fails below must not leave an earlier panel's firmware in its place.
+  gPanelState.infoWord = 0;
   gPanelState.dynamicCapable = 0;
   gPanelState.modelCode = {};
 
   std::uint16_t vendorId = 0, productId = 0;
   if (!panel::OpenFirstPanel(vendorId, productId)) return 0;
-  panel::DeviceInfo words = panel::ReadDeviceInfo();
+  // A panel that does not answer is still open; it reads as information word 0.
+  panel::DeviceInfo words = panel::ReadDeviceInfo().value_or(panel::DeviceInfo{});
   gPanelState.vendorId = vendorId;
   gPanelState.productId = productId;
   panel::Identify(words[panel::kInfoWord]);
@@ -114,6 +120,8 @@ int InitDevice_K915() {
 int GetDeviceInfo(std::uint32_t* infoWord, std::uint32_t* word1, std::uint32_t* direction,
                   std::uint32_t* word3, std::uint32_t* syncMode) {
   std::uint32_t* outputs[] = {infoWord, word1, direction, word3, syncMode};
+  for (std::uint32_t* output : outputs)
+    if (output == nullptr) return 0;
   for (std::uint32_t* output : outputs) *output = 0;
 
   const std::uint8_t query[panel::kDeviceInfoQueryLength] = {};
@@ -138,7 +146,6 @@ int CheckHandle() {
 }
 
 int CloseDevice_K915() {
-  if (!panel::HandleUsable(gPanelState.handle)) return 0;
   return panel::ClosePanelHandle() ? 1 : 0;
 }
 

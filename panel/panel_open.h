@@ -1,6 +1,8 @@
 // Operations on the open panel shared by the panel exports and the device object.
 #pragma once
 
+#include <optional>
+
 #include "panel/wire.h"
 
 namespace panel {
@@ -10,7 +12,7 @@ namespace panel {
 // closed handle must never be used again.
 bool ClosePanelHandle();
 
-// The words of a fresh device-information exchange (GetDeviceInfo); zeros when it failed.
-DeviceInfo ReadDeviceInfo();
+// The words of a fresh device-information exchange (GetDeviceInfo); nothing when it failed.
+std::optional<DeviceInfo> ReadDeviceInfo();
 
 }  // namespace panel

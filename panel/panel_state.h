@@ -12,7 +12,8 @@ struct PanelState {
   platform::HANDLE handle = nullptr;  // null: no panel open
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
-  std::uint32_t infoWord = 0;  // first word of the last accepted device-information reply
+  // First word of the last accepted device-information reply; 0 again at every search.
+  std::uint32_t infoWord = 0;
   int dynamicCapable = 0;
   std::string_view modelCode;  // one of the identity table's codes, or empty
 };

@@ -36,6 +36,10 @@ void PanelDevice::StateChanged() {
 }
 
 void PanelDevice::Reply(std::uint8_t number, const std::uint8_t* payload, std::uint32_t length) {
+  if (number == lostReply) {
+    pending_.reset();
+    return;
+  }
   ReplyFrame reply{};
   reply[0] = kMagic0;
   reply[1] = kMagic1;

@@ -56,6 +56,8 @@ class PanelDevice : public Device {
   std::vector<std::uint8_t> lastHostMessage;
 
   ReplyFault replyFault = ReplyFault::None;
+  // This reply (0x15 or 0x53) never comes, while the other one does; 0: both come.
+  std::uint8_t lostReply = 0;
   // The k-th data report of a transfer (from 1) fails to write; 0: none fails.
   unsigned failDataReportAt = 0;
 

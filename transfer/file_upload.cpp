@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -36,11 +37,12 @@ bool WriteDataReport(const std::array<std::uint8_t, kDataReportSize>& report) {
   HANDLE device = panel::gPanelState.handle;
   if (device == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  return WriteFile(device, report.data(), kDataReportSize, &written, nullptr) != 0;
+  return WriteFile(device, report.data(), kDataReportSize, &written, nullptr) == 1;
 }
 
-// Reads the whole file into a new buffer; null when it cannot be, leaving `size` untouched.
-std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) {
+// Reads the whole file into a new buffer; null when it cannot be, leaving `size` untouched. The
+// stream allocates a buffer of its own, so no exception of it may reach the export.
+std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) try {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) return nullptr;
   std::streamoff end = file.tellg();
@@ -56,6 +58,8 @@ std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) {
     return nullptr;
   size = length;
   return buffer.release();
+} catch (const std::exception&) {
+  return nullptr;
 }
 
 }  // namespace
@@ -89,9 +93,10 @@ int StreamFile(std::string_view name, const std::uint8_t* data, std::uint32_t si
     ok = ok && written;
     if (!ok) break;
   }
-  SendEmptyCommand(panel::kCommandTransferEnd, 0);
+  // The panel stores the file only on the end: without it nothing arrived.
+  bool ended = SendEmptyCommand(panel::kCommandTransferEnd, 0) == 1;
   Sleep(kPauseAfterCommandMs);
-  return ok ? 1 : 0;
+  return ok && ended ? 1 : 0;
 }
 
 int UploadFileFrom(const std::string& path, std::string_view name) {
@@ -106,6 +111,7 @@ int UploadFileFrom(const std::string& path, std::string_view name) {
 extern "C" {
 
 std::uint8_t* GetFileBuffer(std::string path, std::uint32_t* size) {
+  if (size == nullptr) return nullptr;
   return transfer::ReadWholeFile(path, *size);
 }
 

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "exports/klav.h"
+#include "hid/host_buffer.h"
 #include "hid/platform.h"
 #include "transfer/file_upload.h"
 
@@ -33,11 +34,13 @@ int Uploaded(int result, platform::DWORD pauseMs) {
 extern "C" {
 
 int UploadImage_Dynamic(const std::uint8_t* data, std::uint32_t size, int rotation) {
+  if (hid::MissingBuffer(data, size)) return 0;
   return Uploaded(transfer::StreamFile(NameFor(kPictureNames, rotation), data, size),
                   kPauseAfterPictureMs);
 }
 
 int UploadVideo_Dynamic(const std::uint8_t* data, std::uint32_t size, int rotation) {
+  if (hid::MissingBuffer(data, size)) return 0;
   return Uploaded(transfer::StreamFile(NameFor(kVideoNames, rotation), data, size),
                   kPauseAfterVideoMs);
 }

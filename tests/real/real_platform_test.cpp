@@ -19,6 +19,8 @@ extern "C" {
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "def_exports.h"
@@ -663,6 +665,100 @@ TEST_F(OverlappedPipe, WriteCompletesReachesTheOtherEndAndLeavesTheEventClear) {
 
   // As for the read: a write that cannot start answers 0 only if the event was left clear.
   EXPECT_EQ(klav.WriteDeviceOutput_Overlapped(nullptr, "pong", 4), 0);
+}
+
+// The device went away under a pending read: the transfer completes, and with an error.
+TEST_F(OverlappedPipe, ReadWhoseWriterClosesWhileItIsPendingAnswersZero) {
+  char buffer[16] = {};
+  HANDLE writer = std::exchange(client_, INVALID_HANDLE_VALUE);
+  HANDLE running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(running, nullptr);
+  // Well inside the read's 100 ms: the read is pending by then and still waiting.
+  constexpr DWORD kCloseAfterMs = 30;
+  std::thread closer([&] {
+    SetEvent(running);
+    Sleep(kCloseAfterMs);
+    CloseHandle(writer);
+  });
+  ASSERT_EQ(WaitForSingleObject(running, kGenerousCeiling.count()), WAIT_OBJECT_0);
+  SetLastError(ERROR_SUCCESS);
+  int result = klav.ReadDeviceInput_Overlapped(server_, buffer, 4);
+  DWORD error = GetLastError();
+  closer.join();
+  CloseHandle(running);
+
+  EXPECT_EQ(result, 0);
+  // The platform's reason is what the transfer's own status said: the answer did not come from
+  // the time-out, whose cancel and flush would have left another one.
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_BROKEN_PIPE));
+}
+
+// ---- Null pointers -----------------------------------------------------------------------------
+
+TEST_F(RealPlatform, NullPointersAnswerFailureWithoutAPlatformCall) {
+  using InfoFn = int (*)(u32*, u32*, u32*, u32*, u32*);
+  using DisplayModeFn =
+      int (*)(std::uint8_t, std::uint8_t*, std::uint8_t*, std::uint8_t*, std::uint8_t*);
+  using MessageFn = int (*)(const std::uint8_t*, u32);
+  using UploadFn = int (*)(const std::uint8_t*, u32, int);
+  using FileBufferFn = std::uint8_t* (*)(std::string, u32*);
+  auto GetDeviceInfo = klav.Get<InfoFn>("GetDeviceInfo");
+  auto GetDisplayMode = klav.Get<DisplayModeFn>("GetDisplayMode");
+  auto SendHostMsg = klav.Get<MessageFn>("SendHostMsg");
+  auto UploadImage = klav.Get<UploadFn>("UploadImage_Dynamic");
+  auto UploadVideo = klav.Get<UploadFn>("UploadVideo_Dynamic");
+  auto GetFileBuffer = klav.Get<FileBufferFn>("GetFileBuffer");
+  ASSERT_FALSE(klav.missing);
+
+  HANDLE hid = OpenAnyHidInterface();
+  ASSERT_NE(hid, nullptr) << "no HID interface opens for reading and writing";
+  HANDLE file = CreateTempFile();
+  ASSERT_NE(file, nullptr);
+  char dir[MAX_PATH], path[MAX_PATH];
+  ASSERT_TRUE(GetTempPathA(MAX_PATH, dir) && GetTempFileNameA(dir, "klv", 0, path));
+
+  constexpr DWORD kUntouchedError = 0x2A2A2A2A;
+  const u32 n = 16;
+  u16 word16 = 0;
+  u32 word32 = 0;
+  std::uint8_t byte = 0, area[16];
+  const std::pair<const char*, std::function<int()>> calls[] = {
+      {"GetAttributes", [&] { return klav.GetAttributes(hid, nullptr, &word16, &word16); }},
+      {"GetAttributesVersion", [&] { return klav.GetAttributes(hid, &word16, &word16, nullptr); }},
+      {"GetFeature", [&] { return klav.GetFeature(hid, nullptr, n); }},
+      {"SetFeature", [&] { return klav.SetFeature(hid, nullptr, n); }},
+      {"GetInputReport", [&] { return klav.GetInputReport(hid, nullptr, n); }},
+      {"SetOutputReport", [&] { return klav.SetOutputReport(hid, nullptr, n); }},
+      {"GetManufacturerString", [&] { return klav.GetManufacturerString(hid, nullptr, n); }},
+      {"GetProductString", [&] { return klav.GetProductString(hid, nullptr, n); }},
+      {"GetSerialNumberString", [&] { return klav.GetSerialNumberString(hid, nullptr, n); }},
+      {"ReadDeviceInput", [&] { return klav.ReadDeviceInput(file, nullptr, n); }},
+      {"WriteDeviceOutput", [&] { return klav.WriteDeviceOutput(file, nullptr, n); }},
+      {"ReadDeviceInput_Overlapped",
+       [&] { return klav.ReadDeviceInput_Overlapped(file, nullptr, n); }},
+      {"WriteDeviceOutput_Overlapped",
+       [&] { return klav.WriteDeviceOutput_Overlapped(file, nullptr, n); }},
+      {"GetConnectedHidDevices", [&] { return klav.GetConnectedHidDevices(nullptr); }},
+      {"GetDeviceInfo", [&] { return GetDeviceInfo(&word32, &word32, &word32, &word32, nullptr); }},
+      {"GetDisplayMode", [&] { return GetDisplayMode(7, nullptr, &byte, &byte, area); }},
+      {"SendHostMsg", [&] { return SendHostMsg(nullptr, 5); }},
+      {"UploadImage_Dynamic", [&] { return UploadImage(nullptr, 5, 0); }},
+      {"UploadVideo_Dynamic", [&] { return UploadVideo(nullptr, 5, 90); }},
+      {"GetFileBuffer",
+       [&] {
+         std::uint8_t* buffer = GetFileBuffer(path, nullptr);
+         return buffer == nullptr ? 0 : 1;
+       }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    SetLastError(kUntouchedError);
+    EXPECT_EQ(call(), 0);
+    EXPECT_EQ(GetLastError(), kUntouchedError);
+  }
+  DeleteFileA(path);
+  CloseHandle(file);
+  CloseHandle(hid);
 }
 
 // ---- The all-ones handle -----------------------------------------------------------------------

@@ -21,6 +21,8 @@ enum class State {
   Closed,        // as Sync2Dynamic, handle closed behind the registry's back
   Swapped,       // as Sync2Dynamic, but the handle now leads to another product
   NoAttributes,  // as Sync2Dynamic, but the attributes query fails
+  InfoLost,      // as Sync2Dynamic, but the device-information reply never comes
+  DisplayLost,   // as Sync2Dynamic, but the display-mode reply never comes
 };
 
 enum class Export {
@@ -320,7 +322,7 @@ const Case kCases[] = {
      InvalidParameter,
      {}},
     {"Closed_DeviceInfo", S::Closed, {E::DeviceInfo}, Success, {}},
-    {"Closed_CloseDevice", S::Closed, {E::CloseDevice}, Success, {}},
+    {"Closed_CloseDevice", S::Closed, {E::CloseDevice}, DeviceNotFound, {}},
     {"Swapped_ScreenInfo", S::Swapped, {E::ScreenInfo}, DeviceNotFound, {}},
     {"Swapped_ImageLimit", S::Swapped, {E::ImageLimit}, DeviceNotFound, {}},
     {"Swapped_VideoLimit", S::Swapped, {E::VideoLimit}, DeviceNotFound, {}},
@@ -329,12 +331,32 @@ const Case kCases[] = {
     {"Swapped_SyncMode", S::Swapped, {E::SyncMode}, DeviceNotFound, {}},
     {"Swapped_SetDirection", S::Swapped, {E::SetDirection}, DeviceNotFound, {}},
     {"Swapped_DeviceInfo", S::Swapped, {E::DeviceInfo}, Success, {}},
-    {"Swapped_CloseDevice", S::Swapped, {E::CloseDevice}, Success, {}},
+    {"Swapped_CloseDevice", S::Swapped, {E::CloseDevice}, DeviceNotFound, {}},
     {"NoAttributes_ImageLimit", S::NoAttributes, {E::ImageLimit}, DeviceNotFound, {}},
     {"NoAttributes_SwitchMode", S::NoAttributes, {E::SwitchMode}, DeviceNotFound, {}},
     {"NoAttributes_UploadVideo", S::NoAttributes, {E::UploadVideo}, DeviceNotFound, {}},
     {"NoAttributes_SetDirection", S::NoAttributes, {E::SetDirection}, DeviceNotFound, {}},
-    {"NoAttributes_CloseDevice", S::NoAttributes, {E::CloseDevice}, Success, {}},
+    {"NoAttributes_CloseDevice", S::NoAttributes, {E::CloseDevice}, DeviceNotFound, {}},
+
+    // A reading that failed stops the operation where it stands in the check order; only Close
+    // goes on, as for a panel in sync mode 0.
+    {"InfoLost_ScreenInfo", S::InfoLost, {E::ScreenInfo}, Failure, {kInfo}},
+    {"InfoLost_ImageLimit", S::InfoLost, {E::ImageLimit}, Failure, {kInfo}},
+    {"InfoLost_VideoLimit", S::InfoLost, {E::VideoLimit}, Failure, {kInfo}},
+    {"InfoLost_SwitchMode", S::InfoLost, {E::SwitchMode}, Failure, {kInfo}},
+    {"InfoLost_UploadImage", S::InfoLost, {E::UploadImage}, Failure, {kInfo}},
+    {"InfoLost_UploadVideo", S::InfoLost, {E::UploadVideo}, Failure, {kInfo}},
+    {"InfoLost_SyncMode", S::InfoLost, {E::SyncMode}, Failure, {kInfo}},
+    {"InfoLost_SetDirection", S::InfoLost, {E::SetDirection}, Failure, {kInfo}},
+    {"InfoLost_SetDirection45",
+     S::InfoLost,
+     {.what = E::SetDirection, .angle = 45},
+     InvalidParameter,
+     {}},
+    {"InfoLost_CloseDevice", S::InfoLost, {E::CloseDevice}, Success, {kSwitch, kInfo, kSync}},
+    {"DisplayLost_UploadImage", S::DisplayLost, {E::UploadImage}, Failure, {kInfo, kDisplay}},
+    {"DisplayLost_UploadVideo", S::DisplayLost, {E::UploadVideo}, Failure, {kInfo, kDisplay}},
+    {"DisplayLost_SetDirection", S::DisplayLost, {E::SetDirection}, Success, {kInfo, kDirection}},
 };
 
 class ApiCheckOrder : public ApiParamTest<Case> {
@@ -355,6 +377,8 @@ class ApiCheckOrder : public ApiParamTest<Case> {
     }
     if (state == State::Swapped) sim::SetReportedIds(index, kVendor, kOtherProduct);
     if (state == State::NoAttributes) sim::InterfaceAt(index).attributesFail = true;
+    if (state == State::InfoLost) panel->lostReply = 0x15;
+    if (state == State::DisplayLost) panel->lostReply = 0x53;
     sim::ClearLog();
   }
 };
@@ -369,14 +393,25 @@ TEST_P(ApiCheckOrder, AnswersWithTheFirstFailingCheck) {
     EXPECT_FALSE(outcome.recordWritten);
   }
   EXPECT_EQ(SentCommands(), c.commands);
-  // Argument and capability checks come before any platform call; a failed guard makes at
-  // most its attributes query.
+  // Argument and capability checks come before any platform call.
   if (c.code == InvalidParameter || c.code == NotSupported) {
     EXPECT_TRUE(sim::Log().empty());
   }
+  // A failed guard makes at most its attributes query; Close then still gives the handle back.
   if (c.code == DeviceNotFound) {
-    EXPECT_LE(sim::Log().size(), 1u);
-    for (const sim::Call& call : sim::Log()) EXPECT_EQ(call.op, sim::Op::GetAttributes);
+    EXPECT_LE(sim::Calls(sim::Op::GetAttributes).size(), 1u);
+    std::vector<sim::Op> rest;
+    for (const sim::Call& call : sim::Log())
+      if (call.op != sim::Op::GetAttributes) rest.push_back(call.op);
+    bool closes = c.call.what == Export::CloseDevice &&
+                  (c.state == State::Swapped || c.state == State::NoAttributes);
+    const std::vector<sim::Op> closing = {sim::Op::CancelIo, sim::Op::FlushQueue,
+                                          sim::Op::CloseHandle};
+    EXPECT_EQ(rest, closes ? closing : std::vector<sim::Op>{});
+  }
+  // No road of KLAV_CloseDevice leaves a handle open.
+  if (c.call.what == Export::CloseDevice) {
+    EXPECT_TRUE(sim::OpenFiles().empty());
   }
 }
 

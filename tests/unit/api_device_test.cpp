@@ -36,16 +36,19 @@ TEST_F(ApiTest, LimitsFollowTheDirectionAndKeepTheirSizeOtherwise) {
   EXPECT_EQ(VideoLimitNow(), (Fields{240, 320, 0x100000}));
   panel->direction = 270;
   EXPECT_EQ(VideoLimitNow(), (Fields{320, 240, 0x100000}));
-  // A failed reading reads as direction 0.
+  // A failed reading answers Failure and teaches the limits nothing: they keep 320 by 240.
   panel->replyFault = sim::ReplyFault::NoReply;
-  EXPECT_EQ(ImageLimitNow(), (Fields{240, 320, 0x300000, 32}));
-  EXPECT_EQ(VideoLimitNow(), (Fields{240, 320, 0x100000}));
+  VideoLimit untouched{1, 2, 3};
+  EXPECT_EQ(KLAV_GetVideoLimit(&untouched, 0), Failure);
+  EXPECT_EQ((Fields{untouched.width, untouched.height, untouched.limitA}), (Fields{1, 2, 3}));
+  panel->replyFault = sim::ReplyFault::None;
+  panel->direction = 45;
+  EXPECT_EQ(VideoLimitNow(), (Fields{320, 240, 0x100000}));
 }
 
 struct DirectionCase {
   const char* name;
   std::uint32_t direction;
-  bool readingFails;
   std::int32_t reported;
 };
 
@@ -54,7 +57,6 @@ class ApiScreenInfo : public ApiParamTest<DirectionCase> {};
 TEST_P(ApiScreenInfo, KeepsTheUprightSize) {
   auto [index, panel] = InitPanel();
   panel->direction = GetParam().direction;
-  if (GetParam().readingFails) panel->replyFault = sim::ReplyFault::NoReply;
   ScreenInfo info{};
   ASSERT_EQ(KLAV_GetScreenInfo(&info, 0), Success);
   EXPECT_EQ((Fields{info.width, info.height, info.direction, info.directions[0], info.directions[1],
@@ -63,14 +65,20 @@ TEST_P(ApiScreenInfo, KeepsTheUprightSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, ApiScreenInfo,
-                         ::testing::Values(DirectionCase{"D0", 0, false, 0},
-                                           DirectionCase{"D90", 90, false, 90},
-                                           DirectionCase{"D180", 180, false, 180},
-                                           DirectionCase{"D270", 270, false, 270},
-                                           DirectionCase{"ReadingFails", 90, true, 0}),
+                         ::testing::Values(DirectionCase{"D0", 0, 0}, DirectionCase{"D90", 90, 90},
+                                           DirectionCase{"D180", 180, 180},
+                                           DirectionCase{"D270", 270, 270}),
                          kCaseName);
 
-enum class CloseFault { None, NoReply, SwitchFails, CancelIoFails, FlushFails, CloseHandleFails };
+enum class CloseFault {
+  None,
+  NoReply,
+  SwitchFails,
+  CancelIoFails,
+  FlushFails,
+  CloseHandleFails,
+  GuardFails,
+};
 
 struct CloseCase {
   const char* name;
@@ -81,7 +89,7 @@ struct CloseCase {
   bool handleKept;
 };
 
-// Close's own answer: KLAV_CloseDevice does not pass it on.
+// Close's own answer, which KLAV_CloseDevice passes on.
 class ApiClose : public ApiParamTest<CloseCase> {};
 
 TEST_P(ApiClose, ClosesTheHandleWhateverTheCommandsAnswered) {
@@ -106,6 +114,9 @@ TEST_P(ApiClose, ClosesTheHandleWhateverTheCommandsAnswered) {
       break;
     case CloseFault::CloseHandleFails:
       sim::FailNext(sim::Op::CloseHandle);
+      break;
+    case CloseFault::GuardFails:
+      sim::InterfaceAt(index).attributesFail = true;
       break;
   }
   ASSERT_EQ(sim::OpenFiles().size(), 1u);
@@ -146,13 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
                   CloseFault::CloseHandleFails,
                   Failure,
                   {kSwitch, kInfo, kSync},
-                  true}),
+                  true},
+        // Nothing is said to a device that may not be the panel, but its handle is given back.
+        CloseCase{"GuardFails", 2, CloseFault::GuardFails, DeviceNotFound, {}, false}),
     kCaseName);
 
-TEST_F(ApiTest, CloseDeviceAnswersSuccessAfterAFailedCloseAndThenFindsNothing) {
+TEST_F(ApiTest, CloseDevicePassesOnAFailedCloseAndThenFindsNothing) {
   InitPanel();
   sim::FailNext(sim::Op::SetOutputReport, 11);
-  EXPECT_EQ(KLAV_CloseDevice(), Success);
+  EXPECT_EQ(KLAV_CloseDevice(), Failure);
   EXPECT_TRUE(sim::OpenFiles().empty());
   sim::ClearLog();
   EXPECT_EQ(KLAV_CloseDevice(), DeviceNotFound);
@@ -160,6 +173,24 @@ TEST_F(ApiTest, CloseDeviceAnswersSuccessAfterAFailedCloseAndThenFindsNothing) {
   // The object keeps its identity, but the registry no longer leads to it.
   PanelDeviceInfo info{};
   EXPECT_EQ(KLAV_GetDeviceInfo(&info, 0), InvalidParameter);
+}
+
+// After a Failure of KLAV_CloseDevice a host identifies the panel again and closes it again: the
+// search gives back the handle that stayed open, and the second close completes.
+TEST_F(ApiTest, FailedCloseDeviceIsMendedByInitAndCloseAgain) {
+  auto [index, panel] = InitPanel();
+  ASSERT_EQ(KLAV_SwitchMode_Dynamic(0), Success);
+  sim::FailNext(sim::Op::CloseHandle);
+  ASSERT_EQ(KLAV_CloseDevice(), Failure);
+  ASSERT_EQ(sim::OpenFiles().size(), 1u);
+
+  std::uint32_t count = 0;
+  ASSERT_EQ(KLAV_InitDevice(&count), Success);
+  EXPECT_EQ(sim::OpenFiles().size(), 1u);
+  EXPECT_EQ(KLAV_CloseDevice(), Success);
+  EXPECT_TRUE(sim::OpenFiles().empty());
+  EXPECT_EQ(panel->displayMode, sim::DisplayMode::Image);
+  EXPECT_EQ(panel->syncMode, 0u);
 }
 
 struct AngleCase {
@@ -189,25 +220,21 @@ INSTANTIATE_TEST_SUITE_P(Angles, ApiSetDirection,
 struct SyncCase {
   const char* name;
   std::uint32_t panelMode;
-  bool readingFails;
   std::int32_t reported;
 };
 
 class ApiSyncMode : public ApiParamTest<SyncCase> {};
 
-TEST_P(ApiSyncMode, ReportsThePanelsModeAndZeroForAFailedReading) {
+TEST_P(ApiSyncMode, ReportsThePanelsMode) {
   auto [index, panel] = InitPanel();
   panel->syncMode = GetParam().panelMode;
-  if (GetParam().readingFails) panel->replyFault = sim::ReplyFault::NoReply;
   std::int32_t mode = -1;
   ASSERT_EQ(KLAV_GetSyncMode(&mode, 0), Success);
   EXPECT_EQ(mode, GetParam().reported);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ApiSyncMode,
-                         ::testing::Values(SyncCase{"Mode1", 1, false, 1},
-                                           SyncCase{"Mode2", 2, false, 2},
-                                           SyncCase{"ReadingFails", 2, true, 0}),
+                         ::testing::Values(SyncCase{"Mode1", 1, 1}, SyncCase{"Mode2", 2, 2}),
                          kCaseName);
 
 // A null pointer is refused before anything reaches the panel, and the registry stays as it was.

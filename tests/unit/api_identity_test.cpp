@@ -92,16 +92,17 @@ TEST_F(ApiTest, DeviceInfoWithInformationWordZeroFailsAndLeavesTheRecord) {
   EXPECT_EQ(copied.record, Bytes(kRecordSize, kUntouched));
 }
 
-// A panel whose device information cannot be read keeps the information word last read, but
-// without a fresh reading a K915 is not dynamic-capable.
-TEST_F(ApiTest, UnreadablePanelKeepsTheLastInformationWord) {
+// The information word of an earlier panel does not outlive a search whose reading failed: the
+// panel found reports none, and without a reading a K915 is not dynamic-capable.
+TEST_F(ApiTest, UnreadablePanelReportsNoInformationWord) {
   auto [index, panel] = InitPanel(kVendor, kProductK915, kInfoWord);
   ASSERT_EQ(KLAV_CloseDevice(), Success);
   panel->replyFault = sim::ReplyFault::NoReply;
   std::uint32_t count = 0;
   ASSERT_EQ(KLAV_InitDevice(&count), Success);
-  EXPECT_EQ(CopyDeviceInfo().record,
-            ExpectedRecord(kVendor, kProductK915, kInfoWord, "QOR SOLVANTERA K915"));
+  Copied copied = CopyDeviceInfo();
+  EXPECT_EQ(copied.code, Failure);
+  EXPECT_EQ(copied.record, Bytes(kRecordSize, kUntouched));
   EXPECT_EQ(KLAV_SwitchMode_Dynamic(0), NotSupported);
 }
 

@@ -76,11 +76,27 @@ TEST_P(OverlappedTransfer, CompletionInTimeAnswersOneAndResetsTheEvent) {
 
   EXPECT_EQ(direction.transfer(device_, buffer), 1);
 
-  ASSERT_EQ(simtest::LoggedOps(),
-            (std::vector{direction.start, Op::WaitForSingleObject, Op::ResetEvent}));
+  ASSERT_EQ(simtest::LoggedOps(), (std::vector{direction.start, Op::WaitForSingleObject,
+                                               Op::GetOverlappedResult, Op::ResetEvent}));
   EXPECT_EQ(sim::Log()[0].b, 1u) << "an overlapped record is passed";
   EXPECT_EQ(sim::Log()[1].a, kLimitMs);
-  EXPECT_EQ(sim::Log()[2].handle, WaitedEvent());
+  EXPECT_EQ(sim::Log()[2].handle, device_);
+  EXPECT_EQ(sim::Log()[2].a, 0u) << "a completed transfer is not waited for again";
+  EXPECT_EQ(sim::Log()[3].handle, WaitedEvent());
+  EXPECT_FALSE(sim::EventSignalled(WaitedEvent()));
+}
+
+// The device went away or the pipe broke: the transfer signals, but its own status says failed.
+TEST_P(OverlappedTransfer, CompletionWithAnErrorAnswersZero) {
+  const Direction& direction = GetParam();
+  direction.makeReady(index_);
+  sim::FailNext(Op::GetOverlappedResult);
+  std::vector<std::uint8_t> buffer(kReport.size());
+
+  EXPECT_EQ(direction.transfer(device_, buffer), 0);
+
+  EXPECT_EQ(simtest::LoggedOps(), (std::vector{direction.start, Op::WaitForSingleObject,
+                                               Op::GetOverlappedResult, Op::ResetEvent}));
   EXPECT_FALSE(sim::EventSignalled(WaitedEvent()));
 }
 

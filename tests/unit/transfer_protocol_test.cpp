@@ -149,6 +149,8 @@ struct FailureCase {
   int result;
   std::vector<std::string> trace;
   unsigned broken;  // transfers the panel saw end broken
+  // The platform's answer to the first data report write in place of its own; 0 for none.
+  std::int64_t firstWriteAnswer = 0;
 };
 
 class TransferFailures : public TransferTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -157,6 +159,7 @@ TEST_P(TransferFailures, SequenceIsCutShortAndNothingIsStored) {
   const FailureCase& c = GetParam();
   if (c.refused != 0) OpenPanel(std::make_shared<RefusingPanel>(c.refused));
   panel_->failDataReportAt = c.failDataReport;
+  if (c.firstWriteAnswer != 0) sim::AnswerNext(Op::WriteFile, c.firstWriteAnswer);
   Bytes file = Pattern(c.size, 3);
 
   EXPECT_EQ(transfer::StreamFile(kName, file.data(), c.size), c.result);
@@ -204,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"command 20", "sleep 1", "command 22", "data", "data", "data!", "command 26",
                      "sleep 1"},
                     1},
-        // The end does not count: the result stands as the transfer left it.
-        FailureCase{"EndRefused", 0x26, 0, 3000, 1,
+        // The panel stores nothing without the end, so the transfer has not succeeded.
+        FailureCase{"EndRefused", 0x26, 0, 3000, 0,
                     Join({{"command 20", "sleep 1", "command 22", "data", "data", "data"},
                           Refused("command 26"),
                           {"sleep 1"}}),
@@ -214,7 +217,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Join({{"command 20", "sleep 1", "command 22", "data!"},
                           Refused("command 26"),
                           {"sleep 1"}}),
-                    0}),
+                    0},
+        FailureCase{
+            "EndRefusedOnEmptyFile", 0x26, 0, 0, 0,
+            Join({{"command 20", "sleep 1", "command 22"}, Refused("command 26"), {"sleep 1"}}), 0},
+        // A write counts only on an answer of exactly 1, as every other answer of the link.
+        FailureCase{"DataReportAnswersTwo",
+                    0,
+                    0,
+                    3000,
+                    0,
+                    {"command 20", "sleep 1", "command 22", "data!", "command 26", "sleep 1"},
+                    1,
+                    2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A data report that fails ends the transfer after the first report, so a buffer of one report
