@@ -172,6 +172,11 @@ if [ -z "$runner" ]; then
   check "the clip is H.264 baseline yuv420p at 240x320: $facts" \
     '[[ $facts == *codec_name=h264* && $facts == *"profile=Constrained Baseline"* && $facts == *width=240* &&
        $facts == *height=320* && $facts == *pix_fmt=yuv420p* && $facts == *avg_frame_rate=10/1* ]]'
+  check "off a terminal, ffmpeg's progress is not shown: $err" '[[ $err != *transcoding* ]]'
+  # On a terminal (script gives it one), the progress updates a single line in place.
+  shown=$(script -qec "'$klavctl' --sim '$folder' upload '$work/anim.gif'" /dev/null)
+  check "on a terminal, ffmpeg's progress is one updating line" \
+    '[[ $shown == *$'"'"'\r'"'"'transcoding:* ]] && [ "$(grep -c transcoding <<<"$shown")" -eq 1 ]'
   check "the clip has no audio" '[ -z "$(ffprobe -v error -select_streams a -show_entries stream=index -of csv=p=0 "$clip")" ]'
   # Random pixels at a high rate cannot fit at the first quality: the bitrate must come down.
   ffmpeg -v error -y -f lavfi -i "nullsrc=s=320x240:r=30,geq=random(1)*255:128:128" -t 5 \
