@@ -59,12 +59,11 @@ const CLI::App& Reached(const CLI::App& app) {
 }
 
 int Screen(const std::string& folder) {
-  std::filesystem::path screen = std::filesystem::absolute(folder) / kScreenFile;
   std::error_code failure;
+  std::filesystem::path screen = std::filesystem::absolute(folder, failure) / kScreenFile;
   if (!std::filesystem::is_regular_file(screen, failure))
-    return tools::FailWith("the simulated panel in " + folder +
-                           " has drawn no screen yet: it draws " + kScreenFile +
-                           " after its first change");
+    return tools::FailWith("there is no " + std::string(kScreenFile) + " in " + folder +
+                           ": the simulated panel draws it there when it can write the folder");
   std::printf("%s\n", screen.string().c_str());
   return tools::kExitSuccess;
 }
@@ -176,11 +175,8 @@ int Run(int argc, char** argv) {
     std::printf("%s", described->help().c_str());
     return tools::kExitSuccess;
   }
-  if (screen->parsed()) {
-    if (simFolder.empty())
-      return UsageError(*screen, "screen shows the simulated panel's screen: give --sim DIR");
-    return Screen(simFolder);
-  }
+  if (screen->parsed() && simFolder.empty())
+    return UsageError(*screen, "screen shows the simulated panel's screen: give --sim DIR");
   tools::ParseColour(background, upload.background);
   upload.fit = kFits.at(fit);
 
@@ -198,6 +194,8 @@ int Run(int argc, char** argv) {
   bool simulated = library.find("klav_sim") != std::string::npos;
   tools::Session session{api, simulated};
 
+  // Loaded, the simulated panel has drawn its screen if its folder had none.
+  if (screen->parsed()) return Screen(simFolder);
   if (list->parsed()) return tools::List(session, json);
   if (info->parsed()) return tools::Info(session, json);
   if (dynamic->parsed()) return tools::Dynamic(session);
