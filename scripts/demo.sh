@@ -12,7 +12,5 @@ klavctl demo
 echo "look in $folder:"
 echo "  M7-S0-O-R0.png  the portrait picture the panel shows at 0 and 180 degrees"
 echo "  M7-S0-O-R1.png  the landscape picture it shows at 90 and 270 degrees"
-if screen=$(klavctl screen 2>/dev/null); then
-  echo "  screen.png      the glass as it looks now: $screen"
-fi
+echo "  screen.png      the glass as it looks now: $(klavctl screen)"
 echo "turn the screen back with: build/linux/klavctl --sim $folder direction 0"

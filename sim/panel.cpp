@@ -31,10 +31,6 @@ std::optional<std::uint32_t> SyncModeOf(const std::uint8_t* payload) {
 
 }  // namespace
 
-void PanelDevice::StateChanged() {
-  if (onStateChange) onStateChange(*this);
-}
-
 void PanelDevice::Reply(std::uint8_t number, const std::uint8_t* payload, std::uint32_t length) {
   if (number == lostReply) {
     pending_.reset();
@@ -79,6 +75,14 @@ bool PanelDevice::SetOutputReport(std::span<const std::uint8_t> report) {
       report[2] != kMagic1)
     return false;
   const std::uint8_t* frame = report.data() + 1;
+  if (!store) return Take(frame);
+  if (!store->Begin(*this)) return false;
+  changed_ = false;
+  bool taken = Take(frame);
+  return store->End(*this, changed_) && taken;
+}
+
+bool PanelDevice::Take(const std::uint8_t* frame) {
   std::uint8_t command = frame[kNumberOffset];
   std::uint32_t length = ReadLe32(frame + kLengthOffset);
   const std::uint8_t* payload = frame + kPayloadOffset;
@@ -132,7 +136,8 @@ bool PanelDevice::SetOutputReport(std::span<const std::uint8_t> report) {
       StateChanged();
       break;
     case kCommandFileHeader: {
-      if (transfer_) EndTransfer();
+      // A header ends the transfer before it; one that the store cannot keep is dropped.
+      EndTransfer();
       Transfer transfer;
       transfer.size = ReadLe32(payload);
       std::size_t nameLength = length >= kFileHeaderNameOffset ? length - kFileHeaderNameOffset : 0;
@@ -146,8 +151,7 @@ bool PanelDevice::SetOutputReport(std::span<const std::uint8_t> report) {
       if (transfer_) transfer_->started = length == transfer_->size;
       break;
     case kCommandTransferEnd:
-      EndTransfer();
-      break;
+      return EndTransfer();
     default:
       break;
   }
@@ -179,20 +183,25 @@ bool PanelDevice::Write(std::span<const std::uint8_t> data) {
   return true;
 }
 
-void PanelDevice::EndTransfer() {
-  if (!transfer_) return;
-  Transfer t = std::move(*transfer_);
-  transfer_.reset();
+bool PanelDevice::EndTransfer() {
+  if (!transfer_) return true;
+  Transfer& t = *transfer_;
   if (t.started && !t.overflowed && t.bytes.size() == t.size) {
-    auto& stored = storage[t.name] = std::move(t.bytes);
-    if (onFileStored) onFileStored(t.name, stored);
+    // Kept on failure, so that a repeated end stores it again.
+    if (store && !store->StoreFile(t.name, t.bytes)) return false;
+    storage[t.name] = std::move(t.bytes);
+    ++storedFiles;
   } else {
     ++brokenTransfers;
   }
+  transfer_.reset();
+  StateChanged();
+  return true;
 }
 
-AttachedPanel AttachPanel(std::uint16_t vendorId, std::uint16_t productId) {
-  auto device = std::make_shared<PanelDevice>();
+AttachedPanel AttachPanel(std::uint16_t vendorId, std::uint16_t productId,
+                          std::shared_ptr<PanelDevice> device) {
+  if (!device) device = std::make_shared<PanelDevice>();
   Interface interface;
   interface.path = MakePath(vendorId, productId, 0);
   interface.vendorId = vendorId;

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,6 +31,19 @@ enum class ReplyFault {
 };
 
 enum class DisplayMode { Image, Dynamic };
+
+class PanelDevice;
+
+// Where a panel keeps its state and files beyond its own memory. Each command runs between
+// Begin, which brings the panel up to date, and End, which keeps what the command changed; a
+// false answer from any of the three fails the HID call that carried the command.
+class PanelStore {
+ public:
+  virtual ~PanelStore() = default;
+  virtual bool Begin(PanelDevice& panel) = 0;
+  virtual bool StoreFile(const std::string& name, const std::vector<std::uint8_t>& bytes) = 0;
+  virtual bool End(const PanelDevice& panel, bool changed) = 0;
+};
 
 class PanelDevice : public Device {
  public:
@@ -61,14 +73,14 @@ class PanelDevice : public Device {
   // The k-th data report of a transfer (from 1) fails to write; 0: none fails.
   unsigned failDataReportAt = 0;
 
-  // Files stored whole, by device file name, and transfers that ended broken.
+  // Files stored whole, by device file name; how many stores and how many broken transfers
+  // the panel has seen.
   std::map<std::string, std::vector<std::uint8_t>> storage;
+  unsigned storedFiles = 0;
   unsigned brokenTransfers = 0;
 
-  // Called after the panel's own state changed, and after a file was stored; the simulated
-  // library for host developers keeps the panel in its folder through these.
-  std::function<void(const PanelDevice&)> onStateChange;
-  std::function<void(const std::string& name, const std::vector<std::uint8_t>& bytes)> onFileStored;
+  // Not owned; none keeps the panel in memory only.
+  PanelStore* store = nullptr;
 
  private:
   struct Transfer {
@@ -81,19 +93,23 @@ class PanelDevice : public Device {
   };
 
   void Reply(std::uint8_t number, const std::uint8_t* payload, std::uint32_t length);
-  void StateChanged();
-  void EndTransfer();
+  // Carries out one command; false only when the store failed to keep a file.
+  bool Take(const std::uint8_t* frame);
+  void StateChanged() { changed_ = true; }
+  bool EndTransfer();
 
   std::optional<panel::ReplyFrame> pending_;
   std::optional<panel::ReplyFrame> previous_;
   std::optional<Transfer> transfer_;
+  bool changed_ = false;
 };
 
-// Attaches a panel with these IDs at the end of the bus.
+// Attaches a panel with these IDs at the end of the bus: this one, or a new one.
 struct AttachedPanel {
   std::size_t index;
   std::shared_ptr<PanelDevice> panel;
 };
-AttachedPanel AttachPanel(std::uint16_t vendorId = 0x7E1A, std::uint16_t productId = 0x3C52);
+AttachedPanel AttachPanel(std::uint16_t vendorId = 0x7E1A, std::uint16_t productId = 0x3C52,
+                          std::shared_ptr<PanelDevice> device = nullptr);
 
 }  // namespace sim

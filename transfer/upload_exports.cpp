@@ -4,25 +4,19 @@
 #include "exports/klav.h"
 #include "hid/host_buffer.h"
 #include "hid/platform.h"
+#include "transfer/device_file_names.h"
 #include "transfer/file_upload.h"
 
 namespace {
 
-struct NamesByRotation {
-  std::string_view upright;   // 0 and 180 degrees, and any other value
-  std::string_view sideways;  // 90 and 270 degrees
-};
-constexpr NamesByRotation kPictureNames{"M7-S0-O-R0.png", "M7-S0-O-R1.png"};
-constexpr NamesByRotation kVideoNames{"M7-S0-V-R0.mp4", "M7-S0-V-R1.mp4"};
+using transfer::kPictureNames;
+using transfer::kVideoNames;
+using transfer::NameFor;
 
 // The panel needs these pauses after a transfer before it takes the next command.
 constexpr platform::DWORD kPauseAfterPictureMs = 50;
 constexpr platform::DWORD kPauseAfterVideoMs = 80;
 constexpr platform::DWORD kPauseAfterFileMs = 50;
-
-std::string_view NameFor(const NamesByRotation& names, int rotation) {
-  return rotation == 90 || rotation == 270 ? names.sideways : names.upright;
-}
 
 int Uploaded(int result, platform::DWORD pauseMs) {
   platform::Sleep(pauseMs);

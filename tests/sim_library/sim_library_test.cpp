@@ -1,46 +1,249 @@
-// The simulated library as a host developer loads it: its folder receives stored files only
-// under plain file names, whatever name a host sends.
+// The simulated library as a host developer loads it, with a folder: what lands there, what
+// screen.png shows, and a folder that fails a write fails the call that caused it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+// stb's decoder, inlined by the cross compiler, trips a flow warning inside stb itself.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
 
 #include "exports/klav.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
 
-TEST(SimLibrary, StoresOnlyPlainFileNamesInItsFolder) {
+constexpr int kGlassWidth = 240;
+constexpr int kGlassHeight = 320;
+// What the simulated panel keeps in its folder besides the files it stores.
+const std::set<std::string> kOwnFiles = {"panel-state.txt", "panel.lock", "screen.png"};
+
+struct Rgb {
+  std::uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+  bool operator<(const Rgb& o) const { return std::tie(r, g, b) < std::tie(o.r, o.g, o.b); }
+};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+  Rgb At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  bool operator==(const Picture&) const = default;
+};
+
+fs::path Folder() {
   const char* dir = std::getenv("KLAV_SIM_DIR");
-  ASSERT_NE(dir, nullptr);
-  fs::path folder(dir);
-  for (const auto& entry : fs::directory_iterator(folder)) fs::remove_all(entry.path());
-  fs::path outside = folder.parent_path() / "escaped.png";
+  return dir ? fs::path(dir) : fs::path();
+}
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Picture Screen() {
+  Bytes png = ReadFile(Folder() / "screen.png");
+  Picture picture;
+  int channels;
+  stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &picture.width,
+                                          &picture.height, &channels, 3);
+  if (!pixels) return picture;
+  auto* rgb = reinterpret_cast<const Rgb*>(pixels);
+  picture.pixels.assign(rgb, rgb + std::size_t(picture.width) * picture.height);
+  stbi_image_free(pixels);
+  return picture;
+}
+
+// Left half red, right half blue.
+Bytes HalfRedPng(int width, int height) {
+  std::vector<Rgb> pixels(std::size_t(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixels[std::size_t(y) * width + x] = x < width / 2 ? kRed : kBlue;
+  Bytes png;
+  stbi_write_png_to_func(
+      [](void* out, void* data, int size) {
+        auto* bytes = static_cast<std::uint8_t*>(data);
+        static_cast<Bytes*>(out)->insert(static_cast<Bytes*>(out)->end(), bytes, bytes + size);
+      },
+      &png, width, height, 3, pixels.data(), width * 3);
+  return png;
+}
+
+// A card: text in one colour on another, nothing of a picture.
+bool IsCard(const Picture& screen) {
+  std::set<Rgb> colours(screen.pixels.begin(), screen.pixels.end());
+  return colours.size() == 2;
+}
+
+// Where the red half of an upright picture lands on the glass, by direction (turned clockwise).
+using Region = std::function<bool(int x, int y)>;
+struct Placement {
+  int direction;
+  int width, height;  // the picture the panel expects for the direction
+  Region red;
+};
+const Placement kPlacements[] = {
+    {0, 240, 320, [](int x, int) { return x < kGlassWidth / 2; }},
+    {90, 320, 240, [](int, int y) { return y < kGlassHeight / 2; }},
+    {180, 240, 320, [](int x, int) { return x >= kGlassWidth / 2; }},
+    {270, 320, 240, [](int, int y) { return y >= kGlassHeight / 2; }},
+};
+
+class SimFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(Folder().empty()) << "KLAV_SIM_DIR is not set";
+    for (const auto& entry : fs::directory_iterator(Folder())) fs::remove_all(entry.path());
+    ASSERT_EQ(InitDevice_K915(), 1);
+  }
+  void TearDown() override { CloseDevice_K915(); }
+
+  std::vector<std::string> StoredNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder())) {
+      std::string name = entry.path().filename().string();
+      if (!kOwnFiles.count(name)) names.push_back(name);
+    }
+    return names;
+  }
+};
+
+TEST_F(SimFolder, StoresOnlyPlainFileNames) {
+  fs::path outside = Folder().parent_path() / "escaped.png";
   fs::remove(outside);
-  fs::path source = folder.parent_path() / "source.bin";
+  fs::path source = Folder().parent_path() / "source.bin";
   std::ofstream(source, std::ios::binary) << "picture bytes";
 
-  ASSERT_EQ(InitDevice_K915(), 1);
   const char* refused[] = {"../escaped.png", "sub/escaped.png", "sub\\escaped.png", "..", ".", ""};
   // The panel takes every one of these; the folder only the plain name.
   for (const char* name : refused) EXPECT_EQ(UpdateFile(source.string(), name), 1) << name;
   EXPECT_EQ(UpdateFile(source.string(), "plain.png"), 1);
-  EXPECT_EQ(CloseDevice_K915(), 1);
 
   EXPECT_FALSE(fs::exists(outside));
-  EXPECT_FALSE(fs::exists(folder / "sub"));
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"plain.png"});
-  std::ifstream stored(folder / "plain.png", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, "picture bytes");
+  EXPECT_FALSE(fs::exists(Folder() / "sub"));
+  EXPECT_EQ(StoredNames(), std::vector<std::string>{"plain.png"});
+  Bytes stored = ReadFile(Folder() / "plain.png");
+  EXPECT_EQ(std::string(stored.begin(), stored.end()), "picture bytes");
+}
+
+TEST_F(SimFolder, ScreenShowsThePictureTurnedByTheDirection) {
+  ASSERT_EQ(SwitchMode_Dynamic(), 1);
+  for (const Placement& p : kPlacements) {
+    Bytes png = HalfRedPng(p.width, p.height);
+    ASSERT_EQ(SetLcmDir(p.direction), 1);
+    ASSERT_EQ(UploadImage_Dynamic(png.data(), static_cast<std::uint32_t>(png.size()), p.direction),
+              1);
+    Picture screen = Screen();
+    ASSERT_EQ(screen.width, kGlassWidth) << p.direction;
+    ASSERT_EQ(screen.height, kGlassHeight) << p.direction;
+    int wrong = 0;
+    for (int y = 0; y < kGlassHeight; ++y)
+      for (int x = 0; x < kGlassWidth; ++x)
+        if (screen.At(x, y) != (p.red(x, y) ? kRed : kBlue)) ++wrong;
+    EXPECT_EQ(wrong, 0) << "direction " << p.direction;
+  }
+  // Turning back shows the picture stored for that direction again.
+  ASSERT_EQ(SetLcmDir(90), 1);
+  EXPECT_EQ(Screen().At(0, 0), kRed);
+  EXPECT_EQ(Screen().At(0, kGlassHeight - 1), kBlue);
+}
+
+TEST_F(SimFolder, PictureModeAndUnplayableFilesShowCards) {
+  ASSERT_EQ(SwitchMode_Image(2), 1);
+  Picture position2 = Screen();
+  ASSERT_EQ(SwitchMode_Image(5), 1);
+  Picture position5 = Screen();
+  EXPECT_TRUE(IsCard(position2));
+  EXPECT_TRUE(IsCard(position5));
+  EXPECT_NE(position2, position5) << "the card names the position";
+
+  ASSERT_EQ(SwitchMode_Dynamic(), 1);
+  Picture nothingStored = Screen();
+  EXPECT_TRUE(IsCard(nothingStored));
+  const Bytes text = {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};
+  ASSERT_EQ(UploadImage_Dynamic(text.data(), static_cast<std::uint32_t>(text.size()), 0), 1);
+  Picture noPicture = Screen();
+  ASSERT_EQ(UploadVideo_Dynamic(text.data(), static_cast<std::uint32_t>(text.size()), 0), 1);
+  Picture video = Screen();
+  for (const Picture* card : {&noPicture, &video}) EXPECT_TRUE(IsCard(*card));
+  EXPECT_NE(noPicture, video);
+  EXPECT_NE(noPicture, nothingStored);
+  EXPECT_NE(video, position5);
+}
+
+#ifndef _WIN32
+// With ffmpeg on PATH the glass shows a video's first frame, turned like a picture.
+TEST_F(SimFolder, ScreenShowsAVideosFirstFrame) {
+  fs::path video = Folder().parent_path() / "half-red.mp4";
+  std::string make =
+      "ffmpeg -nostdin -v error -y -f lavfi -i color=red:s=160x240 -f lavfi -i "
+      "color=blue:s=160x240 -filter_complex hstack -frames:v 1 -pix_fmt yuv420p '" +
+      video.string() + "' 2>/dev/null";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no ffmpeg to make a video";
+  Bytes mp4 = ReadFile(video);
+  ASSERT_EQ(SwitchMode_Dynamic(), 1);
+  ASSERT_EQ(SetLcmDir(90), 1);
+  ASSERT_EQ(UploadVideo_Dynamic(mp4.data(), static_cast<std::uint32_t>(mp4.size()), 90), 1);
+  Picture screen = Screen();
+  // Compressed colours, softened near the seam: far from it, red stays red and blue blue.
+  int wrong = 0;
+  for (int y = 0; y < kGlassHeight; ++y) {
+    if (std::abs(y - kGlassHeight / 2) < 8) continue;
+    for (int x = 0; x < kGlassWidth; ++x) {
+      Rgb c = screen.At(x, y);
+      bool red = c.r > 200 && c.b<60, blue = c.b> 200 && c.r < 60;
+      if (y < kGlassHeight / 2 ? !red : !blue) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // Without ffmpeg, a card names the video.
+  std::string path = std::getenv("PATH");
+  setenv("PATH", "", 1);
+  EXPECT_EQ(SetLcmDir(270), 1);
+  Picture card = Screen();
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(IsCard(card));
+}
+#endif
+
+TEST_F(SimFolder, AWriteThatFailsFailsTheCall) {
+  fs::path source = Folder().parent_path() / "source.bin";
+  std::ofstream(source, std::ios::binary) << "picture bytes";
+
+  // A folder in the file's place: the transfer's end fails, and works once the way is clear.
+  fs::create_directory(Folder() / "blocked.png");
+  EXPECT_EQ(UpdateFile(source.string(), "blocked.png"), 0);
+  fs::remove(Folder() / "blocked.png");
+  EXPECT_EQ(UpdateFile(source.string(), "blocked.png"), 1);
+  Bytes stored = ReadFile(Folder() / "blocked.png");
+  EXPECT_EQ(std::string(stored.begin(), stored.end()), "picture bytes");
+
+  // A screen that cannot be written fails the command that changed it.
+  fs::remove(Folder() / "screen.png");
+  fs::create_directory(Folder() / "screen.png");
+  EXPECT_EQ(SetLcmDir(90), 0);
+  fs::remove(Folder() / "screen.png");
+  EXPECT_EQ(SetLcmDir(90), 1);
+  EXPECT_EQ(Screen().width, kGlassWidth);
+  EXPECT_TRUE(StoredNames() == std::vector<std::string>{"blocked.png"});
 }
 
 }  // namespace

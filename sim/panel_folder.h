@@ -1,0 +1,47 @@
+// The folder where the simulated panel keeps its state, the files it stores and screen.png, the
+// picture of its glass. Every process that names the folder sees one panel: each command runs
+// under the folder's lock, starting from the state on disk, and every file is written whole
+// (a temporary file, then a rename), so processes at work on one folder take turns and lose
+// nothing.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "sim/folder_os.h"
+#include "sim/panel.h"
+
+namespace sim {
+
+class PanelFolder final : public PanelStore {
+ public:
+  // Makes the folder when missing, brings the panel to the state it holds and proves that it
+  // can be written. Nothing, and the reason in a sentence, when the folder cannot serve.
+  static std::unique_ptr<PanelFolder> Open(const std::filesystem::path& folder, PanelDevice& panel,
+                                           std::string& reason);
+
+  bool Begin(PanelDevice& panel) override;
+  bool StoreFile(const std::string& name, const std::vector<std::uint8_t>& bytes) override;
+  bool End(const PanelDevice& panel, bool changed) override;
+
+ private:
+  explicit PanelFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  bool LoadState(PanelDevice& panel);
+  bool SaveState(const PanelDevice& panel);
+  bool WriteScreen(const PanelDevice& panel);
+  bool WriteWhole(const std::string& name, const std::vector<std::uint8_t>& bytes);
+
+  std::filesystem::path folder_;
+  os::FileLock lock_;
+  // The file that each pair of directions plays (0 and 180, 90 and 270): the last one stored
+  // under one of its two device file names.
+  std::array<std::string, 2> plays_;
+  bool screenStale_ = false;
+  // Why the last write failed, for the sentence of Open.
+  std::string writeError_;
+};
+
+}  // namespace sim

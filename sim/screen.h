@@ -1,0 +1,35 @@
+// The simulated panel's glass as a person sees it, portrait, and a PNG of it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "panel/wire.h"
+
+namespace sim {
+
+inline constexpr int kGlassWidth = panel::kScreenWidth;
+inline constexpr int kGlassHeight = panel::kScreenHeight;
+
+class Glass {
+ public:
+  Glass();
+
+  // Draws a picture file turned clockwise by the screen direction, from the glass's top-left
+  // corner, cropped to the glass, over black. False, and the glass untouched, when the bytes are
+  // no picture.
+  bool ShowPicture(std::span<const std::uint8_t> file, std::uint32_t direction);
+  // A card in place of a picture: lines of text, centred.
+  void ShowCard(std::string_view text);
+
+  std::vector<std::uint8_t> Png() const;
+
+ private:
+  void Fill(int x0, int y0, int x1, int y1, const std::uint8_t* rgb);
+
+  std::vector<std::uint8_t> rgb_;
+};
+
+}  // namespace sim

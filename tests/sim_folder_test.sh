@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Several processes of a host on one folder of the simulated panel, and folders that cannot
+# serve: the panel is attached only where it can keep what it is sent.
+#   sim_folder_test.sh HOST [RUNNER]   RUNNER (e.g. the Wine wrapper) starts Windows programs
+set -u
+host=$1
+runner=${2:-}
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+failures=0
+check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+
+# A path as the program sees it: Wine maps the Unix root to drive Z:.
+win() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
+run() { KLAV_SIM_DIR=$(win "$1") $runner "$host" "${@:2}"; }
+
+# Folders that cannot serve: no panel, and the reason once on stderr.
+echo "not a folder" > "$work/a-file"
+readonly_dir="$work/read-only"
+mkdir "$readonly_dir" && chmod 555 "$readonly_dir"
+# Permissions do not stop root; a folder of the kernel's does.
+if touch "$readonly_dir/probe" 2>/dev/null; then rm -f "$readonly_dir/probe"; readonly_dir=/sys; fi
+for bad in "$work/a-file" "$work/a-file/below" "$readonly_dir"; do
+  err=$(run "$bad" init 2>&1 >/dev/null); status=$?
+  check "no panel on $bad" '[ $status -eq 1 ]'
+  check "the reason is printed once for $bad: $err" \
+    '[ "$(grep -c "no panel attached" <<<"$err")" -eq 1 ] && [[ $err == *"$(win "$bad")"* ]]'
+done
+check "the file stays as it was" '[ "$(cat "$work/a-file")" = "not a folder" ]'
+
+folder="$work/panel"
+
+# A process started before another changed the panel keeps the other's change.
+run "$folder" init touch "$(win "$work/ready")" await "$(win "$work/go")" sync 5 &
+holder=$!
+run "$folder" await "$(win "$work/ready")" init direction 90 touch "$(win "$work/go")"
+check "the second process ran" '[ $? -eq 0 ]'
+wait $holder
+check "the first process ran" '[ $? -eq 0 ]'
+check "both changes are kept: $(tr '\n' ' ' <"$folder/panel-state.txt")" \
+  'grep -qx "direction 90" "$folder/panel-state.txt" && grep -qx "sync-mode 5" "$folder/panel-state.txt"'
+
+# Twelve processes at once, each storing its own file and the shared picture: all stored, whole.
+count=12
+for i in $(seq 1 $count); do head -c $((200000 + i)) /dev/urandom > "$work/source-$i"; done
+pids=()
+for i in $(seq 1 $count); do
+  run "$folder" init store "part-$i" "$(win "$work/source-$i")" \
+    store M7-S0-O-R0.png "$(win "$work/source-$i")" &
+  pids+=($!)
+done
+ok=0
+for pid in "${pids[@]}"; do wait "$pid" && ok=$((ok + 1)); done
+check "every process stored: $ok of $count" '[ $ok -eq $count ]'
+whole=0
+for i in $(seq 1 $count); do cmp -s "$work/source-$i" "$folder/part-$i" && whole=$((whole + 1)); done
+check "each file is whole: $whole of $count" '[ $whole -eq $count ]'
+shared=0
+for i in $(seq 1 $count); do cmp -s "$work/source-$i" "$folder/M7-S0-O-R0.png" && shared=1; done
+check "the shared picture is one of them, whole" '[ $shared -eq 1 ]'
+check "the panel counted every store: $(grep stored-files "$folder/panel-state.txt")" \
+  'grep -qx "stored-files $((2 * count))" "$folder/panel-state.txt"'
+check "no temporary file is left" '[ -z "$(find "$folder" -name "*.part")" ]'
+
+if [ "$failures" -eq 0 ]; then echo "simulated panel folder: every check passed"; fi
+exit $((failures > 0))
