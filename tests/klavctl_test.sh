@@ -141,6 +141,20 @@ for row in "${picture_cases[@]}"; do
   check "$fixture at $degrees degrees ${opts[*]}: upright ($pixels)" 'pixels_are "$stored" $pixels'
 done
 
+# ---- The glass shows the prepared picture turned by the direction: at 90 degrees the landscape
+# picture's top runs down the glass's right edge, so its left half covers the glass's top half.
+for row in "orient6II.jpg 0" "big.png 90"; do
+  read -r fixture degrees <<<"$row"
+  fresh_panel
+  sim direction "$degrees"
+  sim upload "$(win "$work/$fixture")"
+  sim screen
+  check "screen names the glass's picture after $fixture at $degrees degrees: $out $err" \
+    '[ $status -eq 0 ] && [[ $out == *screen.png* ]]'
+  check "$fixture at $degrees degrees lands upright on the glass" \
+    '[ "$(size_of "$folder/screen.png")" = 240x320 ] && pixels_are "$folder/screen.png" 120,80=red 120,240=blue'
+done
+
 # ---- Files that are refused send nothing.
 fresh_panel
 refusals=(
@@ -212,16 +226,12 @@ check "demo stored a landscape picture for 90 degrees" \
    [ "$(colour_at "$landscape" 140 45)" != white ]'
 check "the two demo pictures differ in colour" \
   '[ "$(colour_at "$portrait" 10 200)" != "$(colour_at "$landscape" 10 150)" ]'
-sim screen
-if [ -e "$folder/screen.png" ]; then
-  check "screen prints the path of screen.png: $out" '[ $status -eq 0 ] && [[ $out == *screen.png* ]]'
-else
-  check "screen says when there is no screen yet: $err" '[ $status -eq 1 ] && [[ $err == *screen.png* ]]'
-fi
 
 # ---- Twelve uploads at once on one folder: each succeeds and what is stored is one of them,
 # whole. Files of megabytes make a torn write likely when the folder is not locked.
 fresh_panel
+stored_files() { sed -n 's/^stored-files //p' "$folder/panel-state.txt"; }
+before=$(stored_files)
 for k in $(seq 1 12); do head -c $((k * 250000)) /dev/urandom > "$work/parallel-$k.png"; done
 for k in $(seq 1 12); do
   $runner "$klavctl" --sim "$(win "$folder")" upload --raw "$(win "$work/parallel-$k.png")" \
@@ -235,6 +245,8 @@ check "each parallel upload printed its bytes" \
 whole=0
 for k in $(seq 1 12); do cmp -s "$work/parallel-$k.png" "$(stored_picture 0)" && whole=1; done
 check "the stored picture is one of the twelve, whole" '[ $whole -eq 1 ]'
+check "the panel counted twelve files stored: ${before:-none} before, $(stored_files) after" \
+  '[ "$(stored_files)" = $((${before:-0} + 12)) ]'
 sim info --json
 check "the panel's state survived: $out" 'jq -e ".sync_mode == 2" <<<"$out" >/dev/null'
 
