@@ -95,6 +95,12 @@ check "a missing library is named once with the system's reason: $err" \
   '[ $status -eq 1 ] && [ "$(grep -o no-such-library <<<"$err" | wc -l)" -eq 1 ] &&
    [[ $err == *"cannot load the library"*": "?* ]]'
 
+# ---- A --sim path that is a file leaves no panel: the reason once, then no panel found.
+echo "a file" > "$work/not-a-folder"
+run --sim "$(win "$work/not-a-folder")" dynamic
+check "a --sim file finds no panel and says why once: $err" \
+  '[ $status -eq 1 ] && [[ $err == *DeviceNotFound* ]] && [ "$(grep -c "not a folder" <<<"$err")" -eq 1 ]'
+
 # ---- Panel commands and what persists between processes.
 rm -rf "$folder"
 sim upload "$(win "$work/halves.png")"
