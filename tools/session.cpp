@@ -6,24 +6,6 @@ namespace tools {
 
 namespace {
 
-const char* ErrorName(ErrorCode code) {
-  switch (code) {
-    case Failure:
-      return "Failure";
-    case Success:
-      return "Success";
-    case DeviceNotFound:
-      return "DeviceNotFound";
-    case NotSupported:
-      return "NotSupported";
-    case InvalidParameter:
-      return "InvalidParameter";
-    case WrongMode:
-      return "WrongMode";
-  }
-  return "unknown result";
-}
-
 const char* ErrorSentence(ErrorCode code) {
   switch (code) {
     case Failure:
@@ -44,7 +26,7 @@ const char* ErrorSentence(ErrorCode code) {
 }  // namespace
 
 int Fail(const Session& session, ErrorCode code) {
-  std::fprintf(stderr, "%s (%s)", ErrorSentence(code), ErrorName(code));
+  std::fprintf(stderr, "%s (%s)", ErrorSentence(code), KLAV_ErrorCodeName(code));
   if (code == DeviceNotFound && !session.simulated)
     std::fprintf(stderr, "; without a panel, try the simulated one: klavctl --sim DIR COMMAND");
   std::fprintf(stderr, "\n");
