@@ -34,24 +34,24 @@ struct Decoded {
   std::unique_ptr<stbi_uc, Free> pixels;
 };
 
-// The decoded pixels as RGB, any transparency laid over the background.
-Picture Flatten(const Decoded& decoded, int channels, Rgb background) {
-  Picture picture{decoded.width, decoded.height, {}};
-  std::size_t count = static_cast<std::size_t>(decoded.width) * decoded.height;
-  if (channels == kRgbChannels) {
-    picture.rgb.assign(decoded.pixels.get(), decoded.pixels.get() + count * kRgbChannels);
-    return picture;
-  }
-  picture.rgb.resize(count * kRgbChannels);
-  const stbi_uc* in = decoded.pixels.get();
-  std::uint8_t* out = picture.rgb.data();
+// Decoded RGB pixels, read where the decoder left them.
+struct Pixels {
+  const std::uint8_t* rgb = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+// Lays RGBA pixels over the background and packs them as RGB in the same buffer: each write
+// lands at or before the pixel it reads.
+void FlattenInPlace(stbi_uc* pixels, std::size_t count, Rgb background) {
   const std::uint8_t under[3] = {background.r, background.g, background.b};
+  const stbi_uc* in = pixels;
+  std::uint8_t* out = pixels;
   for (std::size_t i = 0; i < count; ++i, in += kRgbaChannels, out += kRgbChannels) {
     unsigned alpha = in[kAlpha];
     for (int c = 0; c < kRgbChannels; ++c)
       out[c] = static_cast<std::uint8_t>((in[c] * alpha + under[c] * (255 - alpha) + 127) / 255);
   }
-  return picture;
 }
 
 // The stored pixels turned as an EXIF orientation says, so that they stand upright.
@@ -108,9 +108,9 @@ int Scaled(long long value, long long numerator, long long denominator) {
 }
 
 // Resamples `from` (a region of the source) onto `to` (a region of the target), in linear light.
-void Resample(const Picture& source, Rect from, Picture& target, Rect to) {
+void Resample(Pixels source, Rect from, Picture& target, Rect to) {
   const std::uint8_t* in =
-      source.rgb.data() + (static_cast<std::size_t>(from.y) * source.width + from.x) * kRgbChannels;
+      source.rgb + (static_cast<std::size_t>(from.y) * source.width + from.x) * kRgbChannels;
   std::uint8_t* out =
       target.rgb.data() + (static_cast<std::size_t>(to.y) * target.width + to.x) * kRgbChannels;
   stbir_resize_uint8_srgb(in, from.width, from.height, source.width * kRgbChannels, out, to.width,
@@ -119,7 +119,7 @@ void Resample(const Picture& source, Rect from, Picture& target, Rect to) {
 }
 
 // The picture at width x height: cropped, letterboxed or stretched as the fit says.
-Picture FitTo(const Picture& source, int width, int height, Fit fit, Rgb background) {
+Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background) {
   Picture target{width, height, {}};
   target.rgb.resize(static_cast<std::size_t>(width) * height * kRgbChannels);
   for (std::size_t i = 0; i < target.rgb.size(); i += kRgbChannels) {
@@ -189,8 +189,10 @@ bool PreparePicture(std::span<const std::uint8_t> file, const PictureRequest& re
     error = std::string("cannot be decoded (") + stbi_failure_reason() + ")";
     return false;
   }
-  Picture flat = Flatten(decoded, wanted, request.background);
-  decoded.pixels.reset();
+  if (wanted == kRgbaChannels)
+    FlattenInPlace(decoded.pixels.get(), static_cast<std::size_t>(decoded.width) * decoded.height,
+                   request.background);
+  Pixels flat{decoded.pixels.get(), decoded.width, decoded.height};
   int orientation = ExifOrientation(file);
   // Fitting first and turning the small result costs less than turning every source pixel; the
   // centred crop and the centred letterbox are the same either way.
