@@ -44,6 +44,12 @@
 #ifndef KLAV_H
 #define KLAV_H
 
+/* The library's version; the DLLs' version resources and klavctl --version show the same. */
+#define KLAV_VERSION_MAJOR 1
+#define KLAV_VERSION_MINOR 0
+#define KLAV_VERSION_PATCH 0
+#define KLAV_VERSION_STRING "1.0.0"
+
 #include <stddef.h>
 #include <stdint.h>
 

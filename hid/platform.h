@@ -3,7 +3,7 @@
 // Every platform operation the library uses, under its Win32 name and with Win32-shaped
 // parameters. Exactly one implementation is linked into each binary: platform_win32.cpp on
 // Windows, the simulated bus of sim/ everywhere else. The types mirror the Win32 layouts on
-// the 32-bit target, so the Windows layer forwards pointers unchanged.
+// the 32-bit and the 64-bit target, so the Windows layer forwards pointers unchanged.
 #pragma once
 
 #include <cstdint>
@@ -35,12 +35,12 @@ struct SP_DEVICE_INTERFACE_DATA {
 };
 
 // The path runs past the declared array; the record's size field is the size SetupAPI
-// expects for a 32-bit caller, not sizeof.
+// expects: 6 from a 32-bit caller (the system packs the record there), 8 from a 64-bit one.
 struct SP_DEVICE_INTERFACE_DETAIL_DATA_W {
   DWORD cbSize;
   WCHAR DevicePath[1];
 };
-inline constexpr DWORD kDetailDataSize = 6;
+inline constexpr DWORD kDetailDataSize = sizeof(void*) == 8 ? 8 : 6;
 
 struct HIDD_ATTRIBUTES {
   ULONG Size;

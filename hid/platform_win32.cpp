@@ -45,6 +45,7 @@ static_assert(sizeof(platform::HIDD_ATTRIBUTES) == sizeof(::HIDD_ATTRIBUTES));
 static_assert(sizeof(platform::OVERLAPPED) == sizeof(::OVERLAPPED));
 static_assert(offsetof(platform::OVERLAPPED, hEvent) == offsetof(::OVERLAPPED, hEvent));
 static_assert(sizeof(WCHAR) == sizeof(::WCHAR));
+static_assert(sizeof(HANDLE) == sizeof(::HANDLE) && sizeof(ULONG_PTR) == sizeof(::ULONG_PTR));
 static_assert(kSeamDigcfPresent == DIGCF_PRESENT);
 static_assert(kSeamDigcfDeviceInterface == DIGCF_DEVICEINTERFACE);
 static_assert(kSeamGenericRead == GENERIC_READ);

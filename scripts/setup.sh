@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test klav:
 # cmake, g++, GoogleTest (native and sources for the cross build), Google Benchmark,
-# mingw-w64 (posix thread model) and Wine with its 32-bit part; for klavctl and its tests and
-# benchmark: stb, zlib (native and mingw), CLI11, nlohmann/json, ffmpeg, ImageMagick, jq,
+# mingw-w64 for i686 and x86-64 (posix thread model), Wine with its 32-bit and 64-bit parts,
+# LLVM's tools (llvm-dlltool, llvm-objdump, llvm-nm) and zip for the release package,
+# pkg-config for the install test, and for the VM test QEMU, busybox and cpio; then fetches the
+# distribution's kernel for the VM test (once, into build/vm-cache). For klavctl, its tests and
+# its benchmark: stb, zlib (native and mingw), CLI11, nlohmann/json, ffmpeg, ImageMagick, jq,
 # optipng and libvips' tools.
 set -euo pipefail
 
@@ -15,8 +18,11 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 for pkg in cmake g++ make libgtest-dev googletest libbenchmark-dev \
            g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
            mingw-w64-i686-dev clang-format \
-           libstb-dev zlib1g-dev libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev \
-           ffmpeg imagemagick jq optipng libvips-tools; do
+           g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+           mingw-w64-x86-64-dev wine64 llvm zip unzip pkgconf \
+           libstb-dev zlib1g-dev libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev ffmpeg \
+           imagemagick jq optipng libvips-tools \
+           qemu-system-x86 busybox-static cpio xz-utils; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 
@@ -33,3 +39,4 @@ if [ "${#need[@]}" -gt 0 ] || [ -n "${added_arch:-}" ]; then
   [ "${#need[@]}" -gt 0 ] && "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
 fi
 echo "setup: all tools present"
+bash "$(dirname "$0")/fetch_kernel.sh"

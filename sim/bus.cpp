@@ -28,6 +28,13 @@ HANDLE NewHandle(Object object) {
 }
 
 std::optional<std::int64_t> TakeFault(Op op, std::int64_t failure) {
+  State& s = S();
+  if (s.callFault && s.calls >= s.callFault->number &&
+      (s.callFault->onward || s.calls == s.callFault->number)) {
+    if (!s.callFault->onward) s.callFault.reset();
+    LastError() = kErrorGenFailure;
+    return failure;
+  }
   auto it = S().faults.find(op);
   if (it == S().faults.end() || it->second.remaining <= 0) return std::nullopt;
   --it->second.remaining;
@@ -36,6 +43,7 @@ std::optional<std::int64_t> TakeFault(Op op, std::int64_t failure) {
 }
 
 std::int64_t Record(Call call, std::int64_t result) {
+  ++S().calls;
   call.result = result;
   if (S().logging) S().log.push_back(std::move(call));
   return result;
@@ -116,6 +124,7 @@ void Reset() {
   for (auto& [key, object] : s.handles) std::get<EventObject>(object).signalled = false;
   s.log.clear();
   s.faults.clear();
+  s.callFault.reset();
   s.pending.clear();
   s.realTime = false;
   s.logging = true;
@@ -162,6 +171,17 @@ void FailNext(Op op, int times) {
 void AnswerNext(Op op, std::int64_t answer, int times) {
   std::lock_guard lock(S().mutex);
   S().faults[op] = Fault{times, answer};
+}
+
+void FailCallAt(std::size_t number, bool onward) {
+  std::lock_guard lock(S().mutex);
+  S().callFault = CallFault{S().calls + number, onward};
+}
+
+void ClearFaults() {
+  std::lock_guard lock(S().mutex);
+  S().faults.clear();
+  S().callFault.reset();
 }
 
 std::vector<HANDLE> OpenFiles() {

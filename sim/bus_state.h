@@ -63,6 +63,12 @@ struct Fault {
   std::optional<std::int64_t> answer;
 };
 
+// A fault by position: the call with this number fails, once or with every later call.
+struct CallFault {
+  std::uint64_t number = 0;
+  bool onward = false;
+};
+
 struct State {
   std::mutex mutex;
   std::vector<Interface> bus;
@@ -72,6 +78,9 @@ struct State {
   std::uintptr_t nextHandle = 0x100;
   std::vector<Call> log;
   std::map<Op, Fault> faults;
+  std::optional<CallFault> callFault;
+  // Calls that reached the bus, logged or not: the numbering of FailCallAt.
+  std::uint64_t calls = 0;
   std::vector<Pending> pending;
   bool realTime = false;
   bool logging = true;

@@ -138,6 +138,13 @@ void SetReportedIds(std::size_t index, std::uint16_t vendorId, std::uint16_t pro
 // The next `times` calls of `op` fail with the operation's failure value, or with `answer`.
 void FailNext(Op op, int times = 1);
 void AnswerNext(Op op, std::int64_t answer, int times = 1);
+// Numbered from 0 at the next call, in the order calls reach the bus (the log's order): that
+// call fails once, or with `onward` it and every later call fail, as when the device is pulled
+// out at that point. Calls without a failure value (Sleep, HidD_GetHidGuid) are numbered but
+// go on.
+void FailCallAt(std::size_t number, bool onward = false);
+// Drops every fault still pending, by operation and by number; the bus stays as it is.
+void ClearFaults();
 
 // Handles opened on the bus (files, lists) and not closed yet.
 std::vector<platform::HANDLE> OpenFiles();

@@ -1,21 +1,35 @@
 #!/usr/bin/env bash
-# Checks the tables of the built DLL: it exports exactly the names of its module-definition file,
-# undecorated, each declared in the public header, and imports only system DLLs, so a host
-# needs no runtime DLL of the toolchain.
-# Usage: check_dll_tables.sh OBJDUMP DLL DEF HEADER
+# Checks the tables of the built library: it exports exactly the names of its module-definition
+# file, undecorated, each declared in the public header, and imports only system libraries, so a
+# host needs no runtime library of the toolchain beyond what the system carries. A Windows DLL
+# of the given format, or a Linux shared object.
+# Usage: check_dll_tables.sh OBJDUMP LIBRARY DEF HEADER [FORMAT]   (FORMAT: pei-i386 or pei-x86-64)
 set -euo pipefail
-objdump=$1 dll=$2 def=$3 header=$4
-
-# DLLs that every Windows installation carries; the toolchain's runtime DLLs are not among them.
-system_dlls=$(printf '%s\n' kernel32.dll msvcrt.dll setupapi.dll hid.dll ntdll.dll user32.dll \
-  advapi32.dll cfgmgr32.dll shell32.dll ole32.dll oleaut32.dll ws2_32.dll)
-
-dump=$("$objdump" -p "$dll")
+objdump=$1 dll=$2 def=$3 header=$4 format=${5:-}
 failed=0
 
-if ! grep -q 'file format pei-i386' <<<"$dump" || ! grep -qx $'\tDLL' <<<"$dump"; then
-  echo "$dll is not a 32-bit x86 PE DLL"
-  failed=1
+if [[ $dll == *.so ]]; then
+  # The C and C++ runtimes of the distribution.
+  system_dlls=$(printf '%s\n' libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1 \
+    ld-linux-x86-64.so.2)
+  actual=$(nm -D --defined-only "$dll" | awk '{ print $NF }' | sort)
+  imports=$("$objdump" -p "$dll" | sed -n 's/^ *NEEDED *//p')
+else
+  # DLLs that every Windows installation carries; the toolchain's runtime DLLs are not among them.
+  system_dlls=$(printf '%s\n' kernel32.dll msvcrt.dll setupapi.dll hid.dll ntdll.dll user32.dll \
+    advapi32.dll cfgmgr32.dll shell32.dll ole32.dll oleaut32.dll ws2_32.dll)
+  dump=$("$objdump" -p "$dll")
+  if ! grep -q "file format $format\$" <<<"$dump" || ! grep -qx $'\tDLL' <<<"$dump"; then
+    echo "$dll is not a $format DLL"
+    failed=1
+  fi
+  # Export names: the name pointer table, without ordinals.
+  actual=$(awk '
+    /^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
+    on && /^[ \t]*$/ { exit }
+    on { print $NF }
+  ' <<<"$dump" | sort)
+  imports=$(sed -n 's/^[ \t]*DLL Name: //p' <<<"$dump" | tr '[:upper:]' '[:lower:]')
 fi
 
 # Export names: the lines after EXPORTS, without comments, ordinals or internal-name aliases.
@@ -24,11 +38,6 @@ expected=$(awk '
   /^[ \t]*EXPORTS/ { on = 1; next }
   on && match($0, /[A-Za-z_][A-Za-z0-9_]*/) { print substr($0, RSTART, RLENGTH) }
 ' "$def" | sort)
-actual=$(awk '
-  /^\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
-  on && /^[ \t]*$/ { exit }
-  on { print $NF }
-' <<<"$dump" | sort)
 if [ -z "$actual" ]; then
   echo "no export names found in $dll"
   failed=1
@@ -45,10 +54,9 @@ for name in $expected; do
   fi
 done
 
-imports=$(sed -n 's/^[ \t]*DLL Name: //p' <<<"$dump" | tr '[:upper:]' '[:lower:]')
 for name in $imports; do
   if ! grep -qxF -- "$name" <<<"$system_dlls"; then
-    echo "imports $name, which is not a system DLL"
+    echo "imports $name, which is not a system library"
     failed=1
   fi
 done

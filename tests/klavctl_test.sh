@@ -76,8 +76,10 @@ for args in "--help" "-h" "help" "help upload" "upload --help"; do
   check "'$args' prints usage to stdout and exits 0: $status $err" \
     '[ $status -eq 0 ] && [[ $out == *Usage* ]] && [ -z "$err" ]'
 done
+version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"/\1/p' "$(dirname "$0")/../exports/klav.h")
 run --version
-check "--version prints the version: $out" '[ $status -eq 0 ] && [[ $out =~ ^klavctl\ [0-9]+\.[0-9]+\.[0-9]+ ]]'
+check "--version prints the header's version $version: $out" \
+  '[ $status -eq 0 ] && [ "$(tr -d "\r" <<<"$out")" = "klavctl $version" ]'
 long=$(printf 'x%.0s' {1..47})
 usage_errors=("" "frob" "help frob" "direction" "direction 45" "direction ninety" "image 8"
   "image -1" "message $long" "message" "upload" "upload a b" "upload a --fit tiled"
@@ -256,12 +258,11 @@ check "the panel counted twelve files stored: ${before:-none} before, $(stored_f
 sim info --json
 check "the panel's state survived: $out" 'jq -e ".sync_mode == 2" <<<"$out" >/dev/null'
 
-if [ -n "$runner" ]; then
-  # The real library on Wine's own platform: Wine shows no panel.
-  out=$(timeout 60 $runner "$klavctl" --library klav.dll info 2>&1); status=$?
-  check "the real library finds no panel and suggests the simulated one: $out" \
-    '[ $status -eq 1 ] && [[ $out == *DeviceNotFound* ]] && [[ $out == *"--sim DIR"* ]]'
-fi
+# The real library, the default: Wine's own platform, or this machine's hidraw nodes, shows no
+# panel.
+out=$(timeout 60 $runner "$klavctl" info 2>&1); status=$?
+check "the real library finds no panel and suggests the simulated one: $out" \
+  '[ $status -eq 1 ] && [[ $out == *DeviceNotFound* ]] && [[ $out == *"--sim DIR"* ]]'
 
 if [ "$failures" -eq 0 ]; then echo "klavctl: every check passed"; fi
 exit $((failures > 0))

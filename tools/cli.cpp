@@ -1,5 +1,5 @@
 // klavctl: drives the panel through the library's exports, loading the library by name as a
-// host application does. Without a panel it drives the simulated one.
+// host application does. With --sim it drives the simulated panel.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -11,13 +11,13 @@
 
 namespace {
 
-// On Windows the real library is the default; elsewhere there is only the simulated one.
+// The real library is the default; --sim chooses the simulated one.
 #ifdef _WIN32
 constexpr char kSimLibrary[] = "klav_sim.dll";
 constexpr char kDefaultLibrary[] = "klav.dll";
 #else
 constexpr char kSimLibrary[] = "libklav_sim.so";
-constexpr char kDefaultLibrary[] = "libklav_sim.so";
+constexpr char kDefaultLibrary[] = "libklav.so";
 #endif
 constexpr char kSimFolderVariable[] = "KLAV_SIM_DIR";
 constexpr char kScreenFile[] = "screen.png";
@@ -70,7 +70,7 @@ int Screen(const std::string& folder) {
 
 int Run(int argc, char** argv) {
   CLI::App app{"Drives the small USB LCD panel through the klav library.", "klavctl"};
-  app.set_version_flag("--version", std::string("klavctl ") + KLAVCTL_VERSION);
+  app.set_version_flag("--version", std::string("klavctl ") + KLAV_VERSION_STRING);
   app.require_subcommand(1);
   app.fallthrough();
   app.footer("Exit status: 0 done, 1 the panel or a file failed, 2 a usage error.");
