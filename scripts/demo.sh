@@ -7,6 +7,10 @@ bash scripts/setup.sh
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$(nproc)" --target klavctl klav_sim
 folder="$PWD/build/demo-panel"
-build/linux/klavctl --sim "$folder" demo "$@"
-echo "the simulated panel's storage: $folder"
-ls -l "$folder"
+klavctl() { build/linux/klavctl --sim "$folder" "$@"; }
+klavctl demo
+echo "look in $folder:"
+echo "  M7-S0-O-R0.png  the portrait picture the panel shows at 0 and 180 degrees"
+echo "  M7-S0-O-R1.png  the landscape picture it shows at 90 and 270 degrees"
+echo "  screen.png      the glass as it looks now: $(klavctl screen)"
+echo "turn the screen back with: build/linux/klavctl --sim $folder direction 0"

@@ -4,7 +4,9 @@
 # mingw-w64 for i686 and x86-64 (posix thread model), Wine with its 32-bit and 64-bit parts,
 # LLVM's tools (llvm-dlltool, llvm-objdump, llvm-nm) and zip for the release package,
 # pkg-config for the install test, and for the VM test QEMU, busybox and cpio; then fetches the
-# distribution's kernel for the VM test (once, into build/vm-cache).
+# distribution's kernel for the VM test (once, into build/vm-cache). For klavctl, its tests and
+# its benchmark: stb, zlib (native and mingw), CLI11, nlohmann/json, ffmpeg, ImageMagick, jq,
+# optipng and libvips' tools.
 # Also clang with its sanitizer and libFuzzer runtimes for the fuzz targets.
 set -euo pipefail
 
@@ -20,6 +22,7 @@ for pkg in cmake g++ make libgtest-dev googletest libbenchmark-dev \
            g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
            mingw-w64-x86-64-dev wine64 llvm zip unzip pkgconf \
            libstb-dev zlib1g-dev libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev ffmpeg \
+           imagemagick jq optipng libvips-tools \
            qemu-system-x86 busybox-static cpio xz-utils \
            clang libclang-rt-14-dev; do
   have_pkg "$pkg" || need+=("$pkg")

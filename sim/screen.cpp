@@ -28,6 +28,9 @@ unsigned char* Compress(unsigned char* data, int length, int* outLength, int qua
 #define STB_IMAGE_WRITE_STATIC
 #define STBI_NO_STDIO
 #define STBI_WRITE_NO_STDIO
+// The decoder's failure reason as a plain global: the thread-local one, in a library a host loads
+// at run time, makes the leak checker crash while it walks the thread's dynamic storage.
+#define STBI_NO_THREAD_LOCALS
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBIW_ZLIB_COMPRESS Compress

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # klavctl on the simulated panel, as a user runs it: each command is its own process and the
-# panel's state lives in the folder given with --sim.
+# panel's state lives in the folder given with --sim. Stored pictures are checked on their
+# decoded pixels, stored clips through ffprobe.
 #   klavctl_test.sh KLAVCTL [RUNNER]   RUNNER (e.g. the Wine wrapper) starts Windows programs
 set -u
 klavctl=$1
@@ -10,67 +11,258 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
 
-# The folder as the program sees it: Wine maps the Unix root to drive Z:.
-sim_dir() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
-run() { $runner "$klavctl" "$@" 2>&1; }
-
-picture="$work/picture.png"
-head -c 5000 /dev/urandom > "$picture"
+# Paths as the program sees them: Wine maps the Unix root to drive Z:.
+win() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
+# Runs klavctl; sets out, err and status.
+run() {
+  out=$($runner "$klavctl" "$@" 2>"$work/stderr"); status=$?
+  err=$(cat "$work/stderr")
+}
 folder="$work/panel"
-sim=$(sim_dir "$folder")
+sim() { run --sim "$(win "$folder")" "$@"; }
+fresh_panel() { rm -rf "$folder"; sim dynamic; }
+stored_picture() { echo "$folder/M7-S0-O-R$1.png"; }
 
-out=$(run --sim "$sim" upload "$(sim_dir "$picture")"); status=$?
-check "upload before dynamic fails" '[ $status -ne 0 ]'
-check "upload before dynamic names WrongMode: $out" '[[ $out == *WrongMode* ]]'
-check "nothing stored before dynamic" '[ ! -e "$folder/M7-S0-O-R0.png" ]'
+size_of() { identify -format '%wx%h' "$1" 2>/dev/null; }
+# The colour at a pixel, by name, with room for resampling and JPEG's losses.
+colour_at() {
+  local hex r g b
+  hex=$(convert "$1" -format "%[hex:p{$2,$3}]" info: 2>/dev/null) || { echo unreadable; return; }
+  r=$((16#${hex:0:2})) g=$((16#${hex:2:2})) b=$((16#${hex:4:2}))
+  if ((r > 200 && g < 70 && b < 70)); then echo red
+  elif ((r < 70 && g < 70 && b > 200)); then echo blue
+  elif ((r > 200 && g > 200 && b > 200)); then echo white
+  elif ((r < 40 && g < 40 && b < 40)); then echo black
+  else echo "#$hex"; fi
+}
+# "X,Y=colour ..." all hold in the picture.
+pixels_are() {
+  local file=$1 spec xy
+  shift
+  for spec in "$@"; do
+    xy=${spec%=*}
+    [ "$(colour_at "$file" "${xy%,*}" "${xy#*,}")" = "${spec#*=}" ] || return 1
+  done
+}
 
-out=$(run --sim "$sim" dynamic); status=$?
-check "dynamic succeeds: $out" '[ $status -eq 0 ]'
-out=$(run --sim "$sim" info); status=$?
-check "dynamic mode persists into the next process: $out" '[ $status -eq 0 ] && [[ $out == *"sync mode 2"* ]]'
-out=$(run --sim "$sim" upload "$(sim_dir "$picture")"); status=$?
-check "upload after dynamic succeeds: $out" '[ $status -eq 0 ]'
-check "upload stored the picture byte for byte" 'cmp -s "$picture" "$folder/M7-S0-O-R0.png"'
+# ---- Fixtures: a picture whose left half is red and right half blue, in several forms.
+convert -size 400x300 xc:blue -fill red -draw 'rectangle 0,0 199,299' -quality 92 "$work/halves.jpg"
+convert -size 400x300 xc:blue -fill red -draw 'rectangle 0,0 199,299' "$work/halves.png"
+convert -size 4000x3000 xc:blue -fill red -draw 'rectangle 0,0 1999,2999' "$work/big.png"
+# Left half fully transparent, right half blue: the background shows through.
+convert -size 400x300 xc:blue -alpha set -region 200x300+0+0 -alpha transparent "$work/clear.png"
+# The JPEG above with an EXIF orientation tag inserted after its start marker, in either byte order.
+with_orientation() {
+  local value=$1 order=$2 tiff
+  if [ "$order" = II ]; then
+    tiff="II\x2a\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x0$value\x00\x00\x00\x00\x00\x00\x00"
+  else
+    tiff="MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x0$value\x00\x00\x00\x00\x00\x00"
+  fi
+  { printf '\xff\xd8\xff\xe1\x00\x22Exif\x00\x00'; printf "$tiff"; tail -c +3 "$work/halves.jpg"; } \
+    > "$work/orient$value$order.jpg"
+}
+with_orientation 6 II
+with_orientation 8 MM
+with_orientation 3 II
+echo "not a picture at all" > "$work/text.png"
+head -c 5000 /dev/urandom > "$work/random.png"
+head -c $((3 * 1024 * 1024 + 1)) /dev/zero > "$work/too-big.png"
+convert -delay 4 -size 64x48 xc:red xc:lime xc:blue xc:yellow -loop 0 "$work/anim.gif"
 
-rm -rf "$folder"
-out=$(run --sim "$sim" demo "$(sim_dir "$picture")"); status=$?
-check "demo succeeds: $out" '[ $status -eq 0 ]'
-check "demo stored the picture for 0 degrees" 'cmp -s "$picture" "$folder/M7-S0-O-R0.png"'
-check "demo stored the picture for 90 degrees" 'cmp -s "$picture" "$folder/M7-S0-O-R1.png"'
-
-rm -rf "$folder"
-out=$(run --sim "$sim" demo); status=$?
-check "demo with the sample picture succeeds: $out" '[ $status -eq 0 ]'
-check "the sample picture is a PNG" '[ "$(head -c 4 "$folder/M7-S0-O-R1.png" | od -An -tx1 | tr -d " ")" = 89504e47 ]'
-
-video="$work/too-long.mp4"
-head -c $((1024 * 1024 + 1)) /dev/zero > "$video"
-out=$(run --sim "$sim" dynamic)
-out=$(run --sim "$sim" upload "$(sim_dir "$video")"); status=$?
-check "a video over the panel's limit is refused: $out" '[ $status -ne 0 ] && [[ $out == *"more than the panel takes"* ]]'
-check "nothing stored for the refused video" '[ ! -e "$folder/M7-S0-V-R1.mp4" ] && [ ! -e "$folder/M7-S0-V-R0.mp4" ]'
-out=$(run --sim "$sim" info)
-check "info names the model: $out" '[[ $out == "panel K915 7E1A:3C52"* ]]'
-
-out=$(run --sim "$sim" direction 45); status=$?
-check "a bad direction is refused: $out" '[ $status -ne 0 ]'
-out=$(run --sim "$sim" frobnicate); status=$?
-check "an unknown command is a usage error" '[ $status -eq 2 ]'
-out=$(run --help); status=$?
-check "--help describes the commands" '[ $status -eq 0 ] && [[ $out == *upload* ]]'
+# ---- The command line: help on stdout, usage errors on stderr with status 2.
+for args in "--help" "-h" "help" "help upload" "upload --help"; do
+  run $args
+  check "'$args' prints usage to stdout and exits 0: $status $err" \
+    '[ $status -eq 0 ] && [[ $out == *Usage* ]] && [ -z "$err" ]'
+done
 version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"/\1/p' "$(dirname "$0")/../exports/klav.h")
-out=$(run --version | tr -d '\r'); status=$?
-check "--version prints the header's version $version: $out" '[ $status -eq 0 ] && [ "$out" = "klavctl $version" ]'
+run --version
+check "--version prints the header's version $version: $out" \
+  '[ $status -eq 0 ] && [ "$(tr -d "\r" <<<"$out")" = "klavctl $version" ]'
+long=$(printf 'x%.0s' {1..47})
+usage_errors=("" "frob" "help frob" "direction" "direction 45" "direction ninety" "image 8"
+  "image -1" "message $long" "message" "upload" "upload a b" "upload a --fit tiled"
+  "upload a --fps 0" "upload a --background nocolour" "screen" "--library x --sim y list"
+  "list extra")
+for args in "${usage_errors[@]}"; do
+  run $args
+  check "'$args' is a usage error: $status $err" \
+    '[ $status -eq 2 ] && [ -z "$out" ] && [[ $err == klavctl:* ]] && [[ $err == *Usage* ]]'
+done
 
-if [ -n "$runner" ]; then
-  # The real library on Wine's own platform: Wine shows no panel.
-  out=$(timeout 60 $runner "$klavctl" --library klav.dll info 2>&1); status=$?
-  check "the real library finds no panel and says so: $out" '[ $status -eq 1 ] && [[ $out == *DeviceNotFound* ]]'
+# ---- A library that cannot be loaded: its path once and the system's own reason.
+run --library "$(win "$work/no-such-library")" info
+check "a missing library is named once with the system's reason: $err" \
+  '[ $status -eq 1 ] && [ "$(grep -o no-such-library <<<"$err" | wc -l)" -eq 1 ] &&
+   [[ $err == *"cannot load the library"*": "?* ]]'
+
+# ---- A --sim path that is a file leaves no panel: the reason once, then no panel found.
+echo "a file" > "$work/not-a-folder"
+run --sim "$(win "$work/not-a-folder")" dynamic
+check "a --sim file finds no panel and says why once: $err" \
+  '[ $status -eq 1 ] && [[ $err == *DeviceNotFound* ]] && [ "$(grep -c "not a folder" <<<"$err")" -eq 1 ]'
+
+# ---- Panel commands and what persists between processes.
+rm -rf "$folder"
+sim upload "$(win "$work/halves.png")"
+check "upload before dynamic names WrongMode: $err" '[ $status -eq 1 ] && [[ $err == *WrongMode* ]]'
+check "nothing stored before dynamic" '[ ! -e "$(stored_picture 0)" ]'
+sim dynamic
+check "dynamic succeeds: $err" '[ $status -eq 0 ]'
+sim info --json
+check "info --json is one object with the documented keys: $out" \
+  'jq -e ".sync_mode == 2 and .model == \"K915\" and .vendor_id == 32282 and .product_id == 15442
+          and .info_word == 24 and .screen.direction == 0 and .picture_limit.width == 240
+          and .picture_limit.bytes == 3145728 and .video_limit.height == 320
+          and (.product_name | type) == \"string\" and .vendor_name == \"VYR\"" <<<"$out" >/dev/null'
+sim info
+check "info names the model: $out" '[[ $out == "panel K915 7E1A:3C52"* ]]'
+sim list --json
+check "list --json is one object with interfaces and headset: $out" \
+  'jq -e "(.interfaces | length) >= 1 and .headset == false" <<<"$out" >/dev/null'
+
+# ---- Pictures land upright at the size the panel reports for its direction.
+# fixture  direction  options  stored  size  pixels
+picture_cases=(
+  "halves.png    0  -            0 240x320 40,160=red 200,160=blue"
+  "orient6II.jpg 0  -            0 240x320 120,40=red 120,280=blue"
+  "orient8MM.jpg 0  -            0 240x320 120,40=blue 120,280=red"
+  "orient3II.jpg 90 -            1 320x240 40,120=blue 280,120=red"
+  "big.png       90 -            1 320x240 40,120=red 280,120=blue"
+  "halves.png    0  --fit=contain,--background=white 0 240x320 120,10=white 40,160=red 200,160=blue"
+  "halves.png    0  --fit=stretch 0 240x320 100,160=red 140,160=blue"
+  "clear.png     0  --background=ffffff 0 240x320 10,160=white 230,160=blue"
+)
+for row in "${picture_cases[@]}"; do
+  read -r fixture degrees options name size pixels <<<"$row"
+  fresh_panel
+  sim direction "$degrees"
+  opts=()
+  [ "$options" != - ] && IFS=, read -r -a opts <<<"$options"
+  sim upload "$(win "$work/$fixture")" "${opts[@]}"
+  stored=$(stored_picture "$name")
+  check "$fixture at $degrees degrees ${opts[*]}: uploaded, bytes and time printed: $out $err" \
+    '[ $status -eq 0 ] && [[ $out =~ [0-9]+\ bytes\ in\ [0-9.]+\ s ]]'
+  check "$fixture at $degrees degrees ${opts[*]}: stored at $size" '[ "$(size_of "$stored")" = "$size" ]'
+  # shellcheck disable=SC2086
+  check "$fixture at $degrees degrees ${opts[*]}: upright ($pixels)" 'pixels_are "$stored" $pixels'
+done
+
+# ---- The glass shows the prepared picture turned by the direction: at 90 degrees the landscape
+# picture's top runs down the glass's right edge, so its left half covers the glass's top half.
+for row in "orient6II.jpg 0" "big.png 90"; do
+  read -r fixture degrees <<<"$row"
+  fresh_panel
+  sim direction "$degrees"
+  sim upload "$(win "$work/$fixture")"
+  sim screen
+  check "screen names the glass's picture after $fixture at $degrees degrees: $out $err" \
+    '[ $status -eq 0 ] && [[ $out == *screen.png* ]]'
+  check "$fixture at $degrees degrees lands upright on the glass" \
+    '[ "$(size_of "$folder/screen.png")" = 240x320 ] && pixels_are "$folder/screen.png" 120,80=red 120,240=blue'
+done
+
+# ---- Files that are refused send nothing.
+fresh_panel
+refusals=(
+  "text.png|not a picture"
+  "missing.png|does not exist"
+  ".|is a directory"
+  "--raw too-big.png|more than the panel takes"
+)
+for row in "${refusals[@]}"; do
+  args=${row%|*}
+  file=${args##* }
+  flags=${args% *}
+  [ "$flags" = "$args" ] && flags=""
+  sim upload $flags "$(win "$work/$file")"
+  check "upload $args is refused: $status $err" '[ $status -eq 1 ] && [[ $err == *"${row#*|}"* ]]'
+done
+check "nothing stored for the refused files" '[ ! -e "$(stored_picture 0)" ]'
+sim upload --raw "$(win "$work/random.png")"
+check "--raw stores the file byte for byte: $err" '[ $status -eq 0 ] && cmp -s "$work/random.png" "$(stored_picture 0)"'
+
+# ---- Clips: transcoded by ffmpeg when it is on PATH, a sentence naming it when not.
+if [ -z "$runner" ]; then
+  clip="$folder/M7-S0-V-R0.mp4"
+  probe() { ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,profile,width,height,pix_fmt,avg_frame_rate -of default=nw=1 "$1"; }
+  fresh_panel
+  sim upload "$work/anim.gif" --fps 10
+  check "an animated GIF is transcoded and uploaded: $out $err" '[ $status -eq 0 ] && [ -e "$clip" ]'
+  facts=$(probe "$clip" 2>&1)
+  check "the clip is H.264 baseline yuv420p at 240x320: $facts" \
+    '[[ $facts == *codec_name=h264* && $facts == *"profile=Constrained Baseline"* && $facts == *width=240* &&
+       $facts == *height=320* && $facts == *pix_fmt=yuv420p* && $facts == *avg_frame_rate=10/1* ]]'
+  check "off a terminal, ffmpeg's progress is not shown: $err" '[[ $err != *transcoding* ]]'
+  # On a terminal (script gives it one), the progress updates a single line in place.
+  shown=$(script -qec "'$klavctl' --sim '$folder' upload '$work/anim.gif'" /dev/null)
+  check "on a terminal, ffmpeg's progress is one updating line" \
+    '[[ $shown == *$'"'"'\r'"'"'transcoding:* ]] && [ "$(grep -c transcoding <<<"$shown")" -eq 1 ]'
+  check "the clip has no audio" '[ -z "$(ffprobe -v error -select_streams a -show_entries stream=index -of csv=p=0 "$clip")" ]'
+  # Random pixels at a high rate cannot fit at the first quality: the bitrate must come down.
+  ffmpeg -v error -y -f lavfi -i "nullsrc=s=320x240:r=30,geq=random(1)*255:128:128" -t 5 \
+    -c:v libx264 -crf 0 -preset ultrafast "$work/noise.mp4"
+  sim direction 90
+  sim upload "$work/noise.mp4"
+  clip="$folder/M7-S0-V-R1.mp4"
+  size=$(stat -c %s "$clip" 2>/dev/null || echo 0)
+  facts=$(probe "$clip" 2>&1)
+  check "a clip too large at first fits under the video limit: $size bytes, $err" \
+    '[ $status -eq 0 ] && [ "$size" -gt 0 ] && [ "$size" -le 1048576 ] && [[ $facts == *width=320* && $facts == *height=240* ]]'
+  run_without_ffmpeg() { PATH=/nonexistent "$klavctl" "$@" 2>"$work/stderr"; status=$?; err=$(cat "$work/stderr"); }
+  rm -f "$folder"/*.mp4
+  run_without_ffmpeg --sim "$folder" upload "$work/anim.gif" >/dev/null
 else
-  # Without --sim, the real library over this machine's hidraw nodes, where no panel sits.
-  out=$(run info); status=$?
-  check "libklav.so is the default and finds no panel: $out" '[ $status -eq 1 ] && [[ $out == *DeviceNotFound* ]]'
+  rm -f "$folder"/*.mp4
+  sim upload "$(win "$work/anim.gif")"
 fi
+check "without ffmpeg, a clip is refused with what to install: $err" \
+  '[ $status -eq 1 ] && [[ $err == *"install ffmpeg"* ]] && ! ls "$folder"/*.mp4 >/dev/null 2>&1'
+
+# ---- The demo: a portrait picture at 0 degrees and a landscape one at 90, each with its top marked.
+rm -rf "$folder"
+sim demo
+check "demo succeeds: $out $err" '[ $status -eq 0 ]'
+# The red band marks the top edge and the arrow's head points at it: narrow above, wide below.
+portrait=$(stored_picture 0) landscape=$(stored_picture 1)
+check "demo stored a portrait picture for 0 degrees" \
+  '[ "$(size_of "$portrait")" = 240x320 ] && pixels_are "$portrait" 120,4=red 100,110=white &&
+   [ "$(colour_at "$portrait" 100 60)" != white ]'
+check "demo stored a landscape picture for 90 degrees" \
+  '[ "$(size_of "$landscape")" = 320x240 ] && pixels_are "$landscape" 160,4=red 140,85=white &&
+   [ "$(colour_at "$landscape" 140 45)" != white ]'
+check "the two demo pictures differ in colour" \
+  '[ "$(colour_at "$portrait" 10 200)" != "$(colour_at "$landscape" 10 150)" ]'
+
+# ---- Twelve uploads at once on one folder: each succeeds and what is stored is one of them,
+# whole. Files of megabytes make a torn write likely when the folder is not locked.
+fresh_panel
+stored_files() { sed -n 's/^stored-files //p' "$folder/panel-state.txt"; }
+before=$(stored_files)
+for k in $(seq 1 12); do head -c $((k * 250000)) /dev/urandom > "$work/parallel-$k.png"; done
+for k in $(seq 1 12); do
+  $runner "$klavctl" --sim "$(win "$folder")" upload --raw "$(win "$work/parallel-$k.png")" \
+    >"$work/parallel-$k.out" 2>&1 &
+done
+parallel_ok=0
+for job in $(jobs -p); do wait "$job" && parallel_ok=$((parallel_ok + 1)); done
+check "twelve parallel uploads all succeed: $parallel_ok" '[ $parallel_ok -eq 12 ]'
+check "each parallel upload printed its bytes" \
+  '[ "$(cat "$work"/parallel-*.out | grep -c " bytes in ")" -eq 12 ]'
+whole=0
+for k in $(seq 1 12); do cmp -s "$work/parallel-$k.png" "$(stored_picture 0)" && whole=1; done
+check "the stored picture is one of the twelve, whole" '[ $whole -eq 1 ]'
+check "the panel counted twelve files stored: ${before:-none} before, $(stored_files) after" \
+  '[ "$(stored_files)" = $((${before:-0} + 12)) ]'
+sim info --json
+check "the panel's state survived: $out" 'jq -e ".sync_mode == 2" <<<"$out" >/dev/null'
+
+# The real library, the default: Wine's own platform, or this machine's hidraw nodes, shows no
+# panel.
+out=$(timeout 60 $runner "$klavctl" info 2>&1); status=$?
+check "the real library finds no panel and suggests the simulated one: $out" \
+  '[ $status -eq 1 ] && [[ $out == *DeviceNotFound* ]] && [[ $out == *"--sim DIR"* ]]'
 
 if [ "$failures" -eq 0 ]; then echo "klavctl: every check passed"; fi
 exit $((failures > 0))

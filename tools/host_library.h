@@ -8,7 +8,8 @@ namespace tools {
 
 class HostLibrary {
  public:
-  // The loaded library, or null with `error` saying why.
+  // The loaded library, or null with `error` a sentence naming the library's path once and
+  // giving the system's own reason.
   static std::unique_ptr<HostLibrary> Load(const std::string& name, std::string& error);
   ~HostLibrary();
   HostLibrary(const HostLibrary&) = delete;

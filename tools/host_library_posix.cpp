@@ -24,17 +24,16 @@ std::string BesideProgram(const std::string& name) {
 }  // namespace
 
 std::unique_ptr<HostLibrary> HostLibrary::Load(const std::string& name, std::string& error) {
-  void* handle = nullptr;
-  std::string beside = BesideProgram(name);
-  if (!beside.empty() && access(beside.c_str(), F_OK) == 0)
-    handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* reason = dlerror();
-    error = reason ? reason : "cannot be loaded";
-    return nullptr;
-  }
-  return std::unique_ptr<HostLibrary>(new HostLibrary(handle));
+  std::string path = BesideProgram(name);
+  if (path.empty() || access(path.c_str(), F_OK) != 0) path = name;
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle) return std::unique_ptr<HostLibrary>(new HostLibrary(handle));
+  const char* text = dlerror();
+  std::string reason = text ? text : "no reason given";
+  // dlerror starts with the path itself; the sentence names it once.
+  if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+  error = "cannot load the library " + path + ": " + reason;
+  return nullptr;
 }
 
 HostLibrary::~HostLibrary() {

@@ -327,7 +327,7 @@ void KlavctlRoad(vm::UhidDevice& panel, const std::string& klavctl,
   Check(Klavctl(klavctl, "direction 90", out) == 0, "klavctl direction 90: " + out);
   Check(PanelBecomes(panel, [](sim::PanelDevice& p) { return p.direction == 90; }),
         "klavctl direction reached the panel");
-  Check(Klavctl(klavctl, std::string("upload ") + file, out) == 0, "klavctl upload: " + out);
+  Check(Klavctl(klavctl, std::string("upload --raw ") + file, out) == 0, "klavctl upload: " + out);
   Check(Stores(panel, "M7-S0-O-R1.png", picture), "klavctl upload stored the picture");
   Check(Klavctl(klavctl, "direction 45", out) != 0, "klavctl refuses 45 degrees: " + out);
   Check(panel.Refused() == 0, "the panel took every frame");

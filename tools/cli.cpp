@@ -1,0 +1,221 @@
+// klavctl: drives the panel through the library's exports, loading the library by name as a
+// host application does. With --sim it drives the simulated panel.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "panel/wire.h"
+#include "tools/commands.h"
+
+namespace {
+
+// The real library is the default; --sim chooses the simulated one.
+#ifdef _WIN32
+constexpr char kSimLibrary[] = "klav_sim.dll";
+constexpr char kDefaultLibrary[] = "klav.dll";
+#else
+constexpr char kSimLibrary[] = "libklav_sim.so";
+constexpr char kDefaultLibrary[] = "libklav.so";
+#endif
+constexpr char kSimFolderVariable[] = "KLAV_SIM_DIR";
+constexpr char kScreenFile[] = "screen.png";
+constexpr int kMaxPosition = 7;
+constexpr int kMaxFps = 60;
+
+using tools::Fit;
+const std::map<std::string, Fit> kFits = {
+    {"cover", Fit::Cover}, {"contain", Fit::Contain}, {"stretch", Fit::Stretch}};
+
+// The sentence of a usage error, then the usage of the command it concerns, on stderr.
+int UsageError(const CLI::App& app, const std::string& sentence) {
+  std::string text = sentence;
+  if (!text.empty() && text.back() != '.') text += '.';
+  std::fprintf(stderr, "klavctl: %s\n\n%s", text.c_str(), app.help().c_str());
+  return tools::kExitUsage;
+}
+
+// A word where the command belongs that names no command: CLI11 would only say one is missing.
+std::string UnknownCommand(const CLI::App& app, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word == "--library" || word == "--sim") {
+      ++i;
+      continue;
+    }
+    if (word.rfind("-", 0) == 0) continue;
+    for (const CLI::App* sub : app.get_subcommands({}))
+      if (sub->get_name() == word) return {};
+    return word;
+  }
+  return {};
+}
+
+// The deepest command the parser reached, whose usage suits an error in its arguments.
+const CLI::App& Reached(const CLI::App& app) {
+  std::vector<CLI::App*> parsed = app.get_subcommands();
+  return parsed.empty() ? app : *parsed.back();
+}
+
+int Screen(const std::string& folder) {
+  std::error_code failure;
+  std::filesystem::path screen = std::filesystem::absolute(folder, failure) / kScreenFile;
+  if (!std::filesystem::is_regular_file(screen, failure))
+    return tools::FailWith("there is no " + std::string(kScreenFile) + " in " + folder +
+                           ": the simulated panel draws it there when it can write the folder");
+  std::printf("%s\n", screen.string().c_str());
+  return tools::kExitSuccess;
+}
+
+int Run(int argc, char** argv) {
+  CLI::App app{"Drives the small USB LCD panel through the klav library.", "klavctl"};
+  app.set_version_flag("--version", std::string("klavctl ") + KLAV_VERSION_STRING);
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.footer("Exit status: 0 done, 1 the panel or a file failed, 2 a usage error.");
+
+  std::string library = kDefaultLibrary, simFolder;
+  auto* libraryOption = app.add_option("--library", library, "load this library")
+                            ->type_name("PATH")
+                            ->default_str(kDefaultLibrary);
+  app.add_option("--sim", simFolder,
+                 std::string("load the simulated panel (") + kSimLibrary +
+                     "), keeping its state and files in DIR")
+      ->type_name("DIR")
+      ->excludes(libraryOption);
+
+  bool json = false;
+  auto* list =
+      app.add_subcommand("list", "the HID interfaces present, and whether a headset is attached");
+  list->add_flag("--json", json, "print one JSON object");
+  auto* info = app.add_subcommand(
+      "info", "the panel's IDs, names, information word, screen, limits, sync mode");
+  info->add_flag("--json", json, "print one JSON object");
+  auto* dynamic = app.add_subcommand("dynamic", "switch to host-driven dynamic mode");
+
+  int position = 0;
+  auto* image = app.add_subcommand("image", "switch to the built-in pictures");
+  image->add_option("POSITION", position, "the picture's position, 0 to 7 (default 0)")
+      ->check(CLI::Range(0, kMaxPosition));
+
+  int degrees = 0;
+  auto* direction = app.add_subcommand("direction", "turn the screen (in dynamic mode)");
+  direction->add_option("DEGREES", degrees, "0, 90, 180 or 270")
+      ->required()
+      ->check(CLI::IsMember({0, 90, 180, 270}));
+
+  std::string text;
+  auto* message = app.add_subcommand("message", "pass the panel a host message");
+  message->add_option("TEXT", text, "up to 46 bytes")
+      ->required()
+      ->check(
+          [](const std::string& value) {
+            return value.size() > panel::kMaxHostMessage ? "the message is longer than 46 bytes"
+                                                         : std::string();
+          },
+          "up to 46 bytes");
+
+  tools::UploadOptions upload;
+  std::string background = "black";
+  auto* uploadCommand = app.add_subcommand(
+      "upload", "prepare a picture or clip and upload it for the current direction");
+  uploadCommand
+      ->add_option("FILE", upload.file, "a picture, an animated GIF or any clip ffmpeg reads")
+      ->required();
+  std::string fit = "cover";
+  uploadCommand
+      ->add_option("--fit", fit,
+                   "cover: fill and crop the centre (default); contain: the whole picture on the "
+                   "background; stretch: scaled to the size each way")
+      ->check(CLI::IsMember({"cover", "contain", "stretch"}));
+  uploadCommand
+      ->add_option("--background", background,
+                   "what fills the rest and shows through: a name or RRGGBB (default black)")
+      ->check(
+          [](const std::string& value) {
+            tools::Rgb ignored;
+            return tools::ParseColour(value, ignored)
+                       ? std::string()
+                       : "'" + value + "' is no colour klavctl knows";
+          },
+          "COLOUR");
+  uploadCommand->add_flag("--raw", upload.raw, "send the file byte for byte, as the library would");
+  uploadCommand->add_option("--fps", upload.fps, "at most this many frames a second (default 30)")
+      ->check(CLI::Range(1, kMaxFps));
+
+  auto* demo = app.add_subcommand("demo",
+                                  "identify, go dynamic, upload a portrait picture at 0 and "
+                                  "a landscape one at 90 degrees");
+  auto* screen = app.add_subcommand(
+      "screen", "print the path of the simulated panel's screen.png (with --sim)");
+
+  std::string topic;
+  auto* help = app.add_subcommand("help", "describe klavctl, or one command");
+  help->add_option("COMMAND", topic, "the command to describe");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
+    std::string unknown = UnknownCommand(app, argc, argv);
+    if (!unknown.empty()) return UsageError(app, "there is no command '" + unknown + "'");
+    return UsageError(Reached(app), error.what());
+  }
+
+  if (help->parsed()) {
+    if (topic.empty()) {
+      std::printf("%s", app.help().c_str());
+      return tools::kExitSuccess;
+    }
+    CLI::App* described = nullptr;
+    for (CLI::App* sub : app.get_subcommands({}))
+      if (sub->get_name() == topic) described = sub;
+    if (!described) return UsageError(app, "there is no command '" + topic + "'");
+    std::printf("%s", described->help().c_str());
+    return tools::kExitSuccess;
+  }
+  if (screen->parsed() && simFolder.empty())
+    return UsageError(*screen, "screen shows the simulated panel's screen: give --sim DIR");
+  tools::ParseColour(background, upload.background);
+  upload.fit = kFits.at(fit);
+
+  if (!simFolder.empty()) {
+    library = kSimLibrary;
+    tools::SetEnvironment(kSimFolderVariable, simFolder);
+  }
+  std::string error;
+  auto loaded = tools::HostLibrary::Load(library, error);
+  if (!loaded) return tools::FailWith(error);
+  tools::Exports api;
+  std::string missing;
+  if (!tools::BindExports(*loaded, api, missing))
+    return tools::FailWith("the library " + library + " has no export " + missing);
+  bool simulated = library.find("klav_sim") != std::string::npos;
+  tools::Session session{api, simulated};
+
+  // Loaded, the simulated panel has drawn its screen if its folder had none.
+  if (screen->parsed()) return Screen(simFolder);
+  if (list->parsed()) return tools::List(session, json);
+  if (info->parsed()) return tools::Info(session, json);
+  if (dynamic->parsed()) return tools::Dynamic(session);
+  if (image->parsed()) return tools::Image(session, position);
+  if (direction->parsed()) return tools::Direction(session, degrees);
+  if (message->parsed()) return tools::Message(session, text);
+  if (uploadCommand->parsed()) return tools::Upload(session, upload);
+  if (demo->parsed()) return tools::Demo(session);
+  return UsageError(app, "no command given");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No input ends in an uncaught exception: whatever escapes is a failure with a sentence.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    return tools::FailWith(std::string("klavctl failed: ") + error.what());
+  } catch (...) {
+    return tools::FailWith("klavctl failed for an unknown reason");
+  }
+}

@@ -1,0 +1,29 @@
+// klavctl's commands, each answering its exit status. The command line has checked the
+// arguments' form; the commands check what only the panel or a file can tell.
+#pragma once
+
+#include <string>
+
+#include "tools/fit.h"
+#include "tools/session.h"
+
+namespace tools {
+
+struct UploadOptions {
+  std::string file;
+  Fit fit = Fit::Cover;
+  Rgb background;
+  bool raw = false;
+  int fps = 30;
+};
+
+int List(const Session& session, bool json);
+int Info(const Session& session, bool json);
+int Dynamic(const Session& session);
+int Image(const Session& session, int position);
+int Direction(const Session& session, int degrees);
+int Message(const Session& session, const std::string& text);
+int Upload(const Session& session, const UploadOptions& options);
+int Demo(const Session& session);
+
+}  // namespace tools

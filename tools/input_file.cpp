@@ -1,0 +1,73 @@
+#include "tools/input_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace tools {
+
+bool RegularFileSize(const std::string& path, std::uintmax_t& size, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code failure;
+  fs::file_status status = fs::status(path, failure);
+  if (status.type() == fs::file_type::not_found) {
+    error = "does not exist";
+    return false;
+  }
+  if (failure) {
+    error = "cannot be reached (" + failure.message() + ")";
+    return false;
+  }
+  if (status.type() == fs::file_type::directory) {
+    error = "is a directory, not a file";
+    return false;
+  }
+  if (status.type() != fs::file_type::regular) {
+    error = "is not a regular file";
+    return false;
+  }
+  size = fs::file_size(path, failure);
+  if (failure) {
+    error = "cannot be read (" + failure.message() + ")";
+    return false;
+  }
+  return true;
+}
+
+bool ReadFileStart(const std::string& path, std::uintmax_t limit, std::vector<std::uint8_t>& bytes,
+                   std::string& error) {
+  std::uintmax_t size = 0;
+  if (!RegularFileSize(path, size, error)) return false;
+  struct Close {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Close> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    error = std::string("cannot be read (") + std::strerror(errno) + ")";
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(std::min(size, limit)));
+  std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+  if (std::ferror(file.get())) {
+    error = std::string("cannot be read (") + std::strerror(errno) + ")";
+    return false;
+  }
+  bytes.resize(got);
+  return true;
+}
+
+bool EndsWithNoCase(const std::string& path, const char* suffix) {
+  std::size_t n = std::strlen(suffix);
+  if (path.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) !=
+        std::tolower(static_cast<unsigned char>(suffix[i])))
+      return false;
+  return true;
+}
+
+}  // namespace tools

@@ -1,0 +1,19 @@
+// What a file holds, told from its bytes, so that a misnamed file goes the right way.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tools {
+
+// A GIF with more than one frame: a clip, not a picture.
+bool IsAnimatedGif(std::span<const std::uint8_t> file);
+
+// An MP4 (an ISO media file with its 'ftyp' box first), the form the panel plays.
+bool IsMp4(std::span<const std::uint8_t> file);
+
+// A name that promises a still picture (PNG, JPEG, BMP, TGA, PSD, PNM), whatever it holds.
+bool HasPictureName(const std::string& path);
+
+}  // namespace tools

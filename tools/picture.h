@@ -1,0 +1,24 @@
+// A picture in memory as klavctl prepares it: 8-bit sRGB, three bytes a pixel, rows top down.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tools {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+};
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+constexpr int kRgbChannels = 3;
+
+// The picture as a PNG: every row's filter chosen by the writer, then zlib's best compression.
+std::vector<std::uint8_t> EncodePng(const Picture& picture);
+
+}  // namespace tools

@@ -1,0 +1,206 @@
+#include "tools/picture_prep.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "tools/exif_orientation.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+
+#define STB_IMAGE_RESIZE_STATIC
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#include <stb/stb_image_resize.h>
+
+namespace tools {
+
+namespace {
+
+// Larger pictures would not fit a 32-bit process's memory while they are decoded.
+constexpr long long kMaxPixels = 100'000'000;
+constexpr int kRgbaChannels = 4;
+constexpr int kAlpha = 3;
+
+struct Decoded {
+  struct Free {
+    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
+  };
+  int width = 0;
+  int height = 0;
+  std::unique_ptr<stbi_uc, Free> pixels;
+};
+
+// Decoded RGB pixels, read where the decoder left them.
+struct Pixels {
+  const std::uint8_t* rgb = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+// Lays RGBA pixels over the background and packs them as RGB in the same buffer: each write
+// lands at or before the pixel it reads.
+void FlattenInPlace(stbi_uc* pixels, std::size_t count, Rgb background) {
+  const std::uint8_t under[3] = {background.r, background.g, background.b};
+  const stbi_uc* in = pixels;
+  std::uint8_t* out = pixels;
+  for (std::size_t i = 0; i < count; ++i, in += kRgbaChannels, out += kRgbChannels) {
+    unsigned alpha = in[kAlpha];
+    for (int c = 0; c < kRgbChannels; ++c)
+      out[c] = static_cast<std::uint8_t>((in[c] * alpha + under[c] * (255 - alpha) + 127) / 255);
+  }
+}
+
+// The stored pixels turned as an EXIF orientation says, so that they stand upright.
+Picture Orient(const Picture& in, int orientation) {
+  if (orientation <= 1 || orientation > 8) return in;
+  bool swaps = orientation >= 5;
+  Picture out{swaps ? in.height : in.width, swaps ? in.width : in.height, {}};
+  out.rgb.resize(in.rgb.size());
+  const int w = in.width, h = in.height;
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      int sx = x, sy = y;
+      switch (orientation) {
+        case 2:
+          sx = w - 1 - x;
+          break;
+        case 3:
+          sx = w - 1 - x;
+          sy = h - 1 - y;
+          break;
+        case 4:
+          sy = h - 1 - y;
+          break;
+        case 5:
+          sx = y;
+          sy = x;
+          break;
+        case 6:
+          sx = y;
+          sy = h - 1 - x;
+          break;
+        case 7:
+          sx = w - 1 - y;
+          sy = h - 1 - x;
+          break;
+        case 8:
+          sx = w - 1 - y;
+          sy = x;
+          break;
+      }
+      std::memcpy(&out.rgb[(static_cast<std::size_t>(y) * out.width + x) * kRgbChannels],
+                  &in.rgb[(static_cast<std::size_t>(sy) * w + sx) * kRgbChannels], kRgbChannels);
+    }
+  }
+  return out;
+}
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+int Scaled(long long value, long long numerator, long long denominator) {
+  return static_cast<int>(std::max(1LL, (value * numerator + denominator / 2) / denominator));
+}
+
+// Resamples `from` (a region of the source) onto `to` (a region of the target), in linear light.
+void Resample(Pixels source, Rect from, Picture& target, Rect to) {
+  const std::uint8_t* in =
+      source.rgb + (static_cast<std::size_t>(from.y) * source.width + from.x) * kRgbChannels;
+  std::uint8_t* out =
+      target.rgb.data() + (static_cast<std::size_t>(to.y) * target.width + to.x) * kRgbChannels;
+  stbir_resize_uint8_srgb(in, from.width, from.height, source.width * kRgbChannels, out, to.width,
+                          to.height, target.width * kRgbChannels, kRgbChannels,
+                          STBIR_ALPHA_CHANNEL_NONE, 0);
+}
+
+// The picture at width x height: cropped, letterboxed or stretched as the fit says.
+Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background) {
+  Picture target{width, height, {}};
+  target.rgb.resize(static_cast<std::size_t>(width) * height * kRgbChannels);
+  for (std::size_t i = 0; i < target.rgb.size(); i += kRgbChannels) {
+    target.rgb[i] = background.r;
+    target.rgb[i + 1] = background.g;
+    target.rgb[i + 2] = background.b;
+  }
+  Rect whole{0, 0, source.width, source.height};
+  Rect full{0, 0, width, height};
+  // Compares the aspect ratios without division: is the source wider than the target?
+  bool wider =
+      static_cast<long long>(source.width) * height > static_cast<long long>(width) * source.height;
+  if (fit == Fit::Stretch) {
+    Resample(source, whole, target, full);
+  } else if (fit == Fit::Cover) {
+    Rect crop = whole;
+    if (wider)
+      crop.width = std::min(source.width, Scaled(source.height, width, height));
+    else
+      crop.height = std::min(source.height, Scaled(source.width, height, width));
+    crop.x = (source.width - crop.width) / 2;
+    crop.y = (source.height - crop.height) / 2;
+    Resample(source, crop, target, full);
+  } else {
+    Rect inner = full;
+    if (wider)
+      inner.height = std::min(height, Scaled(width, source.height, source.width));
+    else
+      inner.width = std::min(width, Scaled(height, source.width, source.height));
+    inner.x = (width - inner.width) / 2;
+    inner.y = (height - inner.height) / 2;
+    Resample(source, whole, target, inner);
+  }
+  return target;
+}
+
+}  // namespace
+
+bool IsPicture(std::span<const std::uint8_t> file) {
+  int w, h, n;
+  return file.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
+         stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &n);
+}
+
+bool PreparePicture(std::span<const std::uint8_t> file, const PictureRequest& request,
+                    Picture& prepared, std::string& error) {
+  int width = 0, height = 0, channels = 0;
+  if (file.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+      !stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &width, &height,
+                             &channels)) {
+    error = "is not a picture klavctl can read";
+    return false;
+  }
+  if (static_cast<long long>(width) * height > kMaxPixels) {
+    error = "is " + std::to_string(width) + "x" + std::to_string(height) +
+            " pixels, more than klavctl prepares (" + std::to_string(kMaxPixels / 1'000'000) +
+            " megapixels)";
+    return false;
+  }
+  // Transparency is decoded only where there is some, to be laid over the background.
+  int wanted = channels == 2 || channels == 4 ? kRgbaChannels : kRgbChannels;
+  Decoded decoded;
+  int ignored = 0;
+  decoded.pixels.reset(stbi_load_from_memory(file.data(), static_cast<int>(file.size()),
+                                             &decoded.width, &decoded.height, &ignored, wanted));
+  if (!decoded.pixels) {
+    error = std::string("cannot be decoded (") + stbi_failure_reason() + ")";
+    return false;
+  }
+  if (wanted == kRgbaChannels)
+    FlattenInPlace(decoded.pixels.get(), static_cast<std::size_t>(decoded.width) * decoded.height,
+                   request.background);
+  Pixels flat{decoded.pixels.get(), decoded.width, decoded.height};
+  int orientation = ExifOrientation(file);
+  // Fitting first and turning the small result costs less than turning every source pixel; the
+  // centred crop and the centred letterbox are the same either way.
+  bool swaps = orientation >= 5 && orientation <= 8;
+  Picture fitted = FitTo(flat, swaps ? request.height : request.width,
+                         swaps ? request.width : request.height, request.fit, request.background);
+  prepared = Orient(fitted, orientation);
+  return true;
+}
+
+}  // namespace tools

@@ -1,0 +1,29 @@
+// Turns any picture file stb_image decodes into what the panel shows: upright, at the panel's
+// size, flattened over a background, encoded as PNG.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/fit.h"
+#include "tools/picture.h"
+
+namespace tools {
+
+struct PictureRequest {
+  int width = 0;
+  int height = 0;
+  Fit fit = Fit::Cover;
+  Rgb background;
+};
+
+// True when the decoder recognises the file's contents as a picture.
+bool IsPicture(std::span<const std::uint8_t> file);
+
+// The prepared picture; false with `error` saying why the file could not be read as a picture.
+bool PreparePicture(std::span<const std::uint8_t> file, const PictureRequest& request,
+                    Picture& prepared, std::string& error);
+
+}  // namespace tools

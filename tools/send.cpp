@@ -1,0 +1,29 @@
+#include "tools/send.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace tools {
+
+bool FitsLimit(const std::string& what, std::uintmax_t size, std::int32_t limit) {
+  if (limit >= 0 && size <= static_cast<std::uintmax_t>(limit)) return true;
+  FailWith(what + " is " + std::to_string(size) + " bytes, more than the panel takes (" +
+           std::to_string(limit) + " bytes)");
+  return false;
+}
+
+int SendToPanel(const Session& session, const std::string& what,
+                const std::vector<std::uint8_t>& bytes, bool video, std::int32_t limit) {
+  if (!FitsLimit(what, bytes.size(), limit)) return kExitFailure;
+  auto size = static_cast<std::uint32_t>(bytes.size());
+  auto start = std::chrono::steady_clock::now();
+  ErrorCode code = video ? session.api.KLAV_UploadVideo_Dynamic(bytes.data(), size, kDevice)
+                         : session.api.KLAV_UploadImage_Dynamic(bytes.data(), size, kDevice);
+  std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+  if (code != Success) return Fail(session, code);
+  // No rate: the panel's fixed pause after each transfer would dominate it for small files.
+  std::printf("uploaded %s: %u bytes in %.2f s\n", what.c_str(), size, taken.count());
+  return kExitSuccess;
+}
+
+}  // namespace tools

@@ -1,0 +1,112 @@
+// The upload command: a picture or a clip prepared for the panel, or any file as it is.
+#include <cstdio>
+
+#include "tools/clip_prep.h"
+#include "tools/commands.h"
+#include "tools/input_file.h"
+#include "tools/media_kind.h"
+#include "tools/picture_prep.h"
+#include "tools/send.h"
+
+namespace tools {
+
+namespace {
+
+// A picture file larger than this is no picture a person uploads; it is read only as a clip.
+constexpr std::uintmax_t kMaxPictureFile = 256u << 20;
+// Enough of a file's start to tell an MP4 by its first box.
+constexpr std::uintmax_t kSniffBytes = 16;
+
+std::string SizeText(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+int UploadPicture(const Session& session, const UploadOptions& options,
+                  const std::vector<std::uint8_t>& file) {
+  OpenPanel panel(session);
+  if (panel.result() != Success) return Fail(session, panel.result());
+  ImageLimit limit{};
+  ErrorCode code = session.api.KLAV_GetImageLimit(&limit, kDevice);
+  if (code != Success) return Fail(session, code);
+  Picture prepared;
+  std::string error;
+  if (!PreparePicture(file, {limit.width, limit.height, options.fit, options.background}, prepared,
+                      error))
+    return FailWith(options.file + " " + error);
+  std::vector<std::uint8_t> png = EncodePng(prepared);
+  if (png.empty()) return FailWith(options.file + " cannot be encoded: out of memory");
+  return SendToPanel(session,
+                     options.file + " as a " + SizeText(limit.width, limit.height) + " PNG", png,
+                     false, limit.limitA);
+}
+
+int UploadClip(const Session& session, const UploadOptions& options) {
+  std::string ffmpeg = FindFfmpeg();
+  if (ffmpeg.empty())
+    return FailWith(options.file +
+                    " is no still picture klavctl reads itself, and clips need ffmpeg, which is "
+                    "not on PATH: install ffmpeg (on Debian: apt install ffmpeg)");
+  OpenPanel panel(session);
+  if (panel.result() != Success) return Fail(session, panel.result());
+  VideoLimit limit{};
+  ErrorCode code = session.api.KLAV_GetVideoLimit(&limit, kDevice);
+  if (code != Success) return Fail(session, code);
+  ClipRequest request{limit.width, limit.height,
+                      options.fit, options.background,
+                      options.fps, static_cast<std::uint32_t>(std::max(limit.limitA, 0))};
+  std::vector<std::uint8_t> mp4;
+  std::string error;
+  if (!PrepareClip(ffmpeg, options.file, request, mp4, error))
+    return FailWith(options.file + " " + error);
+  return SendToPanel(session,
+                     options.file + " as a " + SizeText(limit.width, limit.height) + " MP4", mp4,
+                     true, limit.limitA);
+}
+
+int UploadRaw(const Session& session, const UploadOptions& options, std::uintmax_t size) {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!ReadFileStart(options.file, kSniffBytes, bytes, error))
+    return FailWith(options.file + " " + error);
+  bool video = IsMp4(bytes) || EndsWithNoCase(options.file, ".mp4");
+  OpenPanel panel(session);
+  if (panel.result() != Success) return Fail(session, panel.result());
+  std::int32_t limit = 0;
+  ErrorCode code;
+  if (video) {
+    VideoLimit l{};
+    code = session.api.KLAV_GetVideoLimit(&l, kDevice);
+    limit = l.limitA;
+  } else {
+    ImageLimit l{};
+    code = session.api.KLAV_GetImageLimit(&l, kDevice);
+    limit = l.limitA;
+  }
+  if (code != Success) return Fail(session, code);
+  std::string what = options.file + (video ? " as a video" : " as a picture");
+  // A file over the limit is refused before it is read whole.
+  if (!FitsLimit(what, size, limit)) return kExitFailure;
+  if (!ReadFileStart(options.file, size, bytes, error)) return FailWith(options.file + " " + error);
+  return SendToPanel(session, what, bytes, video, limit);
+}
+
+}  // namespace
+
+int Upload(const Session& session, const UploadOptions& options) {
+  std::uintmax_t size = 0;
+  std::string error;
+  if (!RegularFileSize(options.file, size, error)) return FailWith(options.file + " " + error);
+  if (size == 0) return FailWith(options.file + " is empty");
+  if (options.raw) return UploadRaw(session, options, size);
+  if (size <= kMaxPictureFile) {
+    std::vector<std::uint8_t> file;
+    if (!ReadFileStart(options.file, size, file, error))
+      return FailWith(options.file + " " + error);
+    if (!IsAnimatedGif(file) && IsPicture(file)) return UploadPicture(session, options, file);
+  }
+  if (HasPictureName(options.file))
+    return FailWith(options.file + " is not a picture klavctl can read");
+  return UploadClip(session, options);
+}
+
+}  // namespace tools
