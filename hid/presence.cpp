@@ -1,14 +1,8 @@
 // Presence queries: what HID hardware is attached, from device paths alone.
-#include <exception>
-#include <functional>
-#include <mutex>
-#include <new>
-#include <string>
-#include <unordered_set>
-
 #include "exports/klav.h"
 #include "hid/device_path.h"
 #include "hid/interface_list.h"
+#include "hid/path_table.h"
 
 namespace {
 
@@ -20,43 +14,6 @@ struct HeadsetIds {
   std::uint16_t productId;
 };
 constexpr HeadsetIds kHeadsets[] = {{0x0BB4, 0x2C87}, {0x2833, 0x0021}, {0x2833, 0x0001}};
-
-// Every path handed out stays valid until the process ends. A path seen before is handed out
-// again from the buffer that already holds it, so a host that polls does not grow the table.
-class PathTable {
- public:
-  // The stored copy of `path`, or null when there is no memory for it.
-  const char16_t* Keep(std::u16string_view path) {
-    try {
-      std::lock_guard lock(mutex_);
-      // A path already held costs a lookup, not a copy.
-      auto held = paths_.find(path);
-      if (held == paths_.end()) held = paths_.emplace(path).first;
-      return held->c_str();
-    } catch (const std::exception&) {
-      return nullptr;
-    }
-  }
-
- private:
-  // Hashes a stored path and a looked-up view alike, so a lookup needs no string.
-  struct PathHash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view path) const {
-      return std::hash<std::u16string_view>{}(path);
-    }
-  };
-
-  std::mutex mutex_;
-  std::unordered_set<std::u16string, PathHash, std::equal_to<>> paths_;
-};
-
-// Never destroyed: the paths must outlive every static destructor of the process. Null when
-// there was no memory for the table.
-PathTable* Paths() {
-  static PathTable* table = new (std::nothrow) PathTable;
-  return table;
-}
 
 }  // namespace
 
@@ -88,10 +45,9 @@ int IsDeviceConnect_Number(std::uint32_t vendorId, std::uint32_t productId,
 
 int GetConnectedHidDevices(const klav_wchar** paths) {
   if (paths == nullptr) return 0;
-  PathTable* table = Paths();
   hid::ForEachInterface(kPresenceWalkLimit, [&](platform::DWORD index, std::u16string_view path) {
     // Without memory for the path its entry stays as the caller left it.
-    if (const char16_t* kept = table ? table->Keep(path) : nullptr)
+    if (const char16_t* kept = hid::KeepPath(path))
       paths[index] = reinterpret_cast<const klav_wchar*>(kept);
     return false;
   });

@@ -7,6 +7,7 @@
 # distribution's kernel for the VM test (once, into build/vm-cache). For klavctl, its tests and
 # its benchmark: stb, zlib (native and mingw), CLI11, nlohmann/json, ffmpeg, ImageMagick, jq,
 # optipng and libvips' tools.
+# Also clang with its sanitizer and libFuzzer runtimes for the fuzz targets.
 set -euo pipefail
 
 sudo=()
@@ -22,7 +23,8 @@ for pkg in cmake g++ make libgtest-dev googletest libbenchmark-dev \
            mingw-w64-x86-64-dev wine64 llvm zip unzip pkgconf \
            libstb-dev zlib1g-dev libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev ffmpeg \
            imagemagick jq optipng libvips-tools \
-           qemu-system-x86 busybox-static cpio xz-utils; do
+           qemu-system-x86 busybox-static cpio xz-utils \
+           clang libclang-rt-14-dev; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, checks the sources' format, then builds and runs every suite: native,
-# sanitizers, 32-bit and 64-bit Windows under Wine, and (in the native suites) the VM test;
-# then packages the two Windows builds and checks the zips.
+# sanitizers, 32-bit and 64-bit Windows under Wine, and (in the native suites) the VM test; the
+# thread test under ThreadSanitizer and a short run of every fuzz target; then packages the two
+# Windows builds and checks the zips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 echo "== format"
 git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
-jobs=$(nproc)
-for preset in linux sanitize windows windows64; do
+jobs=${KLAV_JOBS:-$(nproc)}
+for preset in linux sanitize windows windows64 tsan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "== fuzz"
+bash scripts/fuzz.sh 20
 echo "== package"
 KLAV_JOBS=$jobs bash scripts/package.sh
 version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"$/\1/p' exports/klav.h)

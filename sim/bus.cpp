@@ -23,7 +23,7 @@ HANDLE NewHandle(Object object) {
   State& s = S();
   std::uintptr_t value = s.nextHandle;
   s.nextHandle += 4;
-  s.handles.emplace(value, object);
+  s.handles.emplace(value, std::move(object));
   return reinterpret_cast<HANDLE>(value);
 }
 
@@ -55,8 +55,28 @@ Opened OpenedFile(HANDLE handle) {
     LastError() = platform::ERROR_INVALID_HANDLE;
     return {nullptr, nullptr};
   }
+  if (S().detached[file->interface]) {
+    LastError() = kErrorDeviceNotConnected;
+    return {nullptr, nullptr};
+  }
   return {file, &S().bus[file->interface]};
 }
+
+namespace {
+
+// True while an open file or an interface list still refers to the bus slot.
+bool Referenced(std::size_t index) {
+  for (const auto& [key, object] : S().handles) {
+    if (auto* file = std::get_if<FileObject>(&object); file && file->interface == index)
+      return true;
+    if (auto* list = std::get_if<ListObject>(&object);
+        list && std::find(list->members.begin(), list->members.end(), index) != list->members.end())
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void Complete(OVERLAPPED* overlapped, ULONG_PTR status, ULONG_PTR transferred) {
   overlapped->Internal = status;
@@ -117,6 +137,7 @@ void Reset() {
   State& s = S();
   std::lock_guard lock(s.mutex);
   s.bus.clear();
+  s.detached.clear();
   s.byPath.clear();
   std::erase_if(s.handles, [](const auto& entry) {
     return !std::holds_alternative<EventObject>(entry.second);
@@ -136,10 +157,41 @@ void Reset() {
 std::size_t Attach(Interface interface) {
   State& s = S();
   std::lock_guard lock(s.mutex);
-  std::size_t index = s.bus.size();
+  std::size_t index = 0;
+  while (index < s.bus.size() && !(s.detached[index] && !Referenced(index))) ++index;
   s.byPath.emplace(interface.path, index);
-  s.bus.push_back(std::move(interface));
+  if (index == s.bus.size()) {
+    s.bus.push_back(std::move(interface));
+    s.detached.push_back(false);
+  } else {
+    s.bus[index] = std::move(interface);
+    s.detached[index] = false;
+  }
   return index;
+}
+
+void Detach(std::size_t index) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  if (index >= s.bus.size() || s.detached[index]) return;
+  s.detached[index] = true;
+  // Opens of the path go to the first other present interface under it, if there is one.
+  const std::u16string& path = s.bus[index].path;
+  if (auto it = s.byPath.find(path); it != s.byPath.end() && it->second == index) {
+    s.byPath.erase(it);
+    for (std::size_t other = 0; other < s.bus.size(); ++other)
+      if (!s.detached[other] && s.bus[other].path == path) {
+        s.byPath.emplace(path, other);
+        break;
+      }
+  }
+  // Transfers in flight on the device end with an error, as they do when a device is unplugged.
+  std::erase_if(s.pending, [&](const Pending& p) {
+    FileObject* file = Find<FileObject>(p.file);
+    if (!file || file->interface != index) return false;
+    Complete(p.overlapped, kStatusDeviceNotConnected, 0);
+    return true;
+  });
 }
 
 std::size_t AttachHid(std::uint16_t vendorId, std::uint16_t productId,

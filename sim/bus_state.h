@@ -28,10 +28,12 @@ inline constexpr DWORD kErrorAccessDenied = 5;
 inline constexpr DWORD kErrorGenFailure = 31;
 inline constexpr DWORD kErrorInvalidParameter = 87;
 inline constexpr DWORD kErrorIoIncomplete = 996;
+inline constexpr DWORD kErrorDeviceNotConnected = 1167;
 inline constexpr DWORD kErrorInvalidUserBuffer = 1784;
 // Completion states an overlapped transfer carries in Internal.
 inline constexpr ULONG_PTR kStatusPending = 0x103;
 inline constexpr ULONG_PTR kStatusCancelled = 0xC0000120;
+inline constexpr ULONG_PTR kStatusDeviceNotConnected = 0xC000009D;
 
 inline constexpr platform::GUID kHidGuid = {
     0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
@@ -45,8 +47,10 @@ struct EventObject {
   bool manualReset;
   bool signalled;
 };
+// The interfaces present when the list was made, by bus index: a device that leaves later
+// stays listed, as it does in the platform's snapshot.
 struct ListObject {
-  std::size_t members;
+  std::vector<std::size_t> members;
 };
 using Object = std::variant<FileObject, EventObject, ListObject>;
 
@@ -72,7 +76,9 @@ struct CallFault {
 struct State {
   std::mutex mutex;
   std::vector<Interface> bus;
-  // Index of each interface path in `bus`; the first interface attached under a path wins.
+  // Per bus index: the interface was detached; its slot is reused once nothing refers to it.
+  std::vector<bool> detached;
+  // Index of each present interface's path in `bus`; the first one attached under a path wins.
   std::unordered_map<std::u16string, std::size_t> byPath;
   std::map<std::uintptr_t, Object> handles;
   std::uintptr_t nextHandle = 0x100;

@@ -19,7 +19,10 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR* enumerator, vo
   bool ok = classGuid && std::memcmp(classGuid, &kHidGuid, sizeof(GUID)) == 0 && !enumerator &&
             !hwndParent && (flags & DIGCF_DEVICEINTERFACE);
   if (!ok) return e.Fail<HDEVINFO>(kErrorInvalidParameter, failed);
-  HANDLE list = NewHandle(ListObject{S().bus.size()});
+  ListObject present;
+  for (std::size_t index = 0; index < S().bus.size(); ++index)
+    if (!S().detached[index]) present.members.push_back(index);
+  HANDLE list = NewHandle(std::move(present));
   return e.Return<HDEVINFO>(reinterpret_cast<std::int64_t>(list));
 }
 
@@ -33,7 +36,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO list, void* deviceInfoData, const GUID
     return e.Fail<BOOL>(ERROR_INVALID_HANDLE);
   if (interfaceData->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA))
     return e.Fail<BOOL>(kErrorInvalidUserBuffer);
-  if (memberIndex >= members->members) return e.Fail<BOOL>(ERROR_NO_MORE_ITEMS);
+  if (memberIndex >= members->members.size()) return e.Fail<BOOL>(ERROR_NO_MORE_ITEMS);
   interfaceData->InterfaceClassGuid = *classGuid;
   interfaceData->Flags = 1;
   interfaceData->Reserved = memberIndex;
@@ -48,9 +51,10 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO list, SP_DEVICE_INTERFACE_DATA* i
   e.call.b = detail ? 1 : 0;
   if (e.fault) return e.Return<BOOL>(*e.fault);
   ListObject* members = Find<ListObject>(list);
-  if (!members || !interfaceData || interfaceData->Reserved >= members->members || deviceInfoData)
+  if (!members || !interfaceData || interfaceData->Reserved >= members->members.size() ||
+      deviceInfoData)
     return e.Fail<BOOL>(kErrorInvalidParameter);
-  const Interface& interface = S().bus[interfaceData->Reserved];
+  const Interface& interface = S().bus[members->members[interfaceData->Reserved]];
   if (interface.detailFault == DetailFault::SizeUnknown ||
       (detail && interface.detailFault == DetailFault::FetchFails))
     return e.Fail<BOOL>(kErrorInvalidParameter);

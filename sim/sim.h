@@ -124,13 +124,18 @@ std::u16string MakePath(std::uint16_t vendorId, std::uint16_t productId,
 // them for the life of the process.
 void Reset();
 
-// Attaches an interface at the end of the bus; returns its index. Opens find it by its path,
-// which stays as attached.
+// Attaches an interface; returns its index: the slot of a detached interface that nothing refers
+// to any more, or a new one at the end of the bus. Opens find it by its path, which stays as
+// attached. Attach and Detach may run while other threads call the platform.
 std::size_t Attach(Interface interface);
+// Unplugs the interface: later lists leave it out, opening its path fails, calls on its open
+// handles fail and its transfers in flight end with an error. Its handles stay to be closed.
+void Detach(std::size_t index);
 // Attaches a plain HID device whose path is made from its numbers.
 std::size_t AttachHid(std::uint16_t vendorId, std::uint16_t productId,
                       std::optional<unsigned> interfaceNumber = 0,
                       std::optional<unsigned> collection = std::nullopt);
+// Not while other threads attach: the reference lasts until the bus grows.
 Interface& InterfaceAt(std::size_t index);
 // Changes the IDs the attributes query reports, as if another device took the interface's place.
 void SetReportedIds(std::size_t index, std::uint16_t vendorId, std::uint16_t productId);
