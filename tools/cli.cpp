@@ -37,13 +37,18 @@ int UsageError(const CLI::App& app, const std::string& sentence) {
   return tools::kExitUsage;
 }
 
-// A word where the command belongs that names no command: CLI11 would only say it was not
-// expected. Words left over after a command are that command's extra arguments.
-std::string UnknownCommand(const CLI::App& app, const CLI::ParseError& error) {
-  if (!dynamic_cast<const CLI::ExtrasError*>(&error) || !app.get_subcommands().empty()) return {};
-  std::vector<std::string> left = app.remaining();
-  if (left.empty() || left.front().rfind("-", 0) == 0) return {};
-  return left.front();
+// The word given where the command belongs, when it names no command: CLI11 would only say that
+// a command is required. Once a command was parsed, words left over are its extra arguments.
+// A word right after an unknown option may be that option's value, so it is passed over.
+std::string UnknownCommand(const CLI::App& app) {
+  if (!app.get_subcommands().empty()) return {};
+  bool afterOption = false;
+  for (const std::string& word : app.remaining()) {
+    bool option = word.rfind("-", 0) == 0;
+    if (!option && !afterOption) return word;
+    afterOption = option && word.find('=') == std::string::npos;
+  }
+  return {};
 }
 
 // The deepest command the parser reached, whose usage suits an error in its arguments.
@@ -156,7 +161,7 @@ int Run(int argc, char** argv) {
     app.parse(static_cast<int>(arguments.size()), arguments.data());
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
-    std::string unknown = UnknownCommand(app, error);
+    std::string unknown = UnknownCommand(app);
     if (!unknown.empty()) return UsageError(app, "there is no command '" + unknown + "'");
     return UsageError(Reached(app), error.what());
   }

@@ -222,6 +222,26 @@ TEST_F(SimFolder, ScreenShowsAVideosFirstFrame) {
   setenv("PATH", path.c_str(), 1);
   EXPECT_TRUE(IsCard(card));
 }
+
+// A stored video is read only as an MP4: a playlist under an .mp4 name that names another file
+// of the folder shows as a card, not as that file's frame.
+TEST_F(SimFolder, ScreenReadsAVideoOnlyAsAnMp4) {
+  fs::path video = Folder().parent_path() / "red.mp4";
+  std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i color=red:s=240x320 -frames:v 1 "
+                     "-pix_fmt yuv420p '" +
+                     video.string() + "' 2>/dev/null";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no ffmpeg to make a video";
+  Bytes mp4 = ReadFile(video);
+  ASSERT_EQ(SwitchMode_Dynamic(), 1);
+  ASSERT_EQ(UploadVideo_Dynamic(mp4.data(), static_cast<std::uint32_t>(mp4.size()), 0), 1);
+  ASSERT_FALSE(IsCard(Screen()));
+  std::string playlist = "ffconcat version 1.0\nfile M7-S0-V-R0.mp4\n";
+  ASSERT_EQ(SetLcmDir(90), 1);
+  ASSERT_EQ(UploadVideo_Dynamic(reinterpret_cast<const std::uint8_t*>(playlist.data()),
+                                static_cast<std::uint32_t>(playlist.size()), 90),
+            1);
+  EXPECT_TRUE(IsCard(Screen()));
+}
 #endif
 
 TEST_F(SimFolder, AWriteThatFailsFailsTheCall) {
