@@ -39,7 +39,7 @@ void AppendQuoted(std::wstring& line, const std::wstring& argument) {
 HANDLE Inheritable(const fs::path& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   return CreateFileW(path.empty() ? L"NUL" : path.c_str(), access,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, disposition,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
