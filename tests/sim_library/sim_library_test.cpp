@@ -227,9 +227,10 @@ TEST_F(SimFolder, ScreenShowsAVideosFirstFrame) {
 // of the folder shows as a card, not as that file's frame.
 TEST_F(SimFolder, ScreenReadsAVideoOnlyAsAnMp4) {
   fs::path video = Folder().parent_path() / "red.mp4";
-  std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i color=red:s=240x320 -frames:v 1 "
-                     "-pix_fmt yuv420p '" +
-                     video.string() + "' 2>/dev/null";
+  std::string make =
+      "ffmpeg -nostdin -v error -y -f lavfi -i color=red:s=240x320 -frames:v 1 "
+      "-pix_fmt yuv420p '" +
+      video.string() + "' 2>/dev/null";
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no ffmpeg to make a video";
   Bytes mp4 = ReadFile(video);
   ASSERT_EQ(SwitchMode_Dynamic(), 1);
