@@ -178,6 +178,13 @@ for row in "orient6II.jpg 0" "big.png 90"; do
     '[ "$(size_of "$folder/screen.png")" = 240x320 ] && pixels_are "$folder/screen.png" 120,80=red 120,240=blue'
 done
 
+# ---- A name outside any one code page: the arguments and the file reach klavctl whole.
+fresh_panel
+cp "$work/halves.png" "$work/名前 ünï.png"
+LC_ALL=C.UTF-8 sim upload "$(win "$work/名前 ünï.png")"
+check "a picture whose name is outside the code page uploads: $out $err" \
+  '[ $status -eq 0 ] && [[ $out == *"名前 ünï.png"* ]] && pixels_are "$(stored_picture 0)" 40,160=red'
+
 # ---- Files that are refused send nothing.
 fresh_panel
 refusals=(
