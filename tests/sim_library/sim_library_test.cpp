@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,8 +135,12 @@ class SimFolder : public ::testing::Test {
     Bytes text = ReadFile(Folder() / "panel-state.txt");
     return std::string(text.begin(), text.end());
   }
-  static bool StateHas(const std::string& line) {
-    return ("\n" + State()).find("\n" + line + "\n") != std::string::npos;
+  // Whether panel-state.txt gives the key this value.
+  static bool StateHas(const std::string& key, const std::string& value) {
+    std::istringstream in(State());
+    for (std::string k, v; in >> k >> v;)
+      if (k == key && v == value) return true;
+    return false;
   }
 
   std::vector<std::string> StoredNames() {
@@ -168,7 +173,7 @@ TEST_F(SimFolder, StoresOnlyPlainFileNames) {
   Bytes stored = ReadFile(Folder() / "plain.png");
   EXPECT_EQ(std::string(stored.begin(), stored.end()), "picture bytes");
   EXPECT_TRUE(ReadFile(Folder() / "panel.lock").empty());
-  EXPECT_TRUE(StateHas("stored-files " + std::to_string(std::size(refused) + 1))) << State();
+  EXPECT_TRUE(StateHas("stored-files", std::to_string(std::size(refused) + 1))) << State();
   EXPECT_EQ(Screen().width, kGlassWidth);
 }
 
@@ -185,8 +190,8 @@ TEST_F(SimFolder, StatePlaysOnlyFilesInTheFolder) {
     EXPECT_TRUE(IsCard(screen)) << direction;
     EXPECT_EQ(std::count(screen.pixels.begin(), screen.pixels.end(), kRed), 0) << direction;
   }
-  EXPECT_TRUE(StateHas("plays-upright M7-S0-O-R0.png")) << State();
-  EXPECT_TRUE(StateHas("plays-sideways M7-S0-O-R1.png")) << State();
+  EXPECT_TRUE(StateHas("plays-upright", "M7-S0-O-R0.png")) << State();
+  EXPECT_TRUE(StateHas("plays-sideways", "M7-S0-O-R1.png")) << State();
 }
 
 TEST_F(SimFolder, ScreenShowsThePictureTurnedByTheDirection) {
@@ -292,7 +297,7 @@ TEST_F(SimFolder, AStoreThatFailsFailsTheCallAScreenIsWrittenLater) {
   fs::remove(Folder() / "screen.png");
   fs::create_directory(Folder() / "screen.png");
   EXPECT_EQ(SetLcmDir(90), 1);
-  EXPECT_TRUE(StateHas("direction 90")) << State();
+  EXPECT_TRUE(StateHas("direction", "90")) << State();
   fs::remove(Folder() / "screen.png");
   std::uint32_t words[5];
   EXPECT_EQ(GetDeviceInfo(&words[0], &words[1], &words[2], &words[3], &words[4]), 1);
