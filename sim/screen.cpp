@@ -25,6 +25,8 @@ namespace {
 constexpr media::Colour kCardColour{0x1E, 0x22, 0x2A};
 constexpr media::Colour kTextColour{0xFF, 0xFF, 0xFF};
 constexpr int kTextScale = 2;
+// The largest side of a picture that the glass decodes; it crops anything above its own size.
+constexpr int kLargestPictureSide = 4096;
 
 // Offset of a pixel in rows of `width` pixels of `channels` bytes.
 std::size_t PixelAt(int x, int y, int width, int channels) {
@@ -37,11 +39,16 @@ std::size_t PixelAt(int x, int y, int width, int channels) {
 
 Glass::Glass() : rgb_(std::size_t{kGlassWidth} * kGlassHeight * 3, 0) {}
 
-bool Glass::ShowPicture(std::span<const std::uint8_t> file, std::uint32_t direction) {
+Glass::Shown Glass::ShowPicture(std::span<const std::uint8_t> file, std::uint32_t direction) {
   int width, height, channels;
+  // A small file may declare a huge picture: its size decides before any pixel is decoded.
+  if (!stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &width, &height,
+                             &channels))
+    return Shown::NoPicture;
+  if (width > kLargestPictureSide || height > kLargestPictureSide) return Shown::TooLarge;
   stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width,
                                           &height, &channels, 4);
-  if (!pixels) return false;
+  if (!pixels) return Shown::NoPicture;
   std::fill(rgb_.begin(), rgb_.end(), std::uint8_t{0});
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -64,7 +71,7 @@ bool Glass::ShowPicture(std::span<const std::uint8_t> file, std::uint32_t direct
     }
   }
   stbi_image_free(pixels);
-  return true;
+  return Shown::Picture;
 }
 
 void Glass::ShowCard(std::string_view text) {

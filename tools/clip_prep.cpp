@@ -83,33 +83,38 @@ struct Run {
   double seconds = 0;  // how long the output plays
 };
 
-// The file as ffmpeg's file protocol names it, so that no part of the name reads as another
-// protocol.
-fs::path FileUrl(const fs::path& path) {
-  return fs::path("file:").concat(path.native());
-}
-
 // One ffmpeg run; its progress arrives as key=value lines on its stdout.
 Run Transcode(const fs::path& ffmpeg, const fs::path& input, const fs::path& output,
               const fs::path& log, const ClipRequest& request,
               const std::vector<std::string>& rate) {
   media::ProgramRun program;
-  program.arguments = {"-hide_banner", "-loglevel",
-                       "error",        "-nostdin",
-                       "-y",           "-i",
-                       FileUrl(input), "-map",
-                       "0:v:0",        "-an",
-                       "-sn",          "-dn",
-                       "-vf",          Filter(request),
-                       "-fpsmax",      std::to_string(request.maxFps),
-                       "-c:v",         "libx264",
-                       "-profile:v",   "baseline",
-                       "-pix_fmt",     "yuv420p"};
+  program.arguments = {"-hide_banner",
+                       "-loglevel",
+                       "error",
+                       "-nostdin",
+                       "-y",
+                       "-i",
+                       media::FileUrl(input),
+                       "-map",
+                       "0:v:0",
+                       "-an",
+                       "-sn",
+                       "-dn",
+                       "-vf",
+                       Filter(request),
+                       "-fpsmax",
+                       std::to_string(request.maxFps),
+                       "-c:v",
+                       "libx264",
+                       "-profile:v",
+                       "baseline",
+                       "-pix_fmt",
+                       "yuv420p"};
   program.arguments.insert(program.arguments.end(), rate.begin(), rate.end());
   for (const char* argument :
        {"-movflags", "+faststart", "-progress", "pipe:1", "-nostats", "-f", "mp4"})
     program.arguments.emplace_back(argument);
-  program.arguments.push_back(FileUrl(output));
+  program.arguments.push_back(media::FileUrl(output));
   program.errorLog = log;
   bool terminal = OnTerminal();
   bool shown = false;

@@ -30,6 +30,12 @@ struct ProgramRun {
 
 enum class ProgramEnd { Succeeded, Failed, TimedOut, NotStarted };
 
+// A file as ffmpeg's file protocol names it, so that no part of its name reads as another
+// protocol or an option.
+inline std::filesystem::path FileUrl(const std::filesystem::path& file) {
+  return std::filesystem::path("file:").concat(file.native());
+}
+
 // Runs the program with stdin empty and waits for it: Succeeded when it exited with 0.
 ProgramEnd RunProgram(const std::filesystem::path& program, const ProgramRun& run);
 
