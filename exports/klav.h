@@ -252,8 +252,9 @@ int KLAV_CALL InitDevice_K915(void);
 
 /* Command 0x14: the panel's five device-information words, each output required:
  * the information word, word 1, the direction in degrees, word 3, the sync mode.
- * 1 on a valid reply; 0 otherwise, with all five outputs 0 (0 at once, nothing written or sent,
- * when one of them is null). */
+ * 1 when the command was sent and a valid reply fetched. A valid reply fills the five outputs
+ * even when sending the command failed, and the answer is then 0; without a valid reply all five
+ * are 0 and the answer 0. 0 at once, nothing written or sent, when one of them is null. */
 int KLAV_CALL GetDeviceInfo(uint32_t* infoWord, uint32_t* word1, uint32_t* direction,
                             uint32_t* word3, uint32_t* syncMode);
 
