@@ -1,5 +1,6 @@
-/* klav: the public interface of klav.dll (and of klav_sim.dll / libklav_sim.so, the same
- * exports over a simulated panel).
+/* klav: the public interface of klav.dll and of libklav.so (the same exports on Linux, over
+ * the kernel's hidraw nodes), and of klav_sim.dll / libklav_sim.so (the same exports over a
+ * simulated panel).
  *
  * The panel: a 240x320 LCD of USB HID class, built into several models of one product family.
  * The library finds and identifies it, switches it between its built-in picture mode and
@@ -38,8 +39,9 @@
  * 230 KiB picture takes nearly 4 s.
  *
  * Valid C11 and C++, 32- and 64-bit. The four exports that take a std::string need a C++ host
- * built with the library's toolchain (mingw-w64 g++, posix threads) and are declared for C++
- * only; every other export serves any language that can call a C function.
+ * built with the library's toolchain (mingw-w64 g++ with posix threads for the DLLs, the native
+ * g++ for libklav.so and libklav_sim.so) and are declared for C++ only; every other export
+ * serves any language that can call a C function.
  */
 #ifndef KLAV_H
 #define KLAV_H
@@ -404,9 +406,9 @@ int KLAV_CALL IsVRFound(void);
 
 /* ==== C++ hosts built with the library's toolchain only ====
  * These take the C++ standard string by value, so host and library must share its layout
- * (mingw-w64 g++ with posix threads, or the native g++ for libklav_sim.so). A path is narrow
- * text in the host's ANSI code page, opened as raw bytes and read whole; files of 4 GiB or
- * more are refused. */
+ * (mingw-w64 g++ with posix threads, or the native g++ for libklav.so and libklav_sim.so). A
+ * path is narrow text (on Windows in the host's ANSI code page; on Linux the bytes of the file
+ * name), opened as raw bytes and read whole; files of 4 GiB or more are refused. */
 extern "C" {
 /* Reads the whole file into a new buffer that the caller owns and frees with delete[]; *size
  * receives its length. Null when the file cannot be opened or read whole, is 4 GiB or more, or

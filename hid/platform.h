@@ -1,9 +1,10 @@
 // The seam between the library and the operating system.
 //
 // Every platform operation the library uses, under its Win32 name and with Win32-shaped
-// parameters. Exactly one implementation is linked into each binary: platform_win32.cpp on
-// Windows, the simulated bus of sim/ everywhere else. The types mirror the Win32 layouts on
-// the 32-bit and the 64-bit target, so the Windows layer forwards pointers unchanged.
+// parameters. Exactly one implementation is linked into each binary: platform_win32.cpp into
+// klav.dll, platform_linux.cpp (over hidraw) into libklav.so, the simulated bus of sim/ into the
+// simulated libraries, the tests and the tools. The types mirror the Win32 layouts on the 32-bit
+// and the 64-bit target, so the Windows layer forwards pointers unchanged.
 #pragma once
 
 #include <cstddef>
