@@ -38,6 +38,8 @@ constexpr ULONG kMaxIoctlLength = (1u << _IOC_SIZEBITS) - 1;
 // The flush reads at most this many queued reports: a device that never stops sending cannot
 // hold it. The node's own queue is far shorter.
 constexpr int kMaxFlushedReports = 1024;
+// Each read takes one whole report off the queue, however much of it fits.
+constexpr std::size_t kFlushReadSize = 256;
 constexpr std::size_t kMaxRawName = 256;
 
 thread_local DWORD lastError = 0;
@@ -135,12 +137,13 @@ std::int64_t NowNs() {
 struct FileView {
   int fd = -1;
   USHORT version = 0;
+  DWORD access = 0;
 };
 FileView View(HANDLE handle) {
   std::lock_guard lock(Objects().mutex);
   FileObject* file = Find<FileObject>(handle);
   if (!file) return Fail(ERROR_INVALID_HANDLE, FileView{});
-  return {file->fd, file->version};
+  return {file->fd, file->version, file->access};
 }
 
 // Ends a transfer: its outcome into the record, its event signalled.
@@ -216,10 +219,13 @@ BOOL ReadOrWrite(HANDLE handle, void* buffer, DWORD length, DWORD* transferred,
   return 1;
 }
 
+// The node's ioctls do not look at how it was opened; the handle's access decides, as on
+// Windows: input reports need read access, output reports write access, features neither.
 template <typename Request>
-BOOLEAN ReportIoctl(HANDLE device, void* report, ULONG length, Request request) {
+BOOLEAN ReportIoctl(HANDLE device, void* report, ULONG length, DWORD needAccess, Request request) {
   FileView file = View(device);
   if (file.fd < 0) return 0;
+  if ((file.access & needAccess) != needAccess) return Fail<BOOLEAN>(ERROR_ACCESS_DENIED);
   if (!report || length == 0 || length > kMaxIoctlLength)
     return Fail<BOOLEAN>(ERROR_INVALID_PARAMETER);
   if (ioctl(file.fd, request(length), report) < 0) return Fail<BOOLEAN>(ErrorOf(errno));
@@ -329,19 +335,20 @@ BOOLEAN HidD_GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes) {
 }
 
 BOOLEAN HidD_SetOutputReport(HANDLE device, void* report, ULONG length) {
-  return ReportIoctl(device, report, length, [](ULONG n) { return HIDIOCSOUTPUT(n); });
+  return ReportIoctl(device, report, length, GENERIC_WRITE,
+                     [](ULONG n) { return HIDIOCSOUTPUT(n); });
 }
 
 BOOLEAN HidD_GetInputReport(HANDLE device, void* report, ULONG length) {
-  return ReportIoctl(device, report, length, [](ULONG n) { return HIDIOCGINPUT(n); });
+  return ReportIoctl(device, report, length, GENERIC_READ, [](ULONG n) { return HIDIOCGINPUT(n); });
 }
 
 BOOLEAN HidD_GetFeature(HANDLE device, void* report, ULONG length) {
-  return ReportIoctl(device, report, length, [](ULONG n) { return HIDIOCGFEATURE(n); });
+  return ReportIoctl(device, report, length, 0, [](ULONG n) { return HIDIOCGFEATURE(n); });
 }
 
 BOOLEAN HidD_SetFeature(HANDLE device, void* report, ULONG length) {
-  return ReportIoctl(device, report, length, [](ULONG n) { return HIDIOCSFEATURE(n); });
+  return ReportIoctl(device, report, length, 0, [](ULONG n) { return HIDIOCSFEATURE(n); });
 }
 
 BOOLEAN HidD_FlushQueue(HANDLE device) {
@@ -352,7 +359,7 @@ BOOLEAN HidD_FlushQueue(HANDLE device) {
     if (poll(&ready, 1, 0) <= 0) break;
     if (ready.revents & (POLLERR | POLLHUP | POLLNVAL))
       return Fail<BOOLEAN>(ERROR_DEVICE_NOT_CONNECTED);
-    std::uint8_t discarded[kMaxRawName];
+    std::uint8_t discarded[kFlushReadSize];
     if (read(file.fd, discarded, sizeof discarded) <= 0) break;
   }
   return 1;
@@ -516,9 +523,7 @@ void Sleep(DWORD milliseconds) {
 }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  count->QuadPart = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  count->QuadPart = NowNs();
   return 1;
 }
 
