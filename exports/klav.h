@@ -30,7 +30,9 @@
  * Threads: the one open panel, its registry and the two 64-byte report buffers are process-wide
  * state without a lock. Run one panel operation (panel commands, uploads, KLAV_*) at a time. The
  * generic HID exports keep no state and may run on any thread, but at most one overlapped read
- * and one overlapped write may run at a time in the process.
+ * and one overlapped write may run at a time in the process. Closing a handle (CloseDevice,
+ * CloseDevice_K915, KLAV_CloseDevice) while another thread still uses it is the host's error, as
+ * it is on Windows: that thread's call may fail or act on whatever the handle names next.
  *
  * Timing: a panel command that the platform refuses is retried up to 10 times, 1 ms apart, so a
  * panel that stopped answering costs about 10 ms per frame. A transfer pauses 1 ms after its
@@ -265,9 +267,11 @@ int KLAV_CALL GetDeviceInfo(uint32_t* infoWord, uint32_t* word1, uint32_t* direc
 int KLAV_CALL CheckHandle(void);
 
 /* Cancels, flushes and closes the panel's handle. Sends nothing: the panel stays in the mode it
- * is in. 1 when all three succeeded; 0 when no panel was open or a step failed. The handle is
- * not used again once CloseHandle itself succeeded; a handle that did not close stays open
- * and a later CloseDevice_K915 tries again. */
+ * is in. 1 when all three succeeded; 0 when no panel was open or a step failed. Once CloseHandle
+ * itself succeeded the handle is dropped and never used again, even when a step before it
+ * failed. A handle whose CloseHandle failed stays the open panel: the panel commands still use
+ * it, a later CloseDevice_K915 runs all three steps on it again, and InitDevice_K915 runs them
+ * once more, then drops the handle whatever they answered and searches anew. */
 int KLAV_CALL CloseDevice_K915(void);
 
 /* Command 0x52: asks the panel about display mode `mode` (7: dynamic). first, second, third:
