@@ -1,5 +1,5 @@
-// The panel's wire protocol, numbers and layouts only: commands travel in 64-byte output reports,
-// replies in 64-byte input reports, file contents in 1024-byte data reports.
+// The panel's wire protocol, numbers, names and layouts only: commands travel in 64-byte output
+// reports, replies in 64-byte input reports, file contents in 1024-byte data reports.
 #pragma once
 
 #include <array>
