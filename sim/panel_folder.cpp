@@ -25,9 +25,27 @@ constexpr char kVideoFrameFile[] = ".screen-frame.png";
 constexpr char kTemporarySuffix[] = ".part";
 constexpr const char* kPlaysKeys[2] = {"plays-upright", "plays-sideways"};
 
-// A device file name comes from the host: it lands in the folder only as a plain file name.
+// Lower case, without the trailing dots and spaces that Windows drops from a file name: the
+// file that the name reaches there.
+std::string FileNameAsReached(const std::string& name) {
+  std::string reached = name.substr(0, name.find_last_not_of(". ") + 1);
+  for (char& c : reached)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return reached;
+}
+
+// The panel's own files and its temporary ones: a device file of such a name would replace them.
+bool IsReservedName(const std::string& name) {
+  std::string reached = FileNameAsReached(name);
+  for (const char* own : {kStateFile, kLockFile, kScreenFile, kVideoFrameFile})
+    if (reached == own) return true;
+  return reached.starts_with('.') && reached.ends_with(kTemporarySuffix);
+}
+
+// A device file name comes from the host, and so does the state file: a name lands in the folder
+// only as a plain file name that is none of the panel's own.
 bool IsPlainFileName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  if (name.empty() || name == "." || name == ".." || IsReservedName(name)) return false;
   return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
 }
 
@@ -84,9 +102,13 @@ std::unique_ptr<PanelFolder> PanelFolder::Open(const fs::path& folder, PanelDevi
     reason = "holds a state that cannot be read";
     return nullptr;
   }
-  // The state goes back whole at once: a folder that takes no file fails here, not later.
+  // A folder that takes no file fails here, not later. A state and a screen already there stay
+  // as they are: loading the library changes nothing.
+  bool writable =
+      fs::exists(folder / kStateFile, error) ? store->ProveWritable() : store->SaveState(panel);
   store->screenStale_ = !fs::exists(folder / kScreenFile, error);
-  if (!store->End(panel, true)) {
+  store->End(panel, false);
+  if (!writable) {
     reason = "cannot be written: " + store->writeError_;
     return nullptr;
   }
@@ -106,11 +128,9 @@ bool PanelFolder::End(const PanelDevice& panel, bool changed) {
     kept = SaveState(panel);
     screenStale_ = true;
   }
-  // A screen that could not be written is written again at the next command.
-  if (kept && screenStale_) {
-    kept = WriteScreen(panel);
-    screenStale_ = !kept;
-  }
+  // The screen only shows the state: one that cannot be written (a viewer may hold it open) does
+  // not undo a command that took effect, and is written again at the next command.
+  if (kept && screenStale_) screenStale_ = !WriteScreen(panel);
   lock_.Unlock();
   return kept;
 }
@@ -151,7 +171,7 @@ bool PanelFolder::LoadState(PanelDevice& panel) {
     if (key == "stored-files") panel.storedFiles = number;
     if (key == "broken-transfers") panel.brokenTransfers = number;
     for (std::size_t slot = 0; slot < 2; ++slot)
-      if (key == kPlaysKeys[slot]) plays_[slot] = value;
+      if (key == kPlaysKeys[slot] && IsPlainFileName(value)) plays_[slot] = value;
   }
   return !in.bad();
 }
@@ -185,37 +205,51 @@ bool PanelFolder::WriteScreen(const PanelDevice& panel) {
                      " degrees");
     } else if (IsVideoName(name)) {
       auto frame = FirstFrame(path, folder_ / kVideoFrameFile);
-      if (!frame || !glass.ShowPicture(*frame, panel.direction)) glass.ShowCard("video\n\n" + name);
+      if (!frame || glass.ShowPicture(*frame, panel.direction) != Glass::Shown::Picture)
+        glass.ShowCard("video\n\n" + name);
     } else {
       auto bytes = ReadWhole(path);
-      if (!bytes || !glass.ShowPicture(*bytes, panel.direction))
-        glass.ShowCard(name + "\n\nis no picture");
+      auto shown = bytes ? glass.ShowPicture(*bytes, panel.direction) : Glass::Shown::NoPicture;
+      if (shown == Glass::Shown::NoPicture) glass.ShowCard(name + "\n\nis no picture");
+      if (shown == Glass::Shown::TooLarge) glass.ShowCard(name + "\n\nis too large");
     }
   }
   std::vector<std::uint8_t> png = glass.Png();
   return !png.empty() && WriteWhole(kScreenFile, png);
 }
 
-bool PanelFolder::WriteWhole(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  fs::path target = folder_ / name;
-  fs::path temporary = folder_ / ("." + name + kTemporarySuffix);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      writeError_ = std::strerror(errno);
-      return false;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      writeError_ = "the write ends early";
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return false;
-    }
+fs::path PanelFolder::TemporaryFor(const std::string& name) const {
+  return folder_ / ("." + name + kTemporarySuffix);
+}
+
+bool PanelFolder::WriteTemporary(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  fs::path temporary = TemporaryFor(name);
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    writeError_ = std::strerror(errno);
+    return false;
   }
-  if (os::RenameReplacing(temporary, target)) return true;
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (out) return true;
+  writeError_ = "the write ends early";
+  std::error_code ignored;
+  fs::remove(temporary, ignored);
+  return false;
+}
+
+bool PanelFolder::ProveWritable() {
+  if (!WriteTemporary(kStateFile, {})) return false;
+  std::error_code ignored;
+  fs::remove(TemporaryFor(kStateFile), ignored);
+  return true;
+}
+
+bool PanelFolder::WriteWhole(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  if (!WriteTemporary(name, bytes)) return false;
+  fs::path temporary = TemporaryFor(name);
+  if (os::RenameReplacing(temporary, folder_ / name)) return true;
   writeError_ = "cannot replace " + name;
   std::error_code ignored;
   fs::remove(temporary, ignored);

@@ -32,7 +32,12 @@ class PanelFolder final : public PanelStore {
   bool LoadState(PanelDevice& panel);
   bool SaveState(const PanelDevice& panel);
   bool WriteScreen(const PanelDevice& panel);
+  // Every file is written whole: to its temporary file in the folder, then renamed over the old.
+  std::filesystem::path TemporaryFor(const std::string& name) const;
+  bool WriteTemporary(const std::string& name, const std::vector<std::uint8_t>& bytes);
   bool WriteWhole(const std::string& name, const std::vector<std::uint8_t>& bytes);
+  // Writes a temporary file and removes it, leaving the folder as it was.
+  bool ProveWritable();
 
   std::filesystem::path folder_;
   os::FileLock lock_;

@@ -53,6 +53,8 @@ constexpr int kLineHeight = 12;
 constexpr int kVertexBytes = 16;
 constexpr int kQuadBytes = 4 * kVertexBytes;
 constexpr int kBytesPerCharacter = 270;
+// The largest side of a picture that the glass decodes; it crops anything above its own size.
+constexpr int kLargestPictureSide = 4096;
 
 struct Vertex {
   float x, y, z;
@@ -80,11 +82,16 @@ void Glass::Fill(int x0, int y0, int x1, int y1, const std::uint8_t* rgb) {
     for (int x = x0; x < x1; ++x) std::copy_n(rgb, 3, &rgb_[PixelAt(x, y, kGlassWidth, 3)]);
 }
 
-bool Glass::ShowPicture(std::span<const std::uint8_t> file, std::uint32_t direction) {
+Glass::Shown Glass::ShowPicture(std::span<const std::uint8_t> file, std::uint32_t direction) {
   int width, height, channels;
+  // A small file may declare a huge picture: its size decides before any pixel is decoded.
+  if (!stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &width, &height,
+                             &channels))
+    return Shown::NoPicture;
+  if (width > kLargestPictureSide || height > kLargestPictureSide) return Shown::TooLarge;
   stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width,
                                           &height, &channels, 4);
-  if (!pixels) return false;
+  if (!pixels) return Shown::NoPicture;
   std::fill(rgb_.begin(), rgb_.end(), std::uint8_t{0});
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -107,7 +114,7 @@ bool Glass::ShowPicture(std::span<const std::uint8_t> file, std::uint32_t direct
     }
   }
   stbi_image_free(pixels);
-  return true;
+  return Shown::Picture;
 }
 
 void Glass::ShowCard(std::string_view text) {

@@ -17,10 +17,11 @@ class Glass {
  public:
   Glass();
 
+  enum class Shown { Picture, NoPicture, TooLarge };
   // Draws a picture file turned clockwise by the screen direction, from the glass's top-left
-  // corner, cropped to the glass, over black. False, and the glass untouched, when the bytes are
-  // no picture.
-  bool ShowPicture(std::span<const std::uint8_t> file, std::uint32_t direction);
+  // corner, cropped to the glass, over black. The glass stays untouched when the bytes are no
+  // picture, or one far larger than the glass that is not decoded at all.
+  Shown ShowPicture(std::span<const std::uint8_t> file, std::uint32_t direction);
   // A card in place of a picture: lines of text, centred.
   void ShowCard(std::string_view text);
 

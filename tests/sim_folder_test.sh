@@ -18,9 +18,18 @@ run() { KLAV_SIM_DIR=$(win "$1") $runner "$host" "${@:2}"; }
 echo "not a folder" > "$work/a-file"
 readonly_dir="$work/read-only"
 mkdir "$readonly_dir" && chmod 555 "$readonly_dir"
+bad_folders=("$work/a-file" "$work/a-file/below")
 # Permissions do not stop root; a folder of the kernel's does.
-if touch "$readonly_dir/probe" 2>/dev/null; then rm -f "$readonly_dir/probe"; readonly_dir=/sys; fi
-for bad in "$work/a-file" "$work/a-file/below" "$readonly_dir"; do
+if touch "$readonly_dir/probe" 2>/dev/null; then
+  rm -f "$readonly_dir/probe"
+  bad_folders+=(/sys)
+else
+  # One that already holds a panel's lock and state, too.
+  readonly_kept="$work/read-only-kept"
+  run "$readonly_kept" init && chmod 555 "$readonly_kept"
+  bad_folders+=("$readonly_dir" "$readonly_kept")
+fi
+for bad in "${bad_folders[@]}"; do
   err=$(run "$bad" init 2>&1 >/dev/null); status=$?
   check "no panel on $bad" '[ $status -eq 1 ]'
   check "the reason is printed once for $bad: $err" \
@@ -40,13 +49,14 @@ check "the first process ran" '[ $? -eq 0 ]'
 check "both changes are kept: $(tr '\n' ' ' <"$folder/panel-state.txt")" \
   'grep -qx "direction 90" "$folder/panel-state.txt" && grep -qx "sync-mode 5" "$folder/panel-state.txt"'
 
-# Twelve processes at once, each storing its own file and the shared picture: all stored, whole.
+# Twelve processes at once, each storing its own file, the shared picture and a file named like
+# the lock, which the panel keeps in memory only: all stored, whole, the lock unbroken.
 count=12
 for i in $(seq 1 $count); do head -c $((200000 + i)) /dev/urandom > "$work/source-$i"; done
 pids=()
 for i in $(seq 1 $count); do
   run "$folder" init store "part-$i" "$(win "$work/source-$i")" \
-    store M7-S0-O-R0.png "$(win "$work/source-$i")" &
+    store panel.lock "$(win "$work/source-$i")" store M7-S0-O-R0.png "$(win "$work/source-$i")" &
   pids+=($!)
 done
 ok=0
@@ -59,8 +69,20 @@ shared=0
 for i in $(seq 1 $count); do cmp -s "$work/source-$i" "$folder/M7-S0-O-R0.png" && shared=1; done
 check "the shared picture is one of them, whole" '[ $shared -eq 1 ]'
 check "the panel counted every store: $(grep stored-files "$folder/panel-state.txt")" \
-  'grep -qx "stored-files $((2 * count))" "$folder/panel-state.txt"'
+  'grep -qx "stored-files $((3 * count))" "$folder/panel-state.txt"'
 check "no temporary file is left" '[ -z "$(find "$folder" -name "*.part")" ]'
+check "the lock file is the panel's" '[ ! -s "$folder/panel.lock" ]'
+
+# Loading the library leaves a state and a screen already there as they are, and draws a missing
+# screen.
+cp "$folder/panel-state.txt" "$work/state-before"
+echo "a screen kept" > "$folder/screen.png"
+run "$folder" init
+check "a load rewrites no state" 'cmp -s "$work/state-before" "$folder/panel-state.txt"'
+check "a load rewrites no screen" '[ "$(cat "$folder/screen.png")" = "a screen kept" ]'
+rm "$folder/screen.png"
+run "$folder" init
+check "a load draws a missing screen" '[ "$(head -c 4 "$folder/screen.png" | tail -c 3)" = PNG ]'
 
 if [ "$failures" -eq 0 ]; then echo "simulated panel folder: every check passed"; fi
 exit $((failures > 0))

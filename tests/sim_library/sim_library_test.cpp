@@ -1,6 +1,7 @@
 // The simulated library as a host developer loads it, with a folder: what lands there, what
-// screen.png shows, and a folder that fails a write fails the call that caused it.
+// screen.png shows, and which failed writes fail the call that caused them.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,20 @@ Bytes HalfRedPng(int width, int height) {
   return png;
 }
 
+// A PNG whose header declares a picture of that size around the pixels of a tiny one.
+Bytes PngDeclaring(std::uint32_t width, std::uint32_t height) {
+  constexpr std::size_t kHeaderType = 12, kHeaderData = 16, kHeaderCrc = 29;
+  Bytes png = HalfRedPng(2, 2);
+  auto put32 = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+  };
+  put32(kHeaderData, width);
+  put32(kHeaderData + 4, height);
+  put32(kHeaderCrc,
+        static_cast<std::uint32_t>(crc32(0, png.data() + kHeaderType, kHeaderCrc - kHeaderType)));
+  return png;
+}
+
 // A card: text in one colour on another, nothing of a picture.
 bool IsCard(const Picture& screen) {
   std::set<Rgb> colours(screen.pixels.begin(), screen.pixels.end());
@@ -115,6 +131,18 @@ class SimFolder : public ::testing::Test {
   }
   void TearDown() override { CloseDevice_K915(); }
 
+  static std::string State() {
+    Bytes text = ReadFile(Folder() / "panel-state.txt");
+    return std::string(text.begin(), text.end());
+  }
+  // Whether panel-state.txt gives the key this value.
+  static bool StateHas(const std::string& key, const std::string& value) {
+    std::istringstream in(State());
+    for (std::string k, v; in >> k >> v;)
+      if (k == key && v == value) return true;
+    return false;
+  }
+
   std::vector<std::string> StoredNames() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(Folder())) {
@@ -131,7 +159,10 @@ TEST_F(SimFolder, StoresOnlyPlainFileNames) {
   fs::path source = Folder().parent_path() / "source.bin";
   std::ofstream(source, std::ios::binary) << "picture bytes";
 
-  const char* refused[] = {"../escaped.png", "sub/escaped.png", "sub\\escaped.png", "..", ".", ""};
+  const char* refused[] = {"../escaped.png", "sub/escaped.png", "sub\\escaped.png", "..", ".", "",
+                           // The panel's own files, as the folder's system may reach them.
+                           "panel.lock", "PANEL.LOCK", "panel.lock. ", "panel-state.txt",
+                           "screen.png", ".screen-frame.png", ".plain.png.part"};
   // The panel takes every one of these; the folder only the plain name.
   for (const char* name : refused) EXPECT_EQ(UpdateFile(source.string(), name), 1) << name;
   EXPECT_EQ(UpdateFile(source.string(), "plain.png"), 1);
@@ -141,6 +172,26 @@ TEST_F(SimFolder, StoresOnlyPlainFileNames) {
   EXPECT_EQ(StoredNames(), std::vector<std::string>{"plain.png"});
   Bytes stored = ReadFile(Folder() / "plain.png");
   EXPECT_EQ(std::string(stored.begin(), stored.end()), "picture bytes");
+  EXPECT_TRUE(ReadFile(Folder() / "panel.lock").empty());
+  EXPECT_TRUE(StateHas("stored-files", std::to_string(std::size(refused) + 1))) << State();
+  EXPECT_EQ(Screen().width, kGlassWidth);
+}
+
+// A state file edited by hand names the file that each direction plays: only one in the folder.
+TEST_F(SimFolder, StatePlaysOnlyFilesInTheFolder) {
+  Bytes red = HalfRedPng(kGlassWidth, kGlassHeight);
+  std::ofstream(Folder().parent_path() / "escaped.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(red.data()), static_cast<std::streamsize>(red.size()));
+  std::ofstream(Folder() / "panel-state.txt")
+      << "display-mode dynamic\nplays-upright ../escaped.png\nplays-sideways panel-state.txt\n";
+  for (int direction : {0, 90}) {
+    ASSERT_EQ(SetLcmDir(direction), 1);
+    Picture screen = Screen();
+    EXPECT_TRUE(IsCard(screen)) << direction;
+    EXPECT_EQ(std::count(screen.pixels.begin(), screen.pixels.end(), kRed), 0) << direction;
+  }
+  EXPECT_TRUE(StateHas("plays-upright", "M7-S0-O-R0.png")) << State();
+  EXPECT_TRUE(StateHas("plays-sideways", "M7-S0-O-R1.png")) << State();
 }
 
 TEST_F(SimFolder, ScreenShowsThePictureTurnedByTheDirection) {
@@ -180,10 +231,15 @@ TEST_F(SimFolder, PictureModeAndUnplayableFilesShowCards) {
   const Bytes text = {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};
   ASSERT_EQ(UploadImage_Dynamic(text.data(), static_cast<std::uint32_t>(text.size()), 0), 1);
   Picture noPicture = Screen();
+  // A tiny file that declares a picture far larger than the glass is not decoded.
+  const Bytes huge = PngDeclaring(10000, 10000);
+  ASSERT_EQ(UploadImage_Dynamic(huge.data(), static_cast<std::uint32_t>(huge.size()), 0), 1);
+  Picture tooLarge = Screen();
   ASSERT_EQ(UploadVideo_Dynamic(text.data(), static_cast<std::uint32_t>(text.size()), 0), 1);
   Picture video = Screen();
-  for (const Picture* card : {&noPicture, &video}) EXPECT_TRUE(IsCard(*card));
+  for (const Picture* card : {&noPicture, &tooLarge, &video}) EXPECT_TRUE(IsCard(*card));
   EXPECT_NE(noPicture, video);
+  EXPECT_NE(noPicture, tooLarge);
   EXPECT_NE(noPicture, nothingStored);
   EXPECT_NE(video, position5);
 }
@@ -224,7 +280,7 @@ TEST_F(SimFolder, ScreenShowsAVideosFirstFrame) {
 }
 #endif
 
-TEST_F(SimFolder, AWriteThatFailsFailsTheCall) {
+TEST_F(SimFolder, AStoreThatFailsFailsTheCallAScreenIsWrittenLater) {
   fs::path source = Folder().parent_path() / "source.bin";
   std::ofstream(source, std::ios::binary) << "picture bytes";
 
@@ -236,12 +292,16 @@ TEST_F(SimFolder, AWriteThatFailsFailsTheCall) {
   Bytes stored = ReadFile(Folder() / "blocked.png");
   EXPECT_EQ(std::string(stored.begin(), stored.end()), "picture bytes");
 
-  // A screen that cannot be written fails the command that changed it.
+  // A screen that cannot be written (a viewer holds it) does not undo the command that changed
+  // it; the next command writes it, even one that changes nothing.
   fs::remove(Folder() / "screen.png");
   fs::create_directory(Folder() / "screen.png");
-  EXPECT_EQ(SetLcmDir(90), 0);
-  fs::remove(Folder() / "screen.png");
   EXPECT_EQ(SetLcmDir(90), 1);
+  EXPECT_TRUE(StateHas("direction", "90")) << State();
+  fs::remove(Folder() / "screen.png");
+  std::uint32_t words[5];
+  EXPECT_EQ(GetDeviceInfo(&words[0], &words[1], &words[2], &words[3], &words[4]), 1);
+  EXPECT_EQ(words[2], 90u);
   EXPECT_EQ(Screen().width, kGlassWidth);
   EXPECT_TRUE(StoredNames() == std::vector<std::string>{"blocked.png"});
 }
