@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "exports/klav.h"
+#include "panel/direction.h"
 #include "panel/display_commands.h"
 #include "panel/panel_open.h"
 #include "panel/panel_state.h"
@@ -47,16 +48,14 @@ bool PanelAnswers() {
   return CheckHandle() == 1;
 }
 
-// Width and height swap for the sideways directions; other values leave them as they are.
+// Width and height swap for the sideways directions; a value the panel does not take leaves
+// them as they are.
 template <typename Limit>
 void FollowDirection(Limit& limit, std::uint32_t direction) {
-  if (direction == 0 || direction == 180) {
-    limit.width = kScreenWidth;
-    limit.height = kScreenHeight;
-  } else if (direction == 90 || direction == 270) {
-    limit.width = kScreenHeight;
-    limit.height = kScreenWidth;
-  }
+  if (!panel::IsPanelDirection(static_cast<std::int32_t>(direction))) return;
+  bool sideways = panel::IsSideways(direction);
+  limit.width = sideways ? kScreenHeight : kScreenWidth;
+  limit.height = sideways ? kScreenWidth : kScreenHeight;
 }
 
 // The checks of both limit queries: the object's field follows the direction just read and is

@@ -49,11 +49,16 @@ class Class_KLAVDevice_K915 final : public Class_KLAVDevice_Interface {
   ErrorCode SetDirection(std::int32_t angle) override;
 
  private:
+  // The largest files the panel stores, in bytes.
+  static constexpr std::int32_t kMaxPictureFile = 0x300000;
+  static constexpr std::int32_t kMaxVideoFile = 0x100000;
+
   static constexpr PanelDeviceInfo kInitialIdentity{0, 0, 0, {}, {'V', 'Y', 'R'}};
-  static constexpr ImageLimit kInitialImageLimit{panel::kScreenWidth, panel::kScreenHeight,
-                                                 0x300000, 32};
+  static constexpr ImageLimit kInitialImageLimit{
+      panel::kScreenWidth, panel::kScreenHeight, kMaxPictureFile,
+      static_cast<std::int32_t>(panel::kMaxDeviceFileName)};
   static constexpr VideoLimit kInitialVideoLimit{panel::kScreenWidth, panel::kScreenHeight,
-                                                 0x100000};
+                                                 kMaxVideoFile};
 };
 
 // The library's one panel device object, constant-initialised at load.

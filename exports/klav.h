@@ -1,5 +1,6 @@
-/* klav: the public interface of klav.dll (and of klav_sim.dll / libklav_sim.so, the same
- * exports over a simulated panel).
+/* klav: the public interface of klav.dll and of libklav.so (the same exports on Linux, over
+ * the kernel's hidraw nodes), and of klav_sim.dll / libklav_sim.so (the same exports over a
+ * simulated panel).
  *
  * The panel: a 240x320 LCD of USB HID class, built into several models of one product family.
  * The library finds and identifies it, switches it between its built-in picture mode and
@@ -29,7 +30,9 @@
  * Threads: the one open panel, its registry and the two 64-byte report buffers are process-wide
  * state without a lock. Run one panel operation (panel commands, uploads, KLAV_*) at a time. The
  * generic HID exports keep no state and may run on any thread, but at most one overlapped read
- * and one overlapped write may run at a time in the process.
+ * and one overlapped write may run at a time in the process. Closing a handle (CloseDevice,
+ * CloseDevice_K915, KLAV_CloseDevice) while another thread still uses it is the host's error, as
+ * it is on Windows: that thread's call may fail or act on whatever the handle names next.
  *
  * Timing: a panel command that the platform refuses is retried up to 10 times, 1 ms apart, so a
  * panel that stopped answering costs about 10 ms per frame. A transfer pauses 1 ms after its
@@ -38,8 +41,9 @@
  * 230 KiB picture takes nearly 4 s.
  *
  * Valid C11 and C++, 32- and 64-bit. The four exports that take a std::string need a C++ host
- * built with the library's toolchain (mingw-w64 g++, posix threads) and are declared for C++
- * only; every other export serves any language that can call a C function.
+ * built with the library's toolchain (mingw-w64 g++ with posix threads for the DLLs, the native
+ * g++ for libklav.so and libklav_sim.so) and are declared for C++ only; every other export
+ * serves any language that can call a C function.
  */
 #ifndef KLAV_H
 #define KLAV_H
@@ -252,8 +256,9 @@ int KLAV_CALL InitDevice_K915(void);
 
 /* Command 0x14: the panel's five device-information words, each output required:
  * the information word, word 1, the direction in degrees, word 3, the sync mode.
- * 1 on a valid reply; 0 otherwise, with all five outputs 0 (0 at once, nothing written or sent,
- * when one of them is null). */
+ * 1 when the command was sent and a valid reply fetched. A valid reply fills the five outputs
+ * even when sending the command failed, and the answer is then 0; without a valid reply all five
+ * are 0 and the answer 0. 0 at once, nothing written or sent, when one of them is null. */
 int KLAV_CALL GetDeviceInfo(uint32_t* infoWord, uint32_t* word1, uint32_t* direction,
                             uint32_t* word3, uint32_t* syncMode);
 
@@ -262,9 +267,11 @@ int KLAV_CALL GetDeviceInfo(uint32_t* infoWord, uint32_t* word1, uint32_t* direc
 int KLAV_CALL CheckHandle(void);
 
 /* Cancels, flushes and closes the panel's handle. Sends nothing: the panel stays in the mode it
- * is in. 1 when all three succeeded; 0 when no panel was open or a step failed. The handle is
- * not used again once CloseHandle itself succeeded; a handle that did not close stays open
- * and a later CloseDevice_K915 tries again. */
+ * is in. 1 when all three succeeded; 0 when no panel was open or a step failed. Once CloseHandle
+ * itself succeeded the handle is dropped and never used again, even when a step before it
+ * failed. A handle whose CloseHandle failed stays the open panel: the panel commands still use
+ * it, a later CloseDevice_K915 runs all three steps on it again, and InitDevice_K915 runs them
+ * once more, then drops the handle whatever they answered and searches anew. */
 int KLAV_CALL CloseDevice_K915(void);
 
 /* Command 0x52: asks the panel about display mode `mode` (7: dynamic). first, second, third:
@@ -403,9 +410,9 @@ int KLAV_CALL IsVRFound(void);
 
 /* ==== C++ hosts built with the library's toolchain only ====
  * These take the C++ standard string by value, so host and library must share its layout
- * (mingw-w64 g++ with posix threads, or the native g++ for libklav_sim.so). A path is narrow
- * text in the host's ANSI code page, opened as raw bytes and read whole; files of 4 GiB or
- * more are refused. */
+ * (mingw-w64 g++ with posix threads, or the native g++ for libklav.so and libklav_sim.so). A
+ * path is narrow text (on Windows in the host's ANSI code page; on Linux the bytes of the file
+ * name), opened as raw bytes and read whole; files of 4 GiB or more are refused. */
 extern "C" {
 /* Reads the whole file into a new buffer that the caller owns and frees with delete[]; *size
  * receives its length. Null when the file cannot be opened or read whole, is 4 GiB or more, or

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "hid/platform.h"
+
 namespace hidraw {
 
 namespace {
@@ -17,7 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kNodePrefix = "hidraw";
 constexpr std::string_view kPathPrefix = "\\\\?\\hid#";
-constexpr char kClassSuffix[] = "#{4d1e55b2-f16f-11cf-88cb-001111000030}";
 // The instance part is the third field of the path, behind the second number sign.
 constexpr int kInstanceField = 2;
 
@@ -139,7 +140,8 @@ std::optional<std::u16string> DevicePathOf(const std::string& node) {
     std::snprintf(interface, sizeof interface, "&mi_%02x", device->interfaceNumber & 0xFF);
     path += interface;
   }
-  path += "#" + node + kClassSuffix;
+  path += "#" + node + "#";
+  path += platform::kHidClassText.View();
   return Utf16(path);
 }
 

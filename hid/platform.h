@@ -1,12 +1,15 @@
 // The seam between the library and the operating system.
 //
 // Every platform operation the library uses, under its Win32 name and with Win32-shaped
-// parameters. Exactly one implementation is linked into each binary: platform_win32.cpp on
-// Windows, the simulated bus of sim/ everywhere else. The types mirror the Win32 layouts on
-// the 32-bit and the 64-bit target, so the Windows layer forwards pointers unchanged.
+// parameters. Exactly one implementation is linked into each binary: platform_win32.cpp into
+// klav.dll, platform_linux.cpp (over hidraw) into libklav.so, the simulated bus of sim/ into the
+// simulated libraries, the tests and the tools. The types mirror the Win32 layouts on the 32-bit
+// and the 64-bit target, so the Windows layer forwards pointers unchanged.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -75,11 +78,52 @@ inline constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 0x102;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
+inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_GEN_FAILURE = 31;
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 inline constexpr DWORD ERROR_IO_PENDING = 997;
 inline constexpr DWORD ERROR_OPERATION_ABORTED = 995;
+inline constexpr DWORD ERROR_IO_INCOMPLETE = 996;
+inline constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
+inline constexpr DWORD ERROR_INVALID_USER_BUFFER = 1784;
+
+// The interface class of HID devices, which HidD_GetHidGuid answers.
+inline constexpr GUID GUID_DEVINTERFACE_HID = {
+    0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+
+// A GUID as the last part of a device path spells it: lower-case hexadecimal in braces.
+struct GuidText {
+  char chars[39];  // 38 characters and the terminator
+  constexpr std::string_view View() const { return {chars, sizeof chars - 1}; }
+};
+constexpr GuidText TextOf(const GUID& guid) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  GuidText text{};
+  std::size_t at = 0;
+  auto put = [&](std::uint32_t value, int digits) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+      text.chars[at++] = kDigits[(value >> shift) & 0xF];
+  };
+  text.chars[at++] = '{';
+  put(guid.Data1, 8);
+  text.chars[at++] = '-';
+  put(guid.Data2, 4);
+  text.chars[at++] = '-';
+  put(guid.Data3, 4);
+  text.chars[at++] = '-';
+  for (int i = 0; i < 8; ++i) {
+    if (i == 2) text.chars[at++] = '-';
+    put(guid.Data4[i], 2);
+  }
+  text.chars[at++] = '}';
+  return text;
+}
+inline constexpr GuidText kHidClassText = TextOf(GUID_DEVINTERFACE_HID);
 
 // SetupAPI
 HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR* enumerator, void* hwndParent,

@@ -27,16 +27,6 @@ namespace platform {
 
 namespace {
 
-constexpr GUID kHidGuid = {
-    0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
-constexpr DWORD kErrorFileNotFound = 2;
-constexpr DWORD kErrorAccessDenied = 5;
-constexpr DWORD kErrorNotEnoughMemory = 8;
-constexpr DWORD kErrorGenFailure = 31;
-constexpr DWORD kErrorInvalidParameter = 87;
-constexpr DWORD kErrorIoIncomplete = 996;
-constexpr DWORD kErrorDeviceNotConnected = 1167;
-constexpr DWORD kErrorInvalidUserBuffer = 1784;
 constexpr DWORD kOpenAlways = 4;
 constexpr DWORD kInfinite = 0xFFFFFFFF;
 constexpr DWORD kInterfaceActive = 1;
@@ -48,6 +38,8 @@ constexpr ULONG kMaxIoctlLength = (1u << _IOC_SIZEBITS) - 1;
 // The flush reads at most this many queued reports: a device that never stops sending cannot
 // hold it. The node's own queue is far shorter.
 constexpr int kMaxFlushedReports = 1024;
+// Each read takes one whole report off the queue, however much of it fits.
+constexpr std::size_t kFlushReadSize = 256;
 constexpr std::size_t kMaxRawName = 256;
 
 thread_local DWORD lastError = 0;
@@ -110,21 +102,21 @@ HANDLE Insert(Object object) {
 DWORD ErrorOf(int error) {
   switch (error) {
     case ENOENT:
-      return kErrorFileNotFound;
+      return ERROR_FILE_NOT_FOUND;
     case EACCES:
     case EPERM:
-      return kErrorAccessDenied;
+      return ERROR_ACCESS_DENIED;
     case EBADF:
       return ERROR_INVALID_HANDLE;
     case ENOMEM:
-      return kErrorNotEnoughMemory;
+      return ERROR_NOT_ENOUGH_MEMORY;
     case EINVAL:
-      return kErrorInvalidParameter;
+      return ERROR_INVALID_PARAMETER;
     case ENODEV:
     case ENXIO:
-      return kErrorDeviceNotConnected;
+      return ERROR_DEVICE_NOT_CONNECTED;
     default:
-      return kErrorGenFailure;
+      return ERROR_GEN_FAILURE;
   }
 }
 
@@ -145,12 +137,13 @@ std::int64_t NowNs() {
 struct FileView {
   int fd = -1;
   USHORT version = 0;
+  DWORD access = 0;
 };
 FileView View(HANDLE handle) {
   std::lock_guard lock(Objects().mutex);
   FileObject* file = Find<FileObject>(handle);
   if (!file) return Fail(ERROR_INVALID_HANDLE, FileView{});
-  return {file->fd, file->version};
+  return {file->fd, file->version, file->access};
 }
 
 // Ends a transfer: its outcome into the record, its event signalled.
@@ -192,8 +185,8 @@ BOOL ReadOrWrite(HANDLE handle, void* buffer, DWORD length, DWORD* transferred,
   std::unique_lock lock(Objects().mutex);
   FileObject* file = Find<FileObject>(handle);
   if (!file) return Fail(ERROR_INVALID_HANDLE);
-  if (!(file->access & (write ? GENERIC_WRITE : GENERIC_READ))) return Fail(kErrorAccessDenied);
-  if (!buffer || (file->overlapped && !overlapped)) return Fail(kErrorInvalidParameter);
+  if (!(file->access & (write ? GENERIC_WRITE : GENERIC_READ))) return Fail(ERROR_ACCESS_DENIED);
+  if (!buffer || (file->overlapped && !overlapped)) return Fail(ERROR_INVALID_PARAMETER);
   if (file->overlapped) {
     overlapped->Internal = kStatusPending;
     overlapped->InternalHigh = 0;
@@ -226,12 +219,15 @@ BOOL ReadOrWrite(HANDLE handle, void* buffer, DWORD length, DWORD* transferred,
   return 1;
 }
 
+// The node's ioctls do not look at how it was opened; the handle's access decides, as on
+// Windows: input reports need read access, output reports write access, features neither.
 template <typename Request>
-BOOLEAN ReportIoctl(HANDLE device, void* report, ULONG length, Request request) {
+BOOLEAN ReportIoctl(HANDLE device, void* report, ULONG length, DWORD needAccess, Request request) {
   FileView file = View(device);
   if (file.fd < 0) return 0;
+  if ((file.access & needAccess) != needAccess) return Fail<BOOLEAN>(ERROR_ACCESS_DENIED);
   if (!report || length == 0 || length > kMaxIoctlLength)
-    return Fail<BOOLEAN>(kErrorInvalidParameter);
+    return Fail<BOOLEAN>(ERROR_INVALID_PARAMETER);
   if (ioctl(file.fd, request(length), report) < 0) return Fail<BOOLEAN>(ErrorOf(errno));
   return 1;
 }
@@ -254,34 +250,34 @@ BOOLEAN ReadString(HANDLE device, void* buffer, ULONG length,
     char name[kMaxRawName] = {};
     if (ioctl(fd, HIDIOCGRAWNAME(sizeof name - 1), name) > 0) value = name;
   }
-  if (value.empty()) return Fail<BOOLEAN>(kErrorGenFailure);
+  if (value.empty()) return Fail<BOOLEAN>(ERROR_GEN_FAILURE);
   std::u16string text = hidraw::Utf16(value);
   std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
-  if (!buffer || length < bytes) return Fail<BOOLEAN>(kErrorInvalidUserBuffer);
+  if (!buffer || length < bytes) return Fail<BOOLEAN>(ERROR_INVALID_USER_BUFFER);
   std::memcpy(buffer, text.c_str(), bytes);
   return 1;
 } catch (const std::exception&) {
-  return Fail<BOOLEAN>(kErrorNotEnoughMemory);
+  return Fail<BOOLEAN>(ERROR_NOT_ENOUGH_MEMORY);
 }
 
 }  // namespace
 
 void HidD_GetHidGuid(GUID* hidGuid) {
-  *hidGuid = kHidGuid;
+  *hidGuid = GUID_DEVINTERFACE_HID;
 }
 
 HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR* enumerator, void*,
                               DWORD flags) try {
-  if (!classGuid || std::memcmp(classGuid, &kHidGuid, sizeof(GUID)) != 0 || enumerator ||
-      !(flags & DIGCF_DEVICEINTERFACE))
-    return Fail(kErrorInvalidParameter, INVALID_HANDLE_VALUE);
+  if (!classGuid || std::memcmp(classGuid, &GUID_DEVINTERFACE_HID, sizeof(GUID)) != 0 ||
+      enumerator || !(flags & DIGCF_DEVICEINTERFACE))
+    return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   ListObject list;
   for (const std::string& node : hidraw::ListNodes())
     if (auto path = hidraw::DevicePathOf(node)) list.paths.push_back(std::move(*path));
   std::lock_guard lock(Objects().mutex);
   return Insert(std::move(list));
 } catch (const std::exception&) {
-  return Fail(kErrorNotEnoughMemory, INVALID_HANDLE_VALUE);
+  return Fail(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
 }
 
 BOOL SetupDiEnumDeviceInterfaces(HDEVINFO list, void* deviceInfoData, const GUID* classGuid,
@@ -289,9 +285,9 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO list, void* deviceInfoData, const GUID
   std::lock_guard lock(Objects().mutex);
   ListObject* members = Find<ListObject>(list);
   if (!members) return Fail(ERROR_INVALID_HANDLE);
-  if (deviceInfoData || !classGuid || !interfaceData) return Fail(kErrorInvalidParameter);
+  if (deviceInfoData || !classGuid || !interfaceData) return Fail(ERROR_INVALID_PARAMETER);
   if (interfaceData->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA))
-    return Fail(kErrorInvalidUserBuffer);
+    return Fail(ERROR_INVALID_USER_BUFFER);
   if (memberIndex >= members->paths.size()) return Fail(ERROR_NO_MORE_ITEMS);
   interfaceData->InterfaceClassGuid = *classGuid;
   interfaceData->Flags = kInterfaceActive;
@@ -306,13 +302,13 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO list, SP_DEVICE_INTERFACE_DATA* i
   ListObject* members = Find<ListObject>(list);
   if (!members) return Fail(ERROR_INVALID_HANDLE);
   if (!interfaceData || deviceInfoData || interfaceData->Reserved >= members->paths.size())
-    return Fail(kErrorInvalidParameter);
+    return Fail(ERROR_INVALID_PARAMETER);
   const std::u16string& path = members->paths[interfaceData->Reserved];
   constexpr std::size_t kPathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath);
   auto required = static_cast<DWORD>(kPathOffset + (path.size() + 1) * sizeof(WCHAR));
   if (requiredSize) *requiredSize = required;
-  if (!detail) return Fail(detailSize == 0 ? ERROR_INSUFFICIENT_BUFFER : kErrorInvalidUserBuffer);
-  if (detail->cbSize != kDetailDataSize) return Fail(kErrorInvalidUserBuffer);
+  if (!detail) return Fail(detailSize == 0 ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_USER_BUFFER);
+  if (detail->cbSize != kDetailDataSize) return Fail(ERROR_INVALID_USER_BUFFER);
   if (detailSize < required) return Fail(ERROR_INSUFFICIENT_BUFFER);
   std::memcpy(detail->DevicePath, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
   return 1;
@@ -329,7 +325,7 @@ BOOLEAN HidD_GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes) {
   FileView file = View(device);
   if (file.fd < 0) return 0;
   if (!attributes || attributes->Size != sizeof(HIDD_ATTRIBUTES))
-    return Fail<BOOLEAN>(kErrorInvalidParameter);
+    return Fail<BOOLEAN>(ERROR_INVALID_PARAMETER);
   hidraw_devinfo info{};
   if (ioctl(file.fd, HIDIOCGRAWINFO, &info) < 0) return Fail<BOOLEAN>(ErrorOf(errno));
   attributes->VendorID = static_cast<USHORT>(info.vendor);
@@ -339,19 +335,20 @@ BOOLEAN HidD_GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes) {
 }
 
 BOOLEAN HidD_SetOutputReport(HANDLE device, void* report, ULONG length) {
-  return ReportIoctl(device, report, length, [](ULONG n) { return HIDIOCSOUTPUT(n); });
+  return ReportIoctl(device, report, length, GENERIC_WRITE,
+                     [](ULONG n) { return HIDIOCSOUTPUT(n); });
 }
 
 BOOLEAN HidD_GetInputReport(HANDLE device, void* report, ULONG length) {
-  return ReportIoctl(device, report, length, [](ULONG n) { return HIDIOCGINPUT(n); });
+  return ReportIoctl(device, report, length, GENERIC_READ, [](ULONG n) { return HIDIOCGINPUT(n); });
 }
 
 BOOLEAN HidD_GetFeature(HANDLE device, void* report, ULONG length) {
-  return ReportIoctl(device, report, length, [](ULONG n) { return HIDIOCGFEATURE(n); });
+  return ReportIoctl(device, report, length, 0, [](ULONG n) { return HIDIOCGFEATURE(n); });
 }
 
 BOOLEAN HidD_SetFeature(HANDLE device, void* report, ULONG length) {
-  return ReportIoctl(device, report, length, [](ULONG n) { return HIDIOCSFEATURE(n); });
+  return ReportIoctl(device, report, length, 0, [](ULONG n) { return HIDIOCSFEATURE(n); });
 }
 
 BOOLEAN HidD_FlushQueue(HANDLE device) {
@@ -361,8 +358,8 @@ BOOLEAN HidD_FlushQueue(HANDLE device) {
     pollfd ready{file.fd, POLLIN, 0};
     if (poll(&ready, 1, 0) <= 0) break;
     if (ready.revents & (POLLERR | POLLHUP | POLLNVAL))
-      return Fail<BOOLEAN>(kErrorDeviceNotConnected);
-    std::uint8_t discarded[kMaxRawName];
+      return Fail<BOOLEAN>(ERROR_DEVICE_NOT_CONNECTED);
+    std::uint8_t discarded[kFlushReadSize];
     if (read(file.fd, discarded, sizeof discarded) <= 0) break;
   }
   return 1;
@@ -382,12 +379,12 @@ BOOLEAN HidD_GetSerialNumberString(HANDLE device, void* buffer, ULONG length) {
 
 HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD, void*, DWORD creation,
                    DWORD flagsAndAttributes, HANDLE) try {
-  if (!path) return Fail(kErrorInvalidParameter, INVALID_HANDLE_VALUE);
+  if (!path) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   // Only a node named by its own path opens: no other file is reachable through a path.
   std::string node = hidraw::NodeOfPath(path);
-  if (node.empty()) return Fail(kErrorFileNotFound, INVALID_HANDLE_VALUE);
+  if (node.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
   if (creation != OPEN_EXISTING && creation != kOpenAlways)
-    return Fail(kErrorInvalidParameter, INVALID_HANDLE_VALUE);
+    return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
   bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
   bool overlapped = flagsAndAttributes & FILE_FLAG_OVERLAPPED;
   int mode = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
@@ -403,7 +400,7 @@ HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD, void*, DWORD creation
     throw;
   }
 } catch (const std::exception&) {
-  return Fail(kErrorNotEnoughMemory, INVALID_HANDLE_VALUE);
+  return Fail(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred, OVERLAPPED* overlapped) {
@@ -420,12 +417,12 @@ BOOL GetOverlappedResult(HANDLE file, OVERLAPPED* overlapped, DWORD* transferred
   for (;;) {
     FileObject* f = Find<FileObject>(file);
     if (!f) return Fail(ERROR_INVALID_HANDLE);
-    if (!overlapped) return Fail(kErrorInvalidParameter);
+    if (!overlapped) return Fail(ERROR_INVALID_PARAMETER);
     AttemptPending(*f, overlapped->hEvent);
     auto it = std::find_if(f->pending.begin(), f->pending.end(),
                            [&](const PendingTransfer& t) { return t.overlapped == overlapped; });
     if (it == f->pending.end()) break;
-    if (!wait) return Fail(kErrorIoIncomplete);
+    if (!wait) return Fail(ERROR_IO_INCOMPLETE);
     pollfd ready{f->fd, PollEvents(*it), 0};
     lock.unlock();
     poll(&ready, 1, -1);
@@ -433,7 +430,7 @@ BOOL GetOverlappedResult(HANDLE file, OVERLAPPED* overlapped, DWORD* transferred
   }
   if (transferred) *transferred = static_cast<DWORD>(overlapped->InternalHigh);
   if (overlapped->Internal == kStatusCancelled) return Fail(ERROR_OPERATION_ABORTED);
-  if (overlapped->Internal != 0) return Fail(kErrorGenFailure);
+  if (overlapped->Internal != 0) return Fail(ERROR_GEN_FAILURE);
   return 1;
 }
 
@@ -460,11 +457,11 @@ BOOL CloseHandle(HANDLE object) {
 
 HANDLE CreateEventW(void* securityAttributes, BOOL manualReset, BOOL initialState,
                     const WCHAR* name) try {
-  if (securityAttributes || name) return Fail<HANDLE>(kErrorInvalidParameter, nullptr);
+  if (securityAttributes || name) return Fail<HANDLE>(ERROR_INVALID_PARAMETER, nullptr);
   std::lock_guard lock(Objects().mutex);
   return Insert(EventObject{manualReset != 0, initialState != 0});
 } catch (const std::exception&) {
-  return Fail<HANDLE>(kErrorNotEnoughMemory, nullptr);
+  return Fail<HANDLE>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
@@ -526,9 +523,7 @@ void Sleep(DWORD milliseconds) {
 }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  count->QuadPart = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  count->QuadPart = NowNs();
   return 1;
 }
 

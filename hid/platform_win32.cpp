@@ -17,11 +17,19 @@ constexpr platform::DWORD kSeamFileFlagOverlapped = platform::FILE_FLAG_OVERLAPP
 constexpr platform::DWORD kSeamWaitObject0 = platform::WAIT_OBJECT_0;
 constexpr platform::DWORD kSeamWaitTimeout = platform::WAIT_TIMEOUT;
 constexpr platform::DWORD kSeamWaitFailed = platform::WAIT_FAILED;
+constexpr platform::DWORD kSeamErrorFileNotFound = platform::ERROR_FILE_NOT_FOUND;
+constexpr platform::DWORD kSeamErrorAccessDenied = platform::ERROR_ACCESS_DENIED;
 constexpr platform::DWORD kSeamErrorInvalidHandle = platform::ERROR_INVALID_HANDLE;
+constexpr platform::DWORD kSeamErrorNotEnoughMemory = platform::ERROR_NOT_ENOUGH_MEMORY;
+constexpr platform::DWORD kSeamErrorGenFailure = platform::ERROR_GEN_FAILURE;
+constexpr platform::DWORD kSeamErrorInvalidParameter = platform::ERROR_INVALID_PARAMETER;
 constexpr platform::DWORD kSeamErrorInsufficientBuffer = platform::ERROR_INSUFFICIENT_BUFFER;
 constexpr platform::DWORD kSeamErrorNoMoreItems = platform::ERROR_NO_MORE_ITEMS;
 constexpr platform::DWORD kSeamErrorIoPending = platform::ERROR_IO_PENDING;
 constexpr platform::DWORD kSeamErrorOperationAborted = platform::ERROR_OPERATION_ABORTED;
+constexpr platform::DWORD kSeamErrorIoIncomplete = platform::ERROR_IO_INCOMPLETE;
+constexpr platform::DWORD kSeamErrorDeviceNotConnected = platform::ERROR_DEVICE_NOT_CONNECTED;
+constexpr platform::DWORD kSeamErrorInvalidUserBuffer = platform::ERROR_INVALID_USER_BUFFER;
 }  // namespace
 
 #include <windows.h>
@@ -58,11 +66,19 @@ static_assert(kSeamFileFlagOverlapped == FILE_FLAG_OVERLAPPED);
 static_assert(kSeamWaitObject0 == WAIT_OBJECT_0);
 static_assert(kSeamWaitTimeout == WAIT_TIMEOUT);
 static_assert(kSeamWaitFailed == WAIT_FAILED);
+static_assert(kSeamErrorFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(kSeamErrorAccessDenied == ERROR_ACCESS_DENIED);
 static_assert(kSeamErrorInvalidHandle == ERROR_INVALID_HANDLE);
+static_assert(kSeamErrorNotEnoughMemory == ERROR_NOT_ENOUGH_MEMORY);
+static_assert(kSeamErrorGenFailure == ERROR_GEN_FAILURE);
+static_assert(kSeamErrorInvalidParameter == ERROR_INVALID_PARAMETER);
 static_assert(kSeamErrorInsufficientBuffer == ERROR_INSUFFICIENT_BUFFER);
 static_assert(kSeamErrorNoMoreItems == ERROR_NO_MORE_ITEMS);
 static_assert(kSeamErrorIoPending == ERROR_IO_PENDING);
 static_assert(kSeamErrorOperationAborted == ERROR_OPERATION_ABORTED);
+static_assert(kSeamErrorIoIncomplete == ERROR_IO_INCOMPLETE);
+static_assert(kSeamErrorDeviceNotConnected == ERROR_DEVICE_NOT_CONNECTED);
+static_assert(kSeamErrorInvalidUserBuffer == ERROR_INVALID_USER_BUFFER);
 
 const ::GUID* Win(const GUID* guid) {
   return reinterpret_cast<const ::GUID*>(guid);

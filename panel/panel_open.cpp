@@ -109,11 +109,12 @@ int InitDevice_K915() {
 
   std::uint16_t vendorId = 0, productId = 0;
   if (!panel::OpenFirstPanel(vendorId, productId)) return 0;
-  // A panel that does not answer is still open; it reads as information word 0.
-  panel::DeviceInfo words = panel::ReadDeviceInfo().value_or(panel::DeviceInfo{});
+  // A panel that does not answer is still open, with information word 0. The word is the one
+  // an accepted reply stored, even when the send was refused: the object API reports that word.
+  panel::ReadDeviceInfo();
   gPanelState.vendorId = vendorId;
   gPanelState.productId = productId;
-  panel::Identify(words[panel::kInfoWord]);
+  panel::Identify(gPanelState.infoWord);
   return 1;
 }
 

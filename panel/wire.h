@@ -1,10 +1,11 @@
-// The panel's wire protocol, numbers and layouts only: commands travel in 64-byte output reports,
-// replies in 64-byte input reports, file contents in 1024-byte data reports.
+// The panel's wire protocol, numbers, names and layouts only: commands travel in 64-byte output
+// reports, replies in 64-byte input reports, file contents in 1024-byte data reports.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace panel {
 
@@ -84,6 +85,15 @@ inline constexpr unsigned kMaxSyncMode = 99;
 // File header (0x20): the file's size as a little-endian word, then the device file name.
 inline constexpr std::size_t kFileHeaderNameOffset = 4;
 inline constexpr std::size_t kMaxDeviceFileName = 32;
+
+// The device files the panel plays: one picture and one video for the upright screen, one each
+// for the screen turned sideways (see panel/direction.h).
+struct DeviceFileNames {
+  std::string_view upright;
+  std::string_view sideways;
+};
+inline constexpr DeviceFileNames kPictureNames{"M7-S0-O-R0.png", "M7-S0-O-R1.png"};
+inline constexpr DeviceFileNames kVideoNames{"M7-S0-V-R0.mp4", "M7-S0-V-R1.mp4"};
 
 // Data report: report ID 2, then up to 1023 bytes of the file, zero-filled.
 inline constexpr std::size_t kDataReportSize = 1024;

@@ -32,13 +32,13 @@ std::optional<std::int64_t> TakeFault(Op op, std::int64_t failure) {
   if (s.callFault && s.calls >= s.callFault->number &&
       (s.callFault->onward || s.calls == s.callFault->number)) {
     if (!s.callFault->onward) s.callFault.reset();
-    LastError() = kErrorGenFailure;
+    LastError() = platform::ERROR_GEN_FAILURE;
     return failure;
   }
   auto it = S().faults.find(op);
   if (it == S().faults.end() || it->second.remaining <= 0) return std::nullopt;
   --it->second.remaining;
-  LastError() = kErrorGenFailure;
+  LastError() = platform::ERROR_GEN_FAILURE;
   return it->second.answer.value_or(failure);
 }
 
@@ -56,7 +56,7 @@ Opened OpenedFile(HANDLE handle) {
     return {nullptr, nullptr};
   }
   if (S().detached[file->interface]) {
-    LastError() = kErrorDeviceNotConnected;
+    LastError() = platform::ERROR_DEVICE_NOT_CONNECTED;
     return {nullptr, nullptr};
   }
   return {file, &S().bus[file->interface]};
@@ -124,13 +124,12 @@ const char* OpName(Op op) {
 std::u16string MakePath(std::uint16_t vendorId, std::uint16_t productId,
                         std::optional<unsigned> interfaceNumber,
                         std::optional<unsigned> collection) {
-  char text[96];
+  char text[128];
   int n = std::snprintf(text, sizeof text, "\\\\?\\hid#vid_%04x&pid_%04x", vendorId, productId);
   if (interfaceNumber) n += std::snprintf(text + n, sizeof text - n, "&mi_%02x", *interfaceNumber);
   if (collection) n += std::snprintf(text + n, sizeof text - n, "&col%02x", *collection);
-  std::snprintf(text + n, sizeof text - n, "#7&2f1c0a4b&0&0000#");
-  std::u16string path(text, text + std::strlen(text));
-  return path + u"{4d1e55b2-f16f-11cf-88cb-001111000030}";
+  std::snprintf(text + n, sizeof text - n, "#7&2f1c0a4b&0&0000#%s", platform::kHidClassText.chars);
+  return std::u16string(text, text + std::strlen(text));
 }
 
 void Reset() {

@@ -22,21 +22,10 @@ using platform::HANDLE;
 using platform::OVERLAPPED;
 using platform::ULONG_PTR;
 
-// The error numbers the bus sets beside those the seam names.
-inline constexpr DWORD kErrorFileNotFound = 2;
-inline constexpr DWORD kErrorAccessDenied = 5;
-inline constexpr DWORD kErrorGenFailure = 31;
-inline constexpr DWORD kErrorInvalidParameter = 87;
-inline constexpr DWORD kErrorIoIncomplete = 996;
-inline constexpr DWORD kErrorDeviceNotConnected = 1167;
-inline constexpr DWORD kErrorInvalidUserBuffer = 1784;
 // Completion states an overlapped transfer carries in Internal.
 inline constexpr ULONG_PTR kStatusPending = 0x103;
 inline constexpr ULONG_PTR kStatusCancelled = 0xC0000120;
 inline constexpr ULONG_PTR kStatusDeviceNotConnected = 0xC000009D;
-
-inline constexpr platform::GUID kHidGuid = {
-    0x4d1e55b2, 0xf16f, 0x11cf, {0x88, 0xcb, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
 
 struct FileObject {
   std::size_t interface;

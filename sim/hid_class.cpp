@@ -64,7 +64,7 @@ BOOLEAN ReadString(Op op, HANDLE device, void* buffer, ULONG length, StringCall 
 
 void HidD_GetHidGuid(GUID* hidGuid) {
   std::lock_guard lock(S().mutex);
-  *hidGuid = kHidGuid;
+  *hidGuid = GUID_DEVINTERFACE_HID;
   Record(Call{Op::GetHidGuid}, 0);
 }
 

@@ -38,9 +38,9 @@ HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD shareMode, void* secur
   if (e.fault) return e.Return<HANDLE>(*e.fault);
   auto found = path ? S().byPath.find(e.call.path) : S().byPath.end();
   if (found == S().byPath.end() || securityAttributes || templateFile || creation != OPEN_EXISTING)
-    return e.Fail<HANDLE>(kErrorFileNotFound, failed);
+    return e.Fail<HANDLE>(ERROR_FILE_NOT_FOUND, failed);
   if (access & S().bus[found->second].refusedAccess)
-    return e.Fail<HANDLE>(kErrorAccessDenied, failed);
+    return e.Fail<HANDLE>(ERROR_ACCESS_DENIED, failed);
   HANDLE file = NewHandle(FileObject{found->second, access, flagsAndAttributes});
   return e.Return<HANDLE>(reinterpret_cast<std::int64_t>(file));
 }
@@ -52,7 +52,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred, OVERL
   if (e.fault) return e.Return<BOOL>(*e.fault);
   Opened f = OpenedFile(file);
   if (!f.file) return e.Return<BOOL>(0);
-  if (!buffer || !(f.file->access & GENERIC_READ)) return e.Fail<BOOL>(kErrorAccessDenied);
+  if (!buffer || !(f.file->access & GENERIC_READ)) return e.Fail<BOOL>(ERROR_ACCESS_DENIED);
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   bool asynchronous = overlapped && (f.file->flags & FILE_FLAG_OVERLAPPED);
   if (asynchronous) ClearEvent(overlapped);
@@ -65,7 +65,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred, OVERL
     return e.Return<BOOL>(1);
   }
   // A blocking read of a silent device would never return; the simulation answers failure.
-  if (!asynchronous) return e.Fail<BOOL>(kErrorGenFailure);
+  if (!asynchronous) return e.Fail<BOOL>(ERROR_GEN_FAILURE);
   return StartPending<BOOL>(e, Pending{file, overlapped, bytes, length, false});
 }
 
@@ -79,14 +79,14 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD length, DWORD* transferred
   if (e.fault) return e.Return<BOOL>(*e.fault);
   Opened f = OpenedFile(file);
   if (!f.file) return e.Return<BOOL>(0);
-  if (!buffer || !(f.file->access & GENERIC_WRITE)) return e.Fail<BOOL>(kErrorAccessDenied);
+  if (!buffer || !(f.file->access & GENERIC_WRITE)) return e.Fail<BOOL>(ERROR_ACCESS_DENIED);
   bool asynchronous = overlapped && (f.file->flags & FILE_FLAG_OVERLAPPED);
   if (asynchronous) {
     ClearEvent(overlapped);
     if (f.interface->stalls)
       return StartPending<BOOL>(e, Pending{file, overlapped, nullptr, length, false});
   }
-  if (!f.interface->device->Write({bytes, length})) return e.Fail<BOOL>(kErrorGenFailure);
+  if (!f.interface->device->Write({bytes, length})) return e.Fail<BOOL>(ERROR_GEN_FAILURE);
   if (transferred) *transferred = length;
   if (asynchronous) Complete(overlapped, 0, length);
   return e.Return<BOOL>(1);
@@ -100,7 +100,7 @@ BOOL GetOverlappedResult(HANDLE file, OVERLAPPED* overlapped, DWORD* transferred
   auto it = std::find_if(pending.begin(), pending.end(),
                          [&](const Pending& p) { return p.overlapped == overlapped; });
   if (it != pending.end()) {
-    if (!it->cancelled || !wait) return e.Fail<BOOL>(kErrorIoIncomplete);
+    if (!it->cancelled || !wait) return e.Fail<BOOL>(ERROR_IO_INCOMPLETE);
     Complete(overlapped, kStatusCancelled, 0);
     pending.erase(it);
   }

@@ -7,19 +7,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "panel/direction.h"
+#include "panel/wire.h"
 #include "sim/folder_names.h"
 #include "sim/screen.h"
 #include "tools/program.h"
-#include "transfer/device_file_names.h"
 
 namespace sim {
 namespace {
 
 namespace fs = std::filesystem;
-using transfer::IsSideways;
-using transfer::kPictureNames;
-using transfer::kVideoNames;
-using transfer::NameFor;
+using panel::IsSideways;
+using panel::kPictureNames;
+using panel::kVideoNames;
 
 constexpr char kStateFile[] = "panel-state.txt";
 constexpr char kLockFile[] = "panel.lock";
@@ -162,9 +162,10 @@ bool PanelFolder::End(const PanelDevice& panel, bool changed) {
 bool PanelFolder::StoreFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   if (!IsPlainFileName(name)) return true;
   if (!WriteWhole(name, bytes)) return false;
-  for (int rotation : {0, 90})
-    if (name == NameFor(kPictureNames, rotation) || name == NameFor(kVideoNames, rotation))
-      plays_[SlotOf(rotation)] = name;
+  for (const panel::DeviceFileNames& files : {kPictureNames, kVideoNames}) {
+    if (name == files.upright) plays_[SlotOf(0)] = name;
+    if (name == files.sideways) plays_[SlotOf(90)] = name;
+  }
   return true;
 }
 

@@ -16,9 +16,9 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR* enumerator, vo
   Entry e(Op::GetClassDevs, nullptr, failed);
   e.call.a = flags;
   if (e.fault) return e.Return<HDEVINFO>(*e.fault);
-  bool ok = classGuid && std::memcmp(classGuid, &kHidGuid, sizeof(GUID)) == 0 && !enumerator &&
-            !hwndParent && (flags & DIGCF_DEVICEINTERFACE);
-  if (!ok) return e.Fail<HDEVINFO>(kErrorInvalidParameter, failed);
+  bool ok = classGuid && std::memcmp(classGuid, &GUID_DEVINTERFACE_HID, sizeof(GUID)) == 0 &&
+            !enumerator && !hwndParent && (flags & DIGCF_DEVICEINTERFACE);
+  if (!ok) return e.Fail<HDEVINFO>(ERROR_INVALID_PARAMETER, failed);
   ListObject present;
   for (std::size_t index = 0; index < S().bus.size(); ++index)
     if (!S().detached[index]) present.members.push_back(index);
@@ -35,7 +35,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO list, void* deviceInfoData, const GUID
   if (!members || deviceInfoData || !classGuid || !interfaceData)
     return e.Fail<BOOL>(ERROR_INVALID_HANDLE);
   if (interfaceData->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA))
-    return e.Fail<BOOL>(kErrorInvalidUserBuffer);
+    return e.Fail<BOOL>(ERROR_INVALID_USER_BUFFER);
   if (memberIndex >= members->members.size()) return e.Fail<BOOL>(ERROR_NO_MORE_ITEMS);
   interfaceData->InterfaceClassGuid = *classGuid;
   interfaceData->Flags = 1;
@@ -53,19 +53,19 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO list, SP_DEVICE_INTERFACE_DATA* i
   ListObject* members = Find<ListObject>(list);
   if (!members || !interfaceData || interfaceData->Reserved >= members->members.size() ||
       deviceInfoData)
-    return e.Fail<BOOL>(kErrorInvalidParameter);
+    return e.Fail<BOOL>(ERROR_INVALID_PARAMETER);
   const Interface& interface = S().bus[members->members[interfaceData->Reserved]];
   if (interface.detailFault == DetailFault::SizeUnknown ||
       (detail && interface.detailFault == DetailFault::FetchFails))
-    return e.Fail<BOOL>(kErrorInvalidParameter);
+    return e.Fail<BOOL>(ERROR_INVALID_PARAMETER);
   constexpr DWORD kPathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath);
   DWORD required = kPathOffset + static_cast<DWORD>((interface.path.size() + 1) * sizeof(WCHAR));
   if (!detail) {
-    if (detailSize != 0) return e.Fail<BOOL>(kErrorInvalidUserBuffer);
+    if (detailSize != 0) return e.Fail<BOOL>(ERROR_INVALID_USER_BUFFER);
     if (requiredSize) *requiredSize = required;
     return e.Fail<BOOL>(ERROR_INSUFFICIENT_BUFFER);
   }
-  if (detail->cbSize != kDetailDataSize) return e.Fail<BOOL>(kErrorInvalidUserBuffer);
+  if (detail->cbSize != kDetailDataSize) return e.Fail<BOOL>(ERROR_INVALID_USER_BUFFER);
   if (detailSize < required) {
     if (requiredSize) *requiredSize = required;
     return e.Fail<BOOL>(ERROR_INSUFFICIENT_BUFFER);

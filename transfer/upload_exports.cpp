@@ -4,19 +4,23 @@
 #include "exports/klav.h"
 #include "hid/host_buffer.h"
 #include "hid/platform.h"
-#include "transfer/device_file_names.h"
+#include "panel/direction.h"
+#include "panel/wire.h"
 #include "transfer/file_upload.h"
 
 namespace {
 
-using transfer::kPictureNames;
-using transfer::kVideoNames;
-using transfer::NameFor;
+using panel::kPictureNames;
+using panel::kVideoNames;
 
 // The panel needs these pauses after a transfer before it takes the next command.
 constexpr platform::DWORD kPauseAfterPictureMs = 50;
 constexpr platform::DWORD kPauseAfterVideoMs = 80;
 constexpr platform::DWORD kPauseAfterFileMs = 50;
+
+std::string_view NameFor(const panel::DeviceFileNames& names, int rotation) {
+  return panel::IsSideways(rotation) ? names.sideways : names.upright;
+}
 
 int Uploaded(int result, platform::DWORD pauseMs) {
   platform::Sleep(pauseMs);

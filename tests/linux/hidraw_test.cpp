@@ -23,7 +23,6 @@ using namespace platform;
 constexpr char16_t kClass[] = u"#{4d1e55b2-f16f-11cf-88cb-001111000030}";
 constexpr std::uint16_t kVendor = 0x7E1A;
 constexpr std::uint16_t kProduct = 0x3C52;
-constexpr DWORD kFileNotFound = 2;
 constexpr std::size_t kReport = 64;
 
 std::vector<std::u16string> ListedPaths() {
@@ -142,7 +141,7 @@ TEST(HidrawEnumeration, NodeThatLeavesAfterTheListingDoesNotOpen) {
   ASSERT_EQ(paths.size(), 2u);
   tree.Remove(0);
   EXPECT_EQ(Open(paths[0]), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(GetLastError(), kFileNotFound);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   HANDLE other = Open(paths[1]);
   EXPECT_NE(other, INVALID_HANDLE_VALUE);
   EXPECT_EQ(CloseHandle(other), 1);
@@ -172,7 +171,7 @@ TEST(HidrawEnumeration, OnlyAPathThatNamesANodeOpens) {
         u"\\\\?\\hid#vid_7e1a&pid_3c52#hidraw" + c, u"\\\\?\\usb#vid_7e1a&pid_3c52#hidraw0" + c,
         std::u16string(u"hidraw0"), u"\\\\?\\hid#vid_7e1a&pid_3c52#hidraw9" + c}) {
     EXPECT_EQ(Open(path), INVALID_HANDLE_VALUE) << std::string(path.begin(), path.end());
-    EXPECT_EQ(GetLastError(), kFileNotFound);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   }
   // Windows paths are read without regard to case.
   HANDLE device = Open(u"\\\\?\\HID#VID_7E1A&PID_3C52#HIDRAW0" + c);
@@ -291,8 +290,41 @@ TEST_F(HidrawFifo, PendingTransferIsCancelledAndAccessIsChecked) {
       CreateFileW(Path().c_str(), GENERIC_WRITE, 3, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writeOnly, INVALID_HANDLE_VALUE);
   EXPECT_EQ(ReadDeviceInput(writeOnly, got.data(), kReport), 0);
-  EXPECT_EQ(GetLastError(), 5u);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(CloseDevice(writeOnly), 1);
+}
+
+// The fixture's device file takes no report ioctl: a report the access allows reaches the node
+// and fails there; one it does not allow is refused before.
+TEST(HidrawReports, EachReportNeedsTheAccessOfItsDirection) {
+  fixture::SysfsTree tree;
+  tree.AddUsb(0, kVendor, kProduct, 1, 0, 1);
+  struct Case {
+    const char* name;
+    DWORD access;
+    DWORD inputError;
+    DWORD outputError;
+  };
+  // Write-only is how openMyDevice opens.
+  const Case cases[] = {
+      {"read only", GENERIC_READ, ERROR_GEN_FAILURE, ERROR_ACCESS_DENIED},
+      {"write only", GENERIC_WRITE, ERROR_ACCESS_DENIED, ERROR_GEN_FAILURE},
+      {"read and write", GENERIC_READ | GENERIC_WRITE, ERROR_GEN_FAILURE, ERROR_GEN_FAILURE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE device =
+        CreateFileW(ListedPaths().at(0).c_str(), c.access, 3, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    std::vector<std::uint8_t> report = Report(0x11);
+    EXPECT_EQ(GetInputReport(device, report.data(), kReport), 0);
+    EXPECT_EQ(GetLastError(), c.inputError);
+    EXPECT_EQ(SetOutputReport(device, report.data(), kReport), 0);
+    EXPECT_EQ(GetLastError(), c.outputError);
+    // Features ask for neither.
+    EXPECT_EQ(GetFeature(device, report.data(), kReport), 0);
+    EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+    EXPECT_EQ(CloseHandle(device), 1);
+  }
 }
 
 TEST(HidrawTransfer, OverlappedReadThatFailsAtOnceIsNoSuccess) {

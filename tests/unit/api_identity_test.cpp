@@ -2,6 +2,8 @@
 // KLAV_InitDevice registers.
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string_view>
 
 #include "exports/klav.h"
@@ -105,6 +107,54 @@ TEST_F(ApiTest, UnreadablePanelReportsNoInformationWord) {
   EXPECT_EQ(copied.record, Bytes(kRecordSize, kUntouched));
   EXPECT_EQ(KLAV_SwitchMode_Dynamic(0), NotSupported);
 }
+
+// The platform refuses every device-information command, yet the panel took it and answers, so
+// the fetch after the refused send finds a valid reply.
+class InfoSendRefusedPanel : public sim::PanelDevice {
+ public:
+  bool SetOutputReport(std::span<const std::uint8_t> report) override {
+    bool taken = sim::PanelDevice::SetOutputReport(report);
+    return taken && !(refusing && report[kCommandNumberByte] == 0x14);
+  }
+  bool refusing = true;
+};
+
+struct RefusedSendCase {
+  const char* name;
+  std::uint32_t infoWord;
+  ErrorCode switched;
+  Bytes sent;  // accepted commands of the switch
+};
+
+class ApiRefusedInfoSend : public ApiParamTest<RefusedSendCase> {};
+
+// The word the record reports is the word that decides the model's dynamic mode.
+TEST_P(ApiRefusedInfoSend, RecordAndDynamicModeFollowTheSameWord) {
+  const RefusedSendCase& c = GetParam();
+  auto panel = std::make_shared<InfoSendRefusedPanel>();
+  panel->infoWord = c.infoWord;
+  sim::AttachPanel(kVendor, kProductK915, panel);
+  std::uint32_t count = 0;
+  ASSERT_EQ(KLAV_InitDevice(&count), Success);
+  std::vector<sim::Call> sends = sim::Calls(sim::Op::SetOutputReport);
+  ASSERT_FALSE(sends.empty());
+  for (const sim::Call& send : sends) EXPECT_EQ(send.result, 0);
+  Copied copied = CopyDeviceInfo();
+  ASSERT_EQ(copied.code, Success);
+  EXPECT_EQ(copied.record,
+            ExpectedRecord(kVendor, kProductK915, c.infoWord, "QOR SOLVANTERA K915"));
+
+  panel->refusing = false;
+  sim::ClearLog();
+  EXPECT_EQ(KLAV_SwitchMode_Dynamic(0), c.switched);
+  EXPECT_EQ(SentCommands(), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Firmware, ApiRefusedInfoSend,
+    ::testing::Values(RefusedSendCase{"Dynamic", kDynamicFirmware, Success, {0x14, 0x3A, 0x50}},
+                      RefusedSendCase{"Static", kStaticFirmware, NotSupported, {}}),
+    kCaseName);
 
 TEST_F(ApiTest, InitWithoutPanelRegistersNothing) {
   std::uint32_t count = 7;

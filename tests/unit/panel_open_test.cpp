@@ -162,6 +162,29 @@ TEST_F(PanelTest, SearchWhilePanelOpenClosesItFirst) {
   EXPECT_EQ(sent[0].handle, second);
 }
 
+// A handle that would not close is tried once more by the next search, which then lets it go
+// whatever the platform answered: the search never stays on a handle it could not close.
+TEST_F(PanelTest, SearchTriesAHandleThatWouldNotCloseOnceMoreThenDropsIt) {
+  OpenPanel();
+  platform::HANDLE stuck = OnlyOpenFile();
+  sim::FailNext(Op::CloseHandle, 2);
+  ASSERT_EQ(CloseDevice_K915(), 0);
+  sim::ClearLog();
+
+  ASSERT_EQ(InitDevice_K915(), 1);
+  EXPECT_EQ(sim::Log().at(2).op, Op::CloseHandle);
+  EXPECT_EQ(sim::Log().at(2).handle, stuck);
+  EXPECT_EQ(sim::Log().at(2).result, 0);
+  std::vector<platform::HANDLE> open = sim::OpenFiles();
+  ASSERT_EQ(open.size(), 2u);
+  platform::HANDLE fresh = open[0] == stuck ? open[1] : open[0];
+  sim::ClearLog();
+  EXPECT_EQ(SetLcmDir(90), 1);
+  EXPECT_EQ(sim::Calls(Op::SetOutputReport).at(0).handle, fresh);
+  EXPECT_EQ(CloseDevice_K915(), 1);
+  EXPECT_EQ(sim::OpenFiles(), std::vector<platform::HANDLE>{stuck});
+}
+
 struct CloseCase {
   const char* name;
   std::optional<Op> failing;
