@@ -1,13 +1,11 @@
 // What the simulated panel's folder needs of the system beyond the standard library: a lock
-// that processes sharing the folder take in turn, a rename that replaces its target, and running
-// a helper program found on PATH. One implementation per system.
+// that processes sharing the folder take in turn and a rename that replaces its target. One
+// implementation per system.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace sim::os {
 
@@ -30,13 +28,5 @@ class FileLock {
 
 // Puts `from` in the place of `to` in one step, replacing it.
 bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// The program of that name in a folder of PATH, if there is one.
-std::optional<std::filesystem::path> FindProgram(const std::string& name);
-
-// Runs the program with these arguments, no shell between, its output discarded; true when it
-// ran and exited with 0. Arguments are paths so that they reach it in the system's own encoding.
-bool RunProgram(const std::filesystem::path& program,
-                const std::vector<std::filesystem::path>& arguments);
 
 }  // namespace sim::os

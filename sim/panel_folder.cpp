@@ -1,6 +1,7 @@
 #include "sim/panel_folder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -8,7 +9,9 @@
 
 #include "panel/direction.h"
 #include "panel/wire.h"
+#include "sim/folder_names.h"
 #include "sim/screen.h"
+#include "tools/program.h"
 
 namespace sim {
 namespace {
@@ -20,7 +23,6 @@ using panel::kVideoNames;
 
 constexpr char kStateFile[] = "panel-state.txt";
 constexpr char kLockFile[] = "panel.lock";
-constexpr char kScreenFile[] = "screen.png";
 constexpr char kVideoFrameFile[] = ".screen-frame.png";
 constexpr char kTemporarySuffix[] = ".part";
 constexpr const char* kPlaysKeys[2] = {"plays-upright", "plays-sideways"};
@@ -66,12 +68,34 @@ std::optional<std::vector<std::uint8_t>> ReadWhole(const fs::path& path) {
   return bytes;
 }
 
-// ffmpeg, when the system has it, draws a video's first frame into a picture file.
+// ffmpeg, when the system has it, draws a video's first frame into a picture file. The video's
+// bytes come from a host: ffmpeg reads them only as an MP4 and opens no file but the two named,
+// and a video it has not drawn in this time gets the card instead.
+constexpr std::chrono::seconds kFirstFrameTime{10};
+
 std::optional<std::vector<std::uint8_t>> FirstFrame(const fs::path& video, const fs::path& frame) {
-  auto ffmpeg = os::FindProgram("ffmpeg");
+  auto ffmpeg = media::FindProgram("ffmpeg");
   if (!ffmpeg) return std::nullopt;
-  bool drawn = os::RunProgram(*ffmpeg, {"-nostdin", "-v", "error", "-y", "-i", video, "-frames:v",
-                                        "1", "-f", "image2", "-c:v", "png", frame});
+  media::ProgramRun run;
+  run.arguments = {"-nostdin",
+                   "-v",
+                   "error",
+                   "-y",
+                   "-protocol_whitelist",
+                   "file",
+                   "-f",
+                   "mp4",
+                   "-i",
+                   media::FileUrl(video),
+                   "-frames:v",
+                   "1",
+                   "-f",
+                   "image2",
+                   "-c:v",
+                   "png",
+                   media::FileUrl(frame)};
+  run.timeLimit = kFirstFrameTime;
+  bool drawn = media::RunProgram(*ffmpeg, run) == media::ProgramEnd::Succeeded;
   auto bytes = drawn ? ReadWhole(frame) : std::nullopt;
   std::error_code ignored;
   fs::remove(frame, ignored);

@@ -28,8 +28,6 @@ class Glass {
   std::vector<std::uint8_t> Png() const;
 
  private:
-  void Fill(int x0, int y0, int x1, int y1, const std::uint8_t* rgb);
-
   std::vector<std::uint8_t> rgb_;
 };
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/folder_names.h"
 #include "sim/panel.h"
 #include "sim/panel_folder.h"
 
@@ -37,7 +38,7 @@ struct SimulatedSystem {
     if (const char* info = std::getenv("KLAV_SIM_INFO_WORD"))
       panel->infoWord = static_cast<std::uint32_t>(std::strtoul(info, nullptr, 0));
 
-    const char* dir = std::getenv("KLAV_SIM_DIR");
+    const char* dir = std::getenv(kFolderVariable);
     if (dir && *dir) {
       std::string reason;
       folder = PanelFolder::Open(dir, *panel, reason);

@@ -91,6 +91,11 @@ for args in "${usage_errors[@]}"; do
     '[ $status -eq 2 ] && [ -z "$out" ] && [[ $err == klavctl:* ]] && [[ $err == *Usage* ]]'
 done
 
+# An option of a command given before the command is named as not expected, with its value.
+run --sim "$(win "$folder")" --fps 0 upload x
+check "an upload option before the command names it, not a command: $err" \
+  '[ $status -eq 2 ] && [[ $err == *"not expected"*--fps* ]] && [[ $err != *"no command"* ]]'
+
 # ---- A library that cannot be loaded: its path once and the system's own reason.
 run --library "$(win "$work/no-such-library")" info
 check "a missing library is named once with the system's reason: $err" \
@@ -121,6 +126,16 @@ check "info names the model: $out" '[[ $out == "panel K915 7E1A:3C52"* ]]'
 sim list --json
 check "list --json is one object with interfaces and headset: $out" \
   'jq -e "(.interfaces | length) >= 1 and .headset == false" <<<"$out" >/dev/null'
+
+# ---- A panel whose device information is unavailable shows no made-up IDs.
+rm -rf "$folder"
+KLAV_SIM_INFO_WORD=0 sim info --json
+check "info --json without device information gives null IDs and names: $out" \
+  'jq -e ".vendor_id == null and .product_id == null and .product_name == null
+          and .vendor_name == null and .info_word == null and .screen.width == 240" <<<"$out" >/dev/null'
+KLAV_SIM_INFO_WORD=0 sim demo
+check "demo without device information says so instead of 0000:0000: $out" \
+  '[[ $out == *"device information is unavailable"* ]] && [[ $out != *0000:0000* ]]'
 
 # ---- Pictures land upright at the size the panel reports for its direction.
 # fixture  direction  options  stored  size  pixels
@@ -163,6 +178,13 @@ for row in "orient6II.jpg 0" "big.png 90"; do
     '[ "$(size_of "$folder/screen.png")" = 240x320 ] && pixels_are "$folder/screen.png" 120,80=red 120,240=blue'
 done
 
+# ---- A name outside any one code page: the arguments and the file reach klavctl whole.
+fresh_panel
+cp "$work/halves.png" "$work/名前 ünï.png"
+LC_ALL=C.UTF-8 sim upload "$(win "$work/名前 ünï.png")"
+check "a picture whose name is outside the code page uploads: $out $err" \
+  '[ $status -eq 0 ] && [[ $out == *"名前 ünï.png"* ]] && pixels_are "$(stored_picture 0)" 40,160=red'
+
 # ---- Files that are refused send nothing.
 fresh_panel
 refusals=(
@@ -200,6 +222,13 @@ if [ -z "$runner" ]; then
   check "on a terminal, ffmpeg's progress is one updating line" \
     '[[ $shown == *$'"'"'\r'"'"'transcoding:* ]] && [ "$(grep -c transcoding <<<"$shown")" -eq 1 ]'
   check "the clip has no audio" '[ -z "$(ffprobe -v error -select_streams a -show_entries stream=index -of csv=p=0 "$clip")" ]'
+  # ffmpeg gets the name as one argument: nothing in it reaches a shell.
+  odd="$work/clip %OS% \$HOME \$(false) 'q' \"d\" ;&|.gif"
+  cp "$work/anim.gif" "$odd"
+  rm -f "$clip"
+  sim upload "$odd"
+  check "a clip whose name holds shell characters is transcoded: $out $err" \
+    '[ $status -eq 0 ] && [ -s "$clip" ] && [[ $out == *"clip %OS% \$HOME"* ]]'
   # Random pixels at a high rate cannot fit at the first quality: the bitrate must come down.
   ffmpeg -v error -y -f lavfi -i "nullsrc=s=320x240:r=30,geq=random(1)*255:128:128" -t 5 \
     -c:v libx264 -crf 0 -preset ultrafast "$work/noise.mp4"

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "panel/wire.h"
+#include "sim/folder_names.h"
 #include "tools/commands.h"
+#include "tools/utf8_path.h"
 
 namespace {
 
@@ -19,8 +22,6 @@ constexpr char kDefaultLibrary[] = "klav.dll";
 constexpr char kSimLibrary[] = "libklav_sim.so";
 constexpr char kDefaultLibrary[] = "libklav.so";
 #endif
-constexpr char kSimFolderVariable[] = "KLAV_SIM_DIR";
-constexpr char kScreenFile[] = "screen.png";
 constexpr int kMaxPosition = 7;
 constexpr int kMaxFps = 60;
 
@@ -36,18 +37,16 @@ int UsageError(const CLI::App& app, const std::string& sentence) {
   return tools::kExitUsage;
 }
 
-// A word where the command belongs that names no command: CLI11 would only say one is missing.
-std::string UnknownCommand(const CLI::App& app, int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::string word = argv[i];
-    if (word == "--library" || word == "--sim") {
-      ++i;
-      continue;
-    }
-    if (word.rfind("-", 0) == 0) continue;
-    for (const CLI::App* sub : app.get_subcommands({}))
-      if (sub->get_name() == word) return {};
-    return word;
+// The word given where the command belongs, when it names no command: CLI11 would only say that
+// a command is required. Once a command was parsed, words left over are its extra arguments.
+// A word right after an unknown option may be that option's value, so it is passed over.
+std::string UnknownCommand(const CLI::App& app) {
+  if (!app.get_subcommands().empty()) return {};
+  bool afterOption = false;
+  for (const std::string& word : app.remaining()) {
+    bool option = word.rfind("-", 0) == 0;
+    if (!option && !afterOption) return word;
+    afterOption = option && word.find('=') == std::string::npos;
   }
   return {};
 }
@@ -60,15 +59,19 @@ const CLI::App& Reached(const CLI::App& app) {
 
 int Screen(const std::string& folder) {
   std::error_code failure;
-  std::filesystem::path screen = std::filesystem::absolute(folder, failure) / kScreenFile;
+  std::filesystem::path screen =
+      std::filesystem::absolute(tools::PathFromUtf8(folder), failure) / sim::kScreenFile;
   if (!std::filesystem::is_regular_file(screen, failure))
-    return tools::FailWith("there is no " + std::string(kScreenFile) + " in " + folder +
+    return tools::FailWith("there is no " + std::string(sim::kScreenFile) + " in " + folder +
                            ": the simulated panel draws it there when it can write the folder");
-  std::printf("%s\n", screen.string().c_str());
+  std::printf("%s\n", tools::Utf8Of(screen).c_str());
   return tools::kExitSuccess;
 }
 
 int Run(int argc, char** argv) {
+  std::vector<std::string> words = tools::Utf8Arguments(argc, argv);
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
   CLI::App app{"Drives the small USB LCD panel through the klav library.", "klavctl"};
   app.set_version_flag("--version", std::string("klavctl ") + KLAV_VERSION_STRING);
   app.require_subcommand(1);
@@ -155,10 +158,10 @@ int Run(int argc, char** argv) {
   help->add_option("COMMAND", topic, "the command to describe");
 
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(arguments.size()), arguments.data());
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
-    std::string unknown = UnknownCommand(app, argc, argv);
+    std::string unknown = UnknownCommand(app);
     if (!unknown.empty()) return UsageError(app, "there is no command '" + unknown + "'");
     return UsageError(Reached(app), error.what());
   }
@@ -182,7 +185,7 @@ int Run(int argc, char** argv) {
 
   if (!simFolder.empty()) {
     library = kSimLibrary;
-    tools::SetEnvironment(kSimFolderVariable, simFolder);
+    tools::SetEnvironment(sim::kFolderVariable, simFolder);
   }
   std::string error;
   auto loaded = tools::HostLibrary::Load(library, error);

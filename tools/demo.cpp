@@ -19,8 +19,10 @@ int Demo(const Session& session) {
   if (panel.result() != Success) return Fail(session, panel.result());
   const Exports& api = session.api;
   PanelDeviceInfo info{};
-  api.KLAV_GetDeviceInfo(&info, kDevice);
-  std::printf("found panel %04X:%04X\n", info.vendorId, info.productId);
+  if (api.KLAV_GetDeviceInfo(&info, kDevice) == Success)
+    std::printf("found panel %04X:%04X\n", info.vendorId, info.productId);
+  else
+    std::printf("found a panel whose device information is unavailable\n");
   ErrorCode code = api.KLAV_SwitchMode_Dynamic(kDevice);
   if (code != Success) return Fail(session, code);
   for (int degrees : kDirections) {

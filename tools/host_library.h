@@ -23,7 +23,8 @@ class HostLibrary {
   void* handle_;
 };
 
-// Sets a variable of the process environment before a library that reads it is loaded.
+// Sets a variable of the process environment, to a UTF-8 value, before a library that reads
+// it is loaded.
 void SetEnvironment(const char* name, const std::string& value);
 
 }  // namespace tools

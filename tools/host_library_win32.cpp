@@ -1,35 +1,18 @@
-// The tool's only contact with the system headers: loading a DLL by name.
+// Loading a DLL by name, and the environment it reads.
 #include <windows.h>
 
 #include <cstdlib>
 
 #include "tools/host_library.h"
+#include "tools/system_message.h"
+#include "tools/utf8_path.h"
 
 namespace tools {
 
-namespace {
-
-// The system's own text for an error number, without its line break.
-std::string SystemMessage(DWORD code) {
-  char* text = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message =
-      length && text ? std::string(text, length) : "error " + std::to_string(code);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.'))
-    message.pop_back();
-  return message;
-}
-
-}  // namespace
-
 std::unique_ptr<HostLibrary> HostLibrary::Load(const std::string& name, std::string& error) {
-  HMODULE module = LoadLibraryA(name.c_str());
+  HMODULE module = LoadLibraryW(PathFromUtf8(name).c_str());
   if (!module) {
-    error = "cannot load the library " + name + ": " + SystemMessage(GetLastError());
+    error = "cannot load the library " + name + ": " + media::SystemMessage(GetLastError());
     return nullptr;
   }
   return std::unique_ptr<HostLibrary>(new HostLibrary(module));
@@ -44,8 +27,11 @@ void* HostLibrary::Symbol(const char* name) const {
 }
 
 void SetEnvironment(const char* name, const std::string& value) {
-  SetEnvironmentVariableA(name, value.c_str());
-  _putenv((std::string(name) + "=" + value).c_str());
+  std::wstring variable = PathFromUtf8(name).wstring();
+  std::wstring text = PathFromUtf8(value).wstring();
+  SetEnvironmentVariableW(variable.c_str(), text.c_str());
+  // The C runtime keeps a copy of its own, which the library's getenv reads.
+  _wputenv((variable + L"=" + text).c_str());
 }
 
 }  // namespace tools

@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <fstream>
+
+#include "tools/utf8_path.h"
 
 namespace tools {
 
 bool RegularFileSize(const std::string& path, std::uintmax_t& size, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code failure;
-  fs::file_status status = fs::status(path, failure);
+  fs::path file = PathFromUtf8(path);
+  fs::file_status status = fs::status(file, failure);
   if (status.type() == fs::file_type::not_found) {
     error = "does not exist";
     return false;
@@ -30,7 +32,7 @@ bool RegularFileSize(const std::string& path, std::uintmax_t& size, std::string&
     error = "is not a regular file";
     return false;
   }
-  size = fs::file_size(path, failure);
+  size = fs::file_size(file, failure);
   if (failure) {
     error = "cannot be read (" + failure.message() + ")";
     return false;
@@ -42,20 +44,18 @@ bool ReadFileStart(const std::string& path, std::uintmax_t limit, std::vector<st
                    std::string& error) {
   std::uintmax_t size = 0;
   if (!RegularFileSize(path, size, error)) return false;
-  struct Close {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, Close> file(std::fopen(path.c_str(), "rb"));
+  std::ifstream file(PathFromUtf8(path), std::ios::binary);
   if (!file) {
     error = std::string("cannot be read (") + std::strerror(errno) + ")";
     return false;
   }
   bytes.resize(static_cast<std::size_t>(std::min(size, limit)));
-  std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-  if (std::ferror(file.get())) {
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (file.bad()) {
     error = std::string("cannot be read (") + std::strerror(errno) + ")";
     return false;
   }
+  auto got = static_cast<std::size_t>(file.gcount());
   bytes.resize(got);
   return true;
 }

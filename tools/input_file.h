@@ -1,5 +1,5 @@
 // The file a user names, read without surprises: a directory, a missing or unreadable file
-// each get their own sentence instead of an exception.
+// each get their own sentence instead of an exception. Paths are UTF-8.
 #pragma once
 
 #include <cstdint>

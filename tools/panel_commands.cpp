@@ -93,10 +93,10 @@ int Info(const Session& session, bool json) {
   if (json) {
     PrintJson({
         {"model", model.empty() ? nlohmann::json() : nlohmann::json(model)},
-        {"vendor_id", info.vendorId},
-        {"product_id", info.productId},
-        {"product_name", name},
-        {"vendor_name", vendor},
+        {"vendor_id", known ? nlohmann::json(info.vendorId) : nlohmann::json()},
+        {"product_id", known ? nlohmann::json(info.productId) : nlohmann::json()},
+        {"product_name", known ? nlohmann::json(name) : nlohmann::json()},
+        {"vendor_name", known ? nlohmann::json(vendor) : nlohmann::json()},
         {"info_word", known ? nlohmann::json(info.infoWord) : nlohmann::json()},
         {"screen",
          {{"width", screen.width}, {"height", screen.height}, {"direction", screen.direction}}},
@@ -108,12 +108,18 @@ int Info(const Session& session, bool json) {
     });
     return kExitSuccess;
   }
+  char identity[160];
+  if (known)
+    std::snprintf(identity, sizeof identity, "%s %04X:%04X \"%s\" by %s, information word 0x%08X",
+                  model.empty() ? "unnamed model" : model.c_str(), info.vendorId, info.productId,
+                  name.c_str(), vendor.c_str(), info.infoWord);
+  else
+    std::snprintf(identity, sizeof identity, "whose device information is unavailable");
   std::printf(
-      "panel %s %04X:%04X \"%s\" by %s, information word 0x%08X, screen %dx%d at %d degrees, "
-      "pictures %dx%d up to %d bytes, videos %dx%d up to %d bytes, sync mode %s\n",
-      model.empty() ? "unnamed model" : model.c_str(), info.vendorId, info.productId, name.c_str(),
-      vendor.c_str(), known ? info.infoWord : 0u, screen.width, screen.height, screen.direction,
-      image.width, image.height, image.limitA, video.width, video.height, video.limitA,
+      "panel %s, screen %dx%d at %d degrees, pictures %dx%d up to %d bytes, videos %dx%d up to "
+      "%d bytes, sync mode %s\n",
+      identity, screen.width, screen.height, screen.direction, image.width, image.height,
+      image.limitA, video.width, video.height, video.limitA,
       hasSync ? std::to_string(syncMode).c_str() : "n/a (no dynamic mode)");
   return kExitSuccess;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/png_writer.h"
+
 namespace tools {
 
 struct Rgb {
@@ -18,7 +20,9 @@ struct Picture {
 
 constexpr int kRgbChannels = 3;
 
-// The picture as a PNG: every row's filter chosen by the writer, then zlib's best compression.
-std::vector<std::uint8_t> EncodePng(const Picture& picture);
+// The picture as a PNG.
+inline std::vector<std::uint8_t> EncodePng(const Picture& picture) {
+  return media::EncodePngRgb(picture.rgb.data(), picture.width, picture.height);
+}
 
 }  // namespace tools

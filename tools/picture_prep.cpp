@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 
 #include "tools/exif_orientation.h"
+#include "tools/utf8_path.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -158,10 +160,28 @@ Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background) {
 
 }  // namespace
 
-bool IsPicture(std::span<const std::uint8_t> file) {
-  int w, h, n;
-  return file.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max()) &&
-         stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &n);
+bool IsPictureFile(const std::string& path) {
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
+  if (!in) return false;
+  // The decoder reads the file only as far as its header goes.
+  stbi_io_callbacks callbacks{
+      [](void* user, char* data, int size) {
+        auto& file = *static_cast<std::ifstream*>(user);
+        file.read(data, size);
+        return static_cast<int>(file.gcount());
+      },
+      [](void* user, int bytes) {
+        auto& file = *static_cast<std::ifstream*>(user);
+        file.clear();
+        file.seekg(bytes, std::ios::cur);
+      },
+      [](void* user) {
+        auto& file = *static_cast<std::ifstream*>(user);
+        return file.peek() == std::ifstream::traits_type::eof() ? 1 : 0;
+      },
+  };
+  int width, height, channels;
+  return stbi_info_from_callbacks(&callbacks, &in, &width, &height, &channels) != 0;
 }
 
 bool PreparePicture(std::span<const std::uint8_t> file, const PictureRequest& request,

@@ -19,8 +19,8 @@ struct PictureRequest {
   Rgb background;
 };
 
-// True when the decoder recognises the file's contents as a picture.
-bool IsPicture(std::span<const std::uint8_t> file);
+// True when the decoder recognises the start of the file at `path` (UTF-8) as a picture's.
+bool IsPictureFile(const std::string& path);
 
 // The prepared picture; false with `error` saying why the file could not be read as a picture.
 bool PreparePicture(std::span<const std::uint8_t> file, const PictureRequest& request,

@@ -6,6 +6,7 @@
 #include "tools/input_file.h"
 #include "tools/media_kind.h"
 #include "tools/picture_prep.h"
+#include "tools/program.h"
 #include "tools/send.h"
 
 namespace tools {
@@ -41,8 +42,8 @@ int UploadPicture(const Session& session, const UploadOptions& options,
 }
 
 int UploadClip(const Session& session, const UploadOptions& options) {
-  std::string ffmpeg = FindFfmpeg();
-  if (ffmpeg.empty())
+  std::optional<std::filesystem::path> ffmpeg = media::FindProgram("ffmpeg");
+  if (!ffmpeg)
     return FailWith(options.file +
                     " is no still picture klavctl reads itself, and clips need ffmpeg, which is "
                     "not on PATH: install ffmpeg (on Debian: apt install ffmpeg)");
@@ -56,7 +57,7 @@ int UploadClip(const Session& session, const UploadOptions& options) {
                       options.fps, static_cast<std::uint32_t>(std::max(limit.limitA, 0))};
   std::vector<std::uint8_t> mp4;
   std::string error;
-  if (!PrepareClip(ffmpeg, options.file, request, mp4, error))
+  if (!PrepareClip(*ffmpeg, options.file, request, mp4, error))
     return FailWith(options.file + " " + error);
   return SendToPanel(session,
                      options.file + " as a " + SizeText(limit.width, limit.height) + " MP4", mp4,
@@ -98,11 +99,12 @@ int Upload(const Session& session, const UploadOptions& options) {
   if (!RegularFileSize(options.file, size, error)) return FailWith(options.file + " " + error);
   if (size == 0) return FailWith(options.file + " is empty");
   if (options.raw) return UploadRaw(session, options, size);
-  if (size <= kMaxPictureFile) {
+  // Only a file whose start is a picture's is read whole here; a clip goes to ffmpeg unread.
+  if (size <= kMaxPictureFile && IsPictureFile(options.file)) {
     std::vector<std::uint8_t> file;
     if (!ReadFileStart(options.file, size, file, error))
       return FailWith(options.file + " " + error);
-    if (!IsAnimatedGif(file) && IsPicture(file)) return UploadPicture(session, options, file);
+    if (!IsAnimatedGif(file)) return UploadPicture(session, options, file);
   }
   if (HasPictureName(options.file))
     return FailWith(options.file + " is not a picture klavctl can read");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -245,15 +246,22 @@ TEST_F(SimFolder, PictureModeAndUnplayableFilesShowCards) {
 }
 
 #ifndef _WIN32
+// A one-frame MP4 that ffmpeg makes from these inputs; nothing without ffmpeg.
+std::optional<Bytes> MakeVideo(const std::string& name, const std::string& inputs) {
+  fs::path video = Folder().parent_path() / name;
+  std::string make = "ffmpeg -nostdin -v error -y " + inputs + " -frames:v 1 -pix_fmt yuv420p '" +
+                     video.string() + "' 2>/dev/null";
+  if (std::system(make.c_str()) != 0) return std::nullopt;
+  return ReadFile(video);
+}
+
 // With ffmpeg on PATH the glass shows a video's first frame, turned like a picture.
 TEST_F(SimFolder, ScreenShowsAVideosFirstFrame) {
-  fs::path video = Folder().parent_path() / "half-red.mp4";
-  std::string make =
-      "ffmpeg -nostdin -v error -y -f lavfi -i color=red:s=160x240 -f lavfi -i "
-      "color=blue:s=160x240 -filter_complex hstack -frames:v 1 -pix_fmt yuv420p '" +
-      video.string() + "' 2>/dev/null";
-  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no ffmpeg to make a video";
-  Bytes mp4 = ReadFile(video);
+  std::optional<Bytes> made = MakeVideo(
+      "half-red.mp4",
+      "-f lavfi -i color=red:s=160x240 -f lavfi -i color=blue:s=160x240 -filter_complex hstack");
+  if (!made) GTEST_SKIP() << "no ffmpeg to make a video";
+  Bytes mp4 = *made;
   ASSERT_EQ(SwitchMode_Dynamic(), 1);
   ASSERT_EQ(SetLcmDir(90), 1);
   ASSERT_EQ(UploadVideo_Dynamic(mp4.data(), static_cast<std::uint32_t>(mp4.size()), 90), 1);
@@ -277,6 +285,23 @@ TEST_F(SimFolder, ScreenShowsAVideosFirstFrame) {
   Picture card = Screen();
   setenv("PATH", path.c_str(), 1);
   EXPECT_TRUE(IsCard(card));
+}
+
+// A stored video is read only as an MP4: a playlist under an .mp4 name that names another file
+// of the folder shows as a card, not as that file's frame.
+TEST_F(SimFolder, ScreenReadsAVideoOnlyAsAnMp4) {
+  std::optional<Bytes> made = MakeVideo("red.mp4", "-f lavfi -i color=red:s=240x320");
+  if (!made) GTEST_SKIP() << "no ffmpeg to make a video";
+  Bytes mp4 = *made;
+  ASSERT_EQ(SwitchMode_Dynamic(), 1);
+  ASSERT_EQ(UploadVideo_Dynamic(mp4.data(), static_cast<std::uint32_t>(mp4.size()), 0), 1);
+  ASSERT_FALSE(IsCard(Screen()));
+  std::string playlist = "ffconcat version 1.0\nfile M7-S0-V-R0.mp4\n";
+  ASSERT_EQ(SetLcmDir(90), 1);
+  ASSERT_EQ(UploadVideo_Dynamic(reinterpret_cast<const std::uint8_t*>(playlist.data()),
+                                static_cast<std::uint32_t>(playlist.size()), 90),
+            1);
+  EXPECT_TRUE(IsCard(Screen()));
 }
 #endif
 

@@ -1,16 +1,15 @@
-// stb's PNG writer with zlib's compressor in place of its own, which leaves files far larger.
+#include "tools/png_writer.h"
+
 #include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
-
-#include "tools/picture.h"
 
 namespace {
 
 constexpr int kWindowBits = 15;
 constexpr int kMemoryLevel = 9;
+constexpr int kRgbChannels = 3;
 
 // One zlib stream of the filtered rows at the best level; empty when zlib fails.
 std::vector<unsigned char> Deflate(const unsigned char* data, int length, int strategy) {
@@ -48,13 +47,14 @@ unsigned char* ZlibCompress(unsigned char* data, int length, int* out_length, in
 
 }  // namespace
 
+// Static: a host that loads the simulated library may carry stb of its own.
 #define STBIW_ZLIB_COMPRESS ZlibCompress
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
 
-namespace tools {
+namespace media {
 
 namespace {
 
@@ -66,12 +66,11 @@ void Append(void* context, void* data, int size) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const Picture& picture) {
+std::vector<std::uint8_t> EncodePngRgb(const std::uint8_t* rgb, int width, int height) {
   std::vector<std::uint8_t> png;
-  if (!stbi_write_png_to_func(Append, &png, picture.width, picture.height, kRgbChannels,
-                              picture.rgb.data(), picture.width * kRgbChannels))
+  if (!stbi_write_png_to_func(Append, &png, width, height, kRgbChannels, rgb, width * kRgbChannels))
     png.clear();
   return png;
 }
 
-}  // namespace tools
+}  // namespace media

@@ -1,0 +1,9 @@
+#include "tools/utf8_path.h"
+
+namespace tools {
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+}  // namespace tools

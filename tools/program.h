@@ -1,0 +1,42 @@
+// Running a helper program such as ffmpeg: found on PATH, started with no shell between, so
+// that no character of an argument means anything to a command interpreter, and stopped when it
+// runs past its time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace media {
+
+// The program of that name in a folder of PATH (with ".exe" on Windows), if there is one.
+std::optional<std::filesystem::path> FindProgram(const std::string& name);
+
+struct ProgramRun {
+  // Paths, so that file names reach the program in the system's own encoding.
+  std::vector<std::filesystem::path> arguments;
+  // The program is killed once it has run this long.
+  std::chrono::milliseconds timeLimit{0};
+  // Where its stderr goes; empty discards it.
+  std::filesystem::path errorLog;
+  // Called with each line of its stdout, without the line break; empty discards stdout.
+  std::function<void(std::string_view)> onOutputLine;
+};
+
+enum class ProgramEnd { Succeeded, Failed, TimedOut, NotStarted };
+
+// A file as ffmpeg's file protocol names it, so that no part of its name reads as another
+// protocol or an option.
+inline std::filesystem::path FileUrl(const std::filesystem::path& file) {
+  return std::filesystem::path("file:").concat(file.native());
+}
+
+// Runs the program with stdin empty and waits for it: Succeeded when it exited with 0.
+ProgramEnd RunProgram(const std::filesystem::path& program, const ProgramRun& run);
+
+}  // namespace media

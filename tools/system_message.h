@@ -1,0 +1,12 @@
+// The text Windows gives for a system error number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace media {
+
+// The system's own sentence for the error, without its line break or full stop.
+std::string SystemMessage(std::uint32_t error);
+
+}  // namespace media
