@@ -37,11 +37,11 @@ colour_at() {
 }
 # "X,Y=colour ..." all hold in the picture.
 pixels_are() {
-  local file=$1 spec xy
+  local file=$1 expected xy
   shift
-  for spec in "$@"; do
-    xy=${spec%=*}
-    [ "$(colour_at "$file" "${xy%,*}" "${xy#*,}")" = "${spec#*=}" ] || return 1
+  for expected in "$@"; do
+    xy=${expected%=*}
+    [ "$(colour_at "$file" "${xy%,*}" "${xy#*,}")" = "${expected#*=}" ] || return 1
   done
 }
 

@@ -59,7 +59,7 @@ class ScratchFolder {
   bool made_ = false;
 };
 
-std::string Filter(const ClipRequest& r) {
+std::string Filter(const FitRequest& r) {
   std::string size = std::to_string(r.width) + ":" + std::to_string(r.height);
   switch (r.fit) {
     case Fit::Stretch:
@@ -101,7 +101,7 @@ Run Transcode(const fs::path& ffmpeg, const fs::path& input, const fs::path& out
                        "-sn",
                        "-dn",
                        "-vf",
-                       Filter(request),
+                       Filter(request.frame),
                        "-fpsmax",
                        std::to_string(request.maxFps),
                        "-c:v",

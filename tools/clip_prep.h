@@ -13,10 +13,7 @@
 namespace tools {
 
 struct ClipRequest {
-  int width = 0;
-  int height = 0;
-  Fit fit = Fit::Cover;
-  Rgb background;
+  FitRequest frame;
   int maxFps = 30;
   std::uint32_t maxBytes = 0;
 };

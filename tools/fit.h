@@ -14,6 +14,14 @@ enum class Fit {
   Stretch,  // the whole picture, scaled to the size in each direction
 };
 
+// The size a picture or a clip is brought to, how, and over what.
+struct FitRequest {
+  int width = 0;
+  int height = 0;
+  Fit fit = Fit::Cover;
+  Rgb background;
+};
+
 // A colour by name (black, white, gray, red, green, blue, yellow, cyan, magenta) or as RRGGBB
 // with or without a leading '#'.
 bool ParseColour(const std::string& text, Rgb& colour);

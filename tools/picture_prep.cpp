@@ -184,7 +184,7 @@ bool IsPictureFile(const std::string& path) {
   return stbi_info_from_callbacks(&callbacks, &in, &width, &height, &channels) != 0;
 }
 
-bool PreparePicture(std::span<const std::uint8_t> file, const PictureRequest& request,
+bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& request,
                     Picture& prepared, std::string& error) {
   int width = 0, height = 0, channels = 0;
   if (file.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||

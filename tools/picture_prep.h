@@ -12,18 +12,11 @@
 
 namespace tools {
 
-struct PictureRequest {
-  int width = 0;
-  int height = 0;
-  Fit fit = Fit::Cover;
-  Rgb background;
-};
-
 // True when the decoder recognises the start of the file at `path` (UTF-8) as a picture's.
 bool IsPictureFile(const std::string& path);
 
 // The prepared picture; false with `error` saying why the file could not be read as a picture.
-bool PreparePicture(std::span<const std::uint8_t> file, const PictureRequest& request,
+bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& request,
                     Picture& prepared, std::string& error);
 
 }  // namespace tools

@@ -52,9 +52,9 @@ int UploadClip(const Session& session, const UploadOptions& options) {
   VideoLimit limit{};
   ErrorCode code = session.api.KLAV_GetVideoLimit(&limit, kDevice);
   if (code != Success) return Fail(session, code);
-  ClipRequest request{limit.width, limit.height,
-                      options.fit, options.background,
-                      options.fps, static_cast<std::uint32_t>(std::max(limit.limitA, 0))};
+  ClipRequest request{{limit.width, limit.height, options.fit, options.background},
+                      options.fps,
+                      static_cast<std::uint32_t>(std::max(limit.limitA, 0))};
   std::vector<std::uint8_t> mp4;
   std::string error;
   if (!PrepareClip(*ffmpeg, options.file, request, mp4, error))
