@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "media/input_file.h"
+#include "media/picture_prep.h"
 #include "panel/wire.h"
-#include "tools/input_file.h"
-#include "tools/picture_prep.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -16,15 +16,15 @@ int main(int argc, char** argv) {
   }
   std::vector<std::uint8_t> file;
   std::string error;
-  tools::Picture picture;
-  if (!tools::ReadFileStart(argv[1], 1u << 30, file, error) ||
-      !tools::PreparePicture(file,
-                             {panel::kScreenWidth, panel::kScreenHeight, tools::Fit::Cover, {}},
+  media::Picture picture;
+  if (!media::ReadFileStart(argv[1], 1u << 30, file, error) ||
+      !media::PreparePicture(file,
+                             {panel::kScreenWidth, panel::kScreenHeight, media::Fit::Cover, {}},
                              picture, error)) {
     std::fprintf(stderr, "%s %s\n", argv[1], error.c_str());
     return 1;
   }
-  std::vector<std::uint8_t> png = tools::EncodePng(picture);
+  std::vector<std::uint8_t> png = media::EncodePng(picture);
   std::FILE* out = std::fopen(argv[2], "wb");
   bool written = out && std::fwrite(png.data(), 1, png.size(), out) == png.size();
   if (out) std::fclose(out);

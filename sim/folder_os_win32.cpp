@@ -1,7 +1,7 @@
 #include <windows.h>
 
+#include "media/system_message.h"
 #include "sim/folder_os.h"
-#include "tools/system_message.h"
 
 namespace sim::os {
 

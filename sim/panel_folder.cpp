@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "media/program.h"
 #include "panel/direction.h"
 #include "panel/wire.h"
 #include "sim/folder_names.h"
 #include "sim/screen.h"
-#include "tools/program.h"
 
 namespace sim {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "tools/png_writer.h"
-#include "tools/text_drawing.h"
+#include "media/png_writer.h"
+#include "media/text_drawing.h"
 
 // Kept inside the library: a host may carry stb of its own.
 #define STB_IMAGE_STATIC

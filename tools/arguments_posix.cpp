@@ -1,4 +1,4 @@
-#include "tools/utf8_path.h"
+#include "tools/arguments.h"
 
 namespace tools {
 

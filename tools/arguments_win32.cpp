@@ -2,7 +2,8 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include "tools/utf8_path.h"
+#include "media/utf8_path.h"
+#include "tools/arguments.h"
 
 namespace tools {
 
@@ -12,7 +13,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   // Without the wide form, the narrow one in the code page is all there is.
   if (!wide) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(Utf8Of(std::filesystem::path(wide[i])));
+  for (int i = 0; i < count; ++i)
+    arguments.push_back(media::Utf8Of(std::filesystem::path(wide[i])));
   LocalFree(wide);
   return arguments;
 }

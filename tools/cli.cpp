@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "media/utf8_path.h"
 #include "panel/wire.h"
 #include "sim/folder_names.h"
+#include "tools/arguments.h"
 #include "tools/commands.h"
-#include "tools/utf8_path.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ constexpr char kDefaultLibrary[] = "libklav.so";
 constexpr int kMaxPosition = 7;
 constexpr int kMaxFps = 60;
 
-using tools::Fit;
-const std::map<std::string, Fit> kFits = {
-    {"cover", Fit::Cover}, {"contain", Fit::Contain}, {"stretch", Fit::Stretch}};
+const std::map<std::string, media::Fit> kFits = {{"cover", media::Fit::Cover},
+                                                 {"contain", media::Fit::Contain},
+                                                 {"stretch", media::Fit::Stretch}};
 
 // The sentence of a usage error, then the usage of the command it concerns, on stderr.
 int UsageError(const CLI::App& app, const std::string& sentence) {
@@ -60,11 +61,11 @@ const CLI::App& Reached(const CLI::App& app) {
 int Screen(const std::string& folder) {
   std::error_code failure;
   std::filesystem::path screen =
-      std::filesystem::absolute(tools::PathFromUtf8(folder), failure) / sim::kScreenFile;
+      std::filesystem::absolute(media::PathFromUtf8(folder), failure) / sim::kScreenFile;
   if (!std::filesystem::is_regular_file(screen, failure))
     return tools::FailWith("there is no " + std::string(sim::kScreenFile) + " in " + folder +
                            ": the simulated panel draws it there when it can write the folder");
-  std::printf("%s\n", tools::Utf8Of(screen).c_str());
+  std::printf("%s\n", media::Utf8Of(screen).c_str());
   return tools::kExitSuccess;
 }
 
@@ -137,8 +138,8 @@ int Run(int argc, char** argv) {
                    "what fills the rest and shows through: a name or RRGGBB (default black)")
       ->check(
           [](const std::string& value) {
-            tools::Rgb ignored;
-            return tools::ParseColour(value, ignored)
+            media::Rgb ignored;
+            return media::ParseColour(value, ignored)
                        ? std::string()
                        : "'" + value + "' is no colour klavctl knows";
           },
@@ -180,7 +181,7 @@ int Run(int argc, char** argv) {
   }
   if (screen->parsed() && simFolder.empty())
     return UsageError(*screen, "screen shows the simulated panel's screen: give --sim DIR");
-  tools::ParseColour(background, upload.background);
+  media::ParseColour(background, upload.background);
   upload.fit = kFits.at(fit);
 
   if (!simFolder.empty()) {

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "tools/fit.h"
+#include "media/fit.h"
 #include "tools/session.h"
 
 namespace tools {
 
 struct UploadOptions {
   std::string file;
-  Fit fit = Fit::Cover;
-  Rgb background;
+  media::Fit fit = media::Fit::Cover;
+  media::Rgb background;
   bool raw = false;
   int fps = 30;
 };

@@ -30,10 +30,10 @@ int Demo(const Session& session) {
     ImageLimit limit{};
     if (code == Success) code = api.KLAV_GetImageLimit(&limit, kDevice);
     if (code != Success) return Fail(session, code);
-    Picture picture = MakeDemoPicture(limit.width, limit.height);
+    media::Picture picture = MakeDemoPicture(limit.width, limit.height);
     std::string what = std::string(limit.height >= limit.width ? "a portrait" : "a landscape") +
                        " picture for " + std::to_string(degrees) + " degrees";
-    int status = SendToPanel(session, what, EncodePng(picture), false, limit.limitA);
+    int status = SendToPanel(session, what, media::EncodePng(picture), false, limit.limitA);
     if (status != kExitSuccess) return status;
   }
   std::printf(

@@ -3,14 +3,14 @@
 
 #include <cstdlib>
 
+#include "media/system_message.h"
+#include "media/utf8_path.h"
 #include "tools/host_library.h"
-#include "tools/system_message.h"
-#include "tools/utf8_path.h"
 
 namespace tools {
 
 std::unique_ptr<HostLibrary> HostLibrary::Load(const std::string& name, std::string& error) {
-  HMODULE module = LoadLibraryW(PathFromUtf8(name).c_str());
+  HMODULE module = LoadLibraryW(media::PathFromUtf8(name).c_str());
   if (!module) {
     error = "cannot load the library " + name + ": " + media::SystemMessage(GetLastError());
     return nullptr;
@@ -27,8 +27,8 @@ void* HostLibrary::Symbol(const char* name) const {
 }
 
 void SetEnvironment(const char* name, const std::string& value) {
-  std::wstring variable = PathFromUtf8(name).wstring();
-  std::wstring text = PathFromUtf8(value).wstring();
+  std::wstring variable = media::PathFromUtf8(name).wstring();
+  std::wstring text = media::PathFromUtf8(value).wstring();
   SetEnvironmentVariableW(variable.c_str(), text.c_str());
   // The C runtime keeps a copy of its own, which the library's getenv reads.
   _wputenv((variable + L"=" + text).c_str());

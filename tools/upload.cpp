@@ -1,12 +1,12 @@
 // The upload command: a picture or a clip prepared for the panel, or any file as it is.
 #include <cstdio>
 
-#include "tools/clip_prep.h"
+#include "media/clip_prep.h"
+#include "media/input_file.h"
+#include "media/media_kind.h"
+#include "media/picture_prep.h"
+#include "media/program.h"
 #include "tools/commands.h"
-#include "tools/input_file.h"
-#include "tools/media_kind.h"
-#include "tools/picture_prep.h"
-#include "tools/program.h"
 #include "tools/send.h"
 
 namespace tools {
@@ -29,12 +29,12 @@ int UploadPicture(const Session& session, const UploadOptions& options,
   ImageLimit limit{};
   ErrorCode code = session.api.KLAV_GetImageLimit(&limit, kDevice);
   if (code != Success) return Fail(session, code);
-  Picture prepared;
+  media::Picture prepared;
   std::string error;
-  if (!PreparePicture(file, {limit.width, limit.height, options.fit, options.background}, prepared,
-                      error))
+  if (!media::PreparePicture(file, {limit.width, limit.height, options.fit, options.background},
+                             prepared, error))
     return FailWith(options.file + " " + error);
-  std::vector<std::uint8_t> png = EncodePng(prepared);
+  std::vector<std::uint8_t> png = media::EncodePng(prepared);
   if (png.empty()) return FailWith(options.file + " cannot be encoded: out of memory");
   return SendToPanel(session,
                      options.file + " as a " + SizeText(limit.width, limit.height) + " PNG", png,
@@ -52,12 +52,12 @@ int UploadClip(const Session& session, const UploadOptions& options) {
   VideoLimit limit{};
   ErrorCode code = session.api.KLAV_GetVideoLimit(&limit, kDevice);
   if (code != Success) return Fail(session, code);
-  ClipRequest request{{limit.width, limit.height, options.fit, options.background},
-                      options.fps,
-                      static_cast<std::uint32_t>(std::max(limit.limitA, 0))};
+  media::ClipRequest request{{limit.width, limit.height, options.fit, options.background},
+                             options.fps,
+                             static_cast<std::uint32_t>(std::max(limit.limitA, 0))};
   std::vector<std::uint8_t> mp4;
   std::string error;
-  if (!PrepareClip(*ffmpeg, options.file, request, mp4, error))
+  if (!media::PrepareClip(*ffmpeg, options.file, request, mp4, error))
     return FailWith(options.file + " " + error);
   return SendToPanel(session,
                      options.file + " as a " + SizeText(limit.width, limit.height) + " MP4", mp4,
@@ -67,9 +67,9 @@ int UploadClip(const Session& session, const UploadOptions& options) {
 int UploadRaw(const Session& session, const UploadOptions& options, std::uintmax_t size) {
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!ReadFileStart(options.file, kSniffBytes, bytes, error))
+  if (!media::ReadFileStart(options.file, kSniffBytes, bytes, error))
     return FailWith(options.file + " " + error);
-  bool video = IsMp4(bytes) || EndsWithNoCase(options.file, ".mp4");
+  bool video = media::IsMp4(bytes) || media::EndsWithNoCase(options.file, ".mp4");
   OpenPanel panel(session);
   if (panel.result() != Success) return Fail(session, panel.result());
   std::int32_t limit = 0;
@@ -87,7 +87,8 @@ int UploadRaw(const Session& session, const UploadOptions& options, std::uintmax
   std::string what = options.file + (video ? " as a video" : " as a picture");
   // A file over the limit is refused before it is read whole.
   if (!FitsLimit(what, size, limit)) return kExitFailure;
-  if (!ReadFileStart(options.file, size, bytes, error)) return FailWith(options.file + " " + error);
+  if (!media::ReadFileStart(options.file, size, bytes, error))
+    return FailWith(options.file + " " + error);
   return SendToPanel(session, what, bytes, video, limit);
 }
 
@@ -96,17 +97,18 @@ int UploadRaw(const Session& session, const UploadOptions& options, std::uintmax
 int Upload(const Session& session, const UploadOptions& options) {
   std::uintmax_t size = 0;
   std::string error;
-  if (!RegularFileSize(options.file, size, error)) return FailWith(options.file + " " + error);
+  if (!media::RegularFileSize(options.file, size, error))
+    return FailWith(options.file + " " + error);
   if (size == 0) return FailWith(options.file + " is empty");
   if (options.raw) return UploadRaw(session, options, size);
   // Only a file whose start is a picture's is read whole here; a clip goes to ffmpeg unread.
-  if (size <= kMaxPictureFile && IsPictureFile(options.file)) {
+  if (size <= kMaxPictureFile && media::IsPictureFile(options.file)) {
     std::vector<std::uint8_t> file;
-    if (!ReadFileStart(options.file, size, file, error))
+    if (!media::ReadFileStart(options.file, size, file, error))
       return FailWith(options.file + " " + error);
-    if (!IsAnimatedGif(file)) return UploadPicture(session, options, file);
+    if (!media::IsAnimatedGif(file)) return UploadPicture(session, options, file);
   }
-  if (HasPictureName(options.file))
+  if (media::HasPictureName(options.file))
     return FailWith(options.file + " is not a picture klavctl can read");
   return UploadClip(session, options);
 }

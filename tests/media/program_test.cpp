@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/program.h"
+#include "media/program.h"
 
 namespace {
 

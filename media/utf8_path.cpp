@@ -1,6 +1,6 @@
-#include "tools/utf8_path.h"
+#include "media/utf8_path.h"
 
-namespace tools {
+namespace media {
 
 namespace fs = std::filesystem;
 
@@ -13,4 +13,4 @@ std::string Utf8Of(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-}  // namespace tools
+}  // namespace media

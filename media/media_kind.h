@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-namespace tools {
+namespace media {
 
 // A GIF with more than one frame: a clip, not a picture.
 bool IsAnimatedGif(std::span<const std::uint8_t> file);
@@ -16,4 +16,4 @@ bool IsMp4(std::span<const std::uint8_t> file);
 // A name that promises a still picture (PNG, JPEG, BMP, TGA, PSD, PNM), whatever it holds.
 bool HasPictureName(const std::string& path);
 
-}  // namespace tools
+}  // namespace media

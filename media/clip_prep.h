@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/fit.h"
+#include "media/fit.h"
 
-namespace tools {
+namespace media {
 
 struct ClipRequest {
   FitRequest frame;
@@ -24,4 +24,4 @@ struct ClipRequest {
 bool PrepareClip(const std::filesystem::path& ffmpeg, const std::string& input,
                  const ClipRequest& request, std::vector<std::uint8_t>& mp4, std::string& error);
 
-}  // namespace tools
+}  // namespace media

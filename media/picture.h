@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/png_writer.h"
+#include "media/png_writer.h"
 
-namespace tools {
+namespace media {
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -25,4 +25,4 @@ inline std::vector<std::uint8_t> EncodePng(const Picture& picture) {
   return media::EncodePngRgb(picture.rgb.data(), picture.width, picture.height);
 }
 
-}  // namespace tools
+}  // namespace media

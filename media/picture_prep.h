@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/fit.h"
-#include "tools/picture.h"
+#include "media/fit.h"
+#include "media/picture.h"
 
-namespace tools {
+namespace media {
 
 // True when the decoder recognises the start of the file at `path` (UTF-8) as a picture's.
 bool IsPictureFile(const std::string& path);
@@ -19,4 +19,4 @@ bool IsPictureFile(const std::string& path);
 bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& request,
                     Picture& prepared, std::string& error);
 
-}  // namespace tools
+}  // namespace media

@@ -1,4 +1,4 @@
-#include "tools/picture_prep.h"
+#include "media/picture_prep.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <limits>
 #include <memory>
 
-#include "tools/exif_orientation.h"
-#include "tools/utf8_path.h"
+#include "media/exif_orientation.h"
+#include "media/utf8_path.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -18,7 +18,7 @@
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb/stb_image_resize.h>
 
-namespace tools {
+namespace media {
 
 namespace {
 
@@ -223,4 +223,4 @@ bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& reques
   return true;
 }
 
-}  // namespace tools
+}  // namespace media

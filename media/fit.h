@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/picture.h"
+#include "media/picture.h"
 
-namespace tools {
+namespace media {
 
 enum class Fit {
   Cover,    // fill the size and crop the centre
@@ -26,4 +26,4 @@ struct FitRequest {
 // with or without a leading '#'.
 bool ParseColour(const std::string& text, Rgb& colour);
 
-}  // namespace tools
+}  // namespace media

@@ -1,4 +1,4 @@
-#include "tools/output_lines.h"
+#include "media/output_lines.h"
 
 namespace media {
 

@@ -1,4 +1,4 @@
-#include "tools/text_drawing.h"
+#include "media/text_drawing.h"
 
 #include <stb/stb_easy_font.h>
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "tools/output_lines.h"
-#include "tools/program.h"
+#include "media/output_lines.h"
+#include "media/program.h"
 
 namespace media {
 

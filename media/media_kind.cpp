@@ -1,10 +1,10 @@
-#include "tools/media_kind.h"
+#include "media/media_kind.h"
 
 #include <cstring>
 
-#include "tools/input_file.h"
+#include "media/input_file.h"
 
-namespace tools {
+namespace media {
 
 namespace {
 
@@ -74,4 +74,4 @@ bool HasPictureName(const std::string& path) {
   return false;
 }
 
-}  // namespace tools
+}  // namespace media

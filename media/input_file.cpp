@@ -1,4 +1,4 @@
-#include "tools/input_file.h"
+#include "media/input_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tools/utf8_path.h"
+#include "media/utf8_path.h"
 
-namespace tools {
+namespace media {
 
 bool RegularFileSize(const std::string& path, std::uintmax_t& size, std::string& error) {
   namespace fs = std::filesystem;
@@ -70,4 +70,4 @@ bool EndsWithNoCase(const std::string& path, const char* suffix) {
   return true;
 }
 
-}  // namespace tools
+}  // namespace media

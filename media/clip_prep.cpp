@@ -1,13 +1,13 @@
-#include "tools/clip_prep.h"
+#include "media/clip_prep.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 
-#include "tools/input_file.h"
-#include "tools/program.h"
-#include "tools/utf8_path.h"
+#include "media/input_file.h"
+#include "media/program.h"
+#include "media/utf8_path.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-namespace tools {
+namespace media {
 
 namespace fs = std::filesystem;
 
@@ -187,4 +187,4 @@ bool PrepareClip(const fs::path& ffmpeg, const std::string& input, const ClipReq
   return false;
 }
 
-}  // namespace tools
+}  // namespace media

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "tools/system_message.h"
+#include "media/system_message.h"
 
 namespace media {
 

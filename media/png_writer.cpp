@@ -1,4 +1,4 @@
-#include "tools/png_writer.h"
+#include "media/png_writer.h"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
-#include "tools/exif_orientation.h"
+#include "media/exif_orientation.h"
 
 #include <cstring>
 
-namespace tools {
+namespace media {
 
 namespace {
 
@@ -90,4 +90,4 @@ int ExifOrientation(std::span<const std::uint8_t> file) {
   return kUpright;
 }
 
-}  // namespace tools
+}  // namespace media

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <span>
 
-namespace tools {
+namespace media {
 
 // The JPEG's EXIF orientation, 1 to 8 (1: stored upright, 6: turn 90 degrees clockwise, ...);
 // 1 for anything else, a file that is no JPEG or carries no valid tag included.
 int ExifOrientation(std::span<const std::uint8_t> file);
 
-}  // namespace tools
+}  // namespace media

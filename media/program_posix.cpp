@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "tools/output_lines.h"
-#include "tools/program.h"
+#include "media/output_lines.h"
+#include "media/program.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace media {
 
 // The size of the regular file at `path`; false with `error` completing a sentence that starts
 // with the path ("does not exist", "is a directory, not a file", ...).
@@ -19,4 +19,4 @@ bool ReadFileStart(const std::string& path, std::uintmax_t limit, std::vector<st
 // True when `path` ends with `suffix`, letter case aside.
 bool EndsWithNoCase(const std::string& path, const char* suffix);
 
-}  // namespace tools
+}  // namespace media

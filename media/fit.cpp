@@ -1,9 +1,9 @@
-#include "tools/fit.h"
+#include "media/fit.h"
 
 #include <cctype>
 #include <cstdlib>
 
-namespace tools {
+namespace media {
 
 namespace {
 
@@ -37,4 +37,4 @@ bool ParseColour(const std::string& text, Rgb& colour) {
   return true;
 }
 
-}  // namespace tools
+}  // namespace media
