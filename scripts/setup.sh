@@ -16,15 +16,22 @@ sudo=()
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-for pkg in cmake g++ make libgtest-dev googletest libbenchmark-dev \
-           g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
-           mingw-w64-i686-dev clang-format \
-           g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-           mingw-w64-x86-64-dev wine64 llvm zip unzip pkgconf \
-           libstb-dev zlib1g-dev libz-mingw-w64-dev libcli11-dev nlohmann-json3-dev ffmpeg \
-           imagemagick jq optipng libvips-tools \
-           qemu-system-x86 busybox-static cpio xz-utils \
-           clang libclang-rt-14-dev; do
+# What building the library and klavctl needs.
+main_packages=(cmake g++ make pkgconf libstb-dev zlib1g-dev libcli11-dev nlohmann-json3-dev
+               libpng-dev libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core)
+# What the test command needs beyond that.
+test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
+               g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+               mingw-w64-i686-dev
+               g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+               mingw-w64-x86-64-dev wine64 llvm zip unzip libz-mingw-w64-dev ffmpeg
+               imagemagick jq optipng libvips-tools
+               qemu-system-x86 busybox-static cpio xz-utils
+               clang libclang-rt-14-dev
+               python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pil
+               python3-pytest python3-numpy)
+
+for pkg in "${main_packages[@]}" "${test_packages[@]}"; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 
