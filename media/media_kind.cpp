@@ -98,15 +98,52 @@ bool IsMp4(std::span<const std::uint8_t> file) {
   return file.size() >= 8 && std::memcmp(file.data() + 4, "ftyp", 4) == 0;
 }
 
-bool HasPictureSignature(std::span<const std::uint8_t> file) {
+PictureFormat PictureFormatOf(std::span<const std::uint8_t> file) {
   static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (file.size() >= sizeof kPng && std::memcmp(file.data(), kPng, sizeof kPng) == 0) return true;
-  if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) return true;
-  if (HasBytes(file, 0, "RIFF", 4) && HasBytes(file, 8, "WEBP", 4)) return true;
-  if (HasBytes(file, 0, "II*\0", 4) || HasBytes(file, 0, "MM\0*", 4)) return true;
-  if (HasBytes(file, 0, "#?RADIANCE\n", 11) || HasBytes(file, 0, "#?RGBE\n", 7)) return true;
-  if (HasBytes(file, 0, "8BPS", 4)) return true;
-  return IsBmp(file) || IsPnm(file) || (IsGif(file) && !IsAnimatedGif(file));
+  if (file.size() >= sizeof kPng && std::memcmp(file.data(), kPng, sizeof kPng) == 0)
+    return PictureFormat::Png;
+  if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF)
+    return PictureFormat::Jpeg;
+  if (IsGif(file)) return PictureFormat::Gif;
+  if (IsBmp(file)) return PictureFormat::Bmp;
+  if (HasBytes(file, 0, "RIFF", 4) && HasBytes(file, 8, "WEBP", 4)) return PictureFormat::Webp;
+  if (HasBytes(file, 0, "II*\0", 4) || HasBytes(file, 0, "MM\0*", 4)) return PictureFormat::Tiff;
+  if (IsPnm(file)) return PictureFormat::Pnm;
+  if (HasBytes(file, 0, "#?RADIANCE\n", 11) || HasBytes(file, 0, "#?RGBE\n", 7))
+    return PictureFormat::Hdr;
+  if (HasBytes(file, 0, "8BPS", 4)) return PictureFormat::Psd;
+  return PictureFormat::None;
+}
+
+const char* PictureFormatName(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::Png:
+      return "PNG";
+    case PictureFormat::Jpeg:
+      return "JPEG";
+    case PictureFormat::Gif:
+      return "GIF";
+    case PictureFormat::Bmp:
+      return "BMP";
+    case PictureFormat::Webp:
+      return "WebP";
+    case PictureFormat::Tiff:
+      return "TIFF";
+    case PictureFormat::Pnm:
+      return "PNM";
+    case PictureFormat::Hdr:
+      return "Radiance HDR";
+    case PictureFormat::Psd:
+      return "PSD";
+    case PictureFormat::None:
+      break;
+  }
+  return "unknown";
+}
+
+bool HasPictureSignature(std::span<const std::uint8_t> file) {
+  PictureFormat format = PictureFormatOf(file);
+  return format != PictureFormat::None && !(format == PictureFormat::Gif && IsAnimatedGif(file));
 }
 
 bool HasPictureName(const std::string& path) {
