@@ -64,6 +64,11 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBound
                            DecodedPicture& picture, std::string& error) {
   picture = {};
   PictureFormat format = PictureFormatOf(file);
+  // Checked ahead of the decoders, so that no platform's decoder shows a cut file half made up.
+  if (IsTruncatedPicture(file)) {
+    error = std::string("is a truncated ") + PictureFormatName(format) + " file";
+    return DecodeResult::Damaged;
+  }
   DecodeResult result = DecodeResult::Unsupported;
   switch (format) {
     case PictureFormat::None:
