@@ -69,6 +69,10 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBound
     error = std::string("is a truncated ") + PictureFormatName(format) + " file";
     return DecodeResult::Damaged;
   }
+  if (HasOverlongPngStream(file)) {
+    error = "is a damaged PNG file (more compressed data than its pixels need)";
+    return DecodeResult::Damaged;
+  }
   DecodeResult result = DecodeResult::Unsupported;
   switch (format) {
     case PictureFormat::None:

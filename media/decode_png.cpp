@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include "media/decode_backend.h"
 
@@ -26,6 +27,7 @@ struct PngRead {
   std::string* error;
   DecodeResult refusal;  // set by a callback that refuses the picture
   bool ended;
+  bool pixelWarning;
   char message[128];
 };
 
@@ -35,7 +37,15 @@ void OnError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
+// The pixel stream's warnings (more compressed data than the picture needs, or a stream cut
+// short) mark a damaged file; the others (a bad ancillary chunk, which libpng skips) do not.
+void OnWarning(png_structp png, png_const_charp message) {
+  auto* read = static_cast<PngRead*>(png_get_error_ptr(png));
+  if (std::strstr(message, "IDAT") && !read->pixelWarning) {
+    read->pixelWarning = true;
+    std::snprintf(read->message, sizeof read->message, "%s", message);
+  }
+}
 
 // The header is known: refuse a size above the bounds, ask for 8-bit RGB or RGBA, make room.
 void OnInfo(png_structp png, png_infop info) {
@@ -94,7 +104,7 @@ bool ReadPng(png_structp png, png_infop info, PngRead* read, std::span<const std
 
 DecodeResult DecodePng(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
                        DecodedPicture& picture, std::string& error) {
-  PngRead read{&bounds, &picture, &error, DecodeResult::Decoded, false, {}};
+  PngRead read{&bounds, &picture, &error, DecodeResult::Decoded, false, false, {}};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, OnError, OnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -105,7 +115,7 @@ DecodeResult DecodePng(std::span<const std::uint8_t> file, const DecodeBounds& b
   bool read_whole = ReadPng(png, info, &read, file);
   png_destroy_read_struct(&png, &info, nullptr);
   if (read.refusal != DecodeResult::Decoded) return read.refusal;
-  if (!read_whole) {
+  if (!read_whole || read.pixelWarning) {
     error = std::string("is a damaged PNG file (") + read.message + ")";
     return DecodeResult::Damaged;
   }

@@ -1,6 +1,7 @@
 #include "media/media_kind.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "media/input_file.h"
 
@@ -91,6 +92,19 @@ bool PngReachesEnd(std::span<const std::uint8_t> file) {
     at += kChunkFrame + length;
   }
   return false;
+}
+
+// The IDAT chunks' bytes, up to the end chunk or the end of the file.
+unsigned long long PngStreamBytes(std::span<const std::uint8_t> file) {
+  constexpr std::size_t kChunkFrame = 12;
+  unsigned long long total = 0;
+  for (std::size_t at = 8; file.size() - at >= kChunkFrame;) {
+    std::uint32_t length = Be32(file, at);
+    if (length > file.size() - at - kChunkFrame || HasBytes(file, at + 4, "IEND", 4)) break;
+    if (HasBytes(file, at + 4, "IDAT", 4)) total += length;
+    at += kChunkFrame + length;
+  }
+  return total;
 }
 
 // Segment by segment to the first scan, then to the end-of-image marker: inside entropy-coded
@@ -248,6 +262,22 @@ bool IsTruncatedPicture(std::span<const std::uint8_t> file) {
     default:
       return false;
   }
+}
+
+bool HasOverlongPngStream(std::span<const std::uint8_t> file) {
+  constexpr std::size_t kHeaderEnd = 8 + 8 + 13;
+  if (PictureFormatOf(file) != PictureFormat::Png || file.size() < kHeaderEnd ||
+      !HasBytes(file, 12, "IHDR", 4))
+    return false;
+  unsigned long long width = Be32(file, 16), height = Be32(file, 20);
+  unsigned depth = file[24], type = file[25];
+  static constexpr unsigned kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+  unsigned channels = type < std::size(kChannels) ? kChannels[type] : 0;
+  if (!channels || !depth || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return false;
+  // Each row is a filter byte and its pixels; interlacing adds at most a filter byte a row for
+  // each of its seven passes. A quarter more and a margin cover any sane encoder's overhead.
+  unsigned long long raw = height * (1 + (width * channels * depth + 7) / 8) + 7 * (height + 1);
+  return PngStreamBytes(file) > raw + raw / 4 + (64u << 10);
 }
 
 bool HasPictureSignature(std::span<const std::uint8_t> file) {

@@ -26,6 +26,10 @@ const char* PictureFormatName(PictureFormat format);
 // without such a check.
 bool IsTruncatedPicture(std::span<const std::uint8_t> file);
 
+// True when a PNG's compressed pixels are far longer than its declared size can need (a stream
+// that would inflate past the picture, which some decoders inflate whole).
+bool HasOverlongPngStream(std::span<const std::uint8_t> file);
+
 // True when the bytes start like a still picture of a format people bring, whether klavctl decodes
 // it or refuses it: PNG, JPEG, BMP, WebP, TIFF, a GIF of one frame, PNM, Radiance HDR, PSD.
 bool HasPictureSignature(std::span<const std::uint8_t> file);
