@@ -69,6 +69,12 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBound
     error = std::string("is a truncated ") + PictureFormatName(format) + " file";
     return DecodeResult::Damaged;
   }
+  // Checked here too, ahead of a decoder that could allocate the whole picture first.
+  long long width = 0, height = 0;
+  if (DeclaredPictureSize(file, width, height)) {
+    DecodeResult size = CheckDeclaredSize(width, height, bounds, error);
+    if (size != DecodeResult::Decoded) return size;
+  }
   if (HasOverlongPngStream(file)) {
     error = "is a damaged PNG file (more compressed data than its pixels need)";
     return DecodeResult::Damaged;

@@ -1,5 +1,6 @@
 #include "media/media_kind.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -174,7 +175,96 @@ bool BmpHoldsItsPixels(std::span<const std::uint8_t> file) {
          (file.size() - data) / stride >= static_cast<unsigned long long>(height);
 }
 
+std::uint32_t Le16(std::span<const std::uint8_t> file, std::size_t at) {
+  return static_cast<std::uint32_t>(file[at]) | static_cast<std::uint32_t>(file[at + 1]) << 8;
+}
+
+// The frame header's size: the first start-of-frame segment (C0 to CF but for C4, C8, CC).
+bool JpegSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+  std::size_t at = 2;
+  while (at + 9 <= file.size() && file[at] == 0xFF) {
+    std::uint8_t marker = file[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      height = file[at + 5] << 8 | file[at + 6];
+      width = file[at + 7] << 8 | file[at + 8];
+      return true;
+    }
+    if (marker == 0xDA || marker == 0xD9) return false;
+    at += 2 + static_cast<std::size_t>(file[at + 2] << 8 | file[at + 3]);
+  }
+  return false;
+}
+
+// The screen, then the first image descriptor after any extensions.
+bool GifSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+  width = Le16(file, 6);
+  height = Le16(file, 8);
+  std::size_t at = kGifHeader + kGifScreenDescriptor;
+  if (!SkipColourTable(file, at, file[kGifHeader + 4])) return false;
+  while (at < file.size() && file[at] == kGifExtension) {
+    at += 2;
+    if (at > file.size() || !SkipSubBlocks(file, at)) return false;
+  }
+  if (at + 1 + kGifImageDescriptor > file.size() || file[at] != kGifImage) return true;
+  width = std::max<long long>(width, Le16(file, at + 5));
+  height = std::max<long long>(height, Le16(file, at + 7));
+  return true;
+}
+
+// The lossy frame header, the lossless one, or the extended format's canvas.
+bool WebpSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+  constexpr std::size_t kChunk = 12;
+  if (HasBytes(file, kChunk, "VP8 ", 4) && file.size() >= 30) {
+    width = Le16(file, 26) & 0x3FFF;
+    height = Le16(file, 28) & 0x3FFF;
+  } else if (HasBytes(file, kChunk, "VP8L", 4) && file.size() >= 25) {
+    std::uint32_t bits = Le32(file, 21);
+    width = (bits & 0x3FFF) + 1;
+    height = ((bits >> 14) & 0x3FFF) + 1;
+  } else if (HasBytes(file, kChunk, "VP8X", 4) && file.size() >= 30) {
+    width = (Le32(file, 24) & 0xFFFFFF) + 1;
+    height = (Le32(file, 27) & 0xFFFFFF) + 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool DeclaredPictureSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+  switch (PictureFormatOf(file)) {
+    case PictureFormat::Png:
+      if (file.size() < 24 || !HasBytes(file, 12, "IHDR", 4)) return false;
+      width = Be32(file, 16);
+      height = Be32(file, 20);
+      return true;
+    case PictureFormat::Jpeg:
+      return JpegSize(file, width, height);
+    case PictureFormat::Gif:
+      return file.size() >= kGifHeader + kGifScreenDescriptor && GifSize(file, width, height);
+    case PictureFormat::Bmp:
+      if (Le32(file, 14) == 12) {
+        if (file.size() < 22) return false;
+        width = Le16(file, 18);
+        height = Le16(file, 20);
+      } else {
+        if (file.size() < 26) return false;
+        width = static_cast<std::int32_t>(Le32(file, 18));
+        height = static_cast<std::int32_t>(Le32(file, 22));
+        if (height < 0) height = -height;
+      }
+      return true;
+    case PictureFormat::Webp:
+      return WebpSize(file, width, height);
+    default:
+      return false;
+  }
+}
 
 bool IsAnimatedGif(std::span<const std::uint8_t> file) {
   if (file.size() < kGifHeader + kGifScreenDescriptor || !IsGif(file)) return false;

@@ -120,7 +120,11 @@ Bytes Bmp(int width, int height, int bits, std::uint32_t compression, const Byte
   Le16(info, static_cast<std::uint32_t>(bits));
   Le32(info, compression);
   Le32(info, static_cast<std::uint32_t>(rows.size()));
-  for (int i = 0; i < 4; ++i) Le32(info, 0);
+  Le32(info, 0);
+  Le32(info, 0);
+  // A palette (4 bytes an entry) names its own length.
+  Le32(info, bits <= 8 ? static_cast<std::uint32_t>(extra.size() / 4) : 0);
+  Le32(info, 0);
   info.resize(header, 0);
   // Masks of a long header sit inside it, from byte 40.
   if (header > 40) std::copy(extra.begin(), extra.end(), info.begin() + 40);
@@ -335,7 +339,7 @@ TEST(Decode, HostileFilesAreRefusedWithOneSentence) {
        "truncated BMP"},
       {"run-length BMP", Bmp(4, 4, 8, 1, Bytes(16, 0), Bytes(64, 0)), media::DecodeResult::Damaged,
        "compressed BMP"},
-      {"PNG of 0x0 pixels", PngHeader(0, 0), media::DecodeResult::Damaged, "PNG file"},
+      {"PNG of 0x0 pixels", PngHeader(0, 0), media::DecodeResult::Damaged, "empty picture"},
       {"BMP of 0x4 pixels", Bmp(0, 4, 24, 0, {}, {}), media::DecodeResult::Damaged,
        "empty picture"},
       {"PNG a row over 100 megapixels", PngHeader(10'000, 10'001), media::DecodeResult::TooLarge,
@@ -347,7 +351,8 @@ TEST(Decode, HostileFilesAreRefusedWithOneSentence) {
   };
   for (const Case& c : cases) {
 #ifdef _WIN32
-    if (std::string(c.name) == "TIFF") continue;  // the imaging component reads TIFF
+    // The imaging component reads TIFF and run-length BMPs.
+    if (std::string(c.name) == "TIFF" || std::string(c.name) == "run-length BMP") continue;
 #endif
     media::DecodedPicture picture;
     std::string error;
