@@ -4,11 +4,14 @@
 #include <stdio.h>
 #include <string.h>
 
+/* Each include in a block of its own, so that their order stays as written. */
 #ifdef KLAV_AFTER_TOOLKIT
 #include "toolkit_macros.h"
+
 #include "klav.h"
 #else
 #include "klav.h"
+
 #include "toolkit_macros.h"
 #endif
 
