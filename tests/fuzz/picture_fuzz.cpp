@@ -6,8 +6,10 @@
 
 namespace {
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 320;
+// A tenth of the panel's sides: the decode, its bounds and the EXIF reading are klavctl's, while
+// the fitting and encoding, the same code at any size, stay cheap enough for many runs a second.
+constexpr int kWidth = 24;
+constexpr int kHeight = 32;
 constexpr media::Fit kFits[] = {media::Fit::Cover, media::Fit::Contain, media::Fit::Stretch};
 
 }  // namespace
