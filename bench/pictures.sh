@@ -2,8 +2,8 @@
 # klavctl's picture preparation against other tools doing the same job:
 #   1. the size of klavctl's PNG against what `optipng -o2` makes of the same pixels;
 #   2. the time to turn a 12-megapixel JPEG into the panel's 240x320 picture (fill and crop)
-#      against `vipsthumbnail` and ImageMagick's `convert -resize` (best of 5 runs each, whole
-#      processes timed alike).
+#      against `vipsthumbnail` (goal: 1.0x at most; both decode the JPEG at 1/8 of its size) and
+#      ImageMagick's `convert -resize` (best of 5 runs each, whole processes timed alike).
 # Builds what it needs in build/linux; not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,4 +51,5 @@ vips=$(best_ms vipsthumbnail "$work/photo.jpg" -s 240x320 --smartcrop centre -o 
 magick=$(best_ms convert "$work/photo.jpg" -resize '240x320^' -gravity center -extent 240x320 \
   "$work/magick.png")
 echo "  klavctl $ours, vipsthumbnail $vips, convert -resize $magick"
-echo "  klavctl / vipsthumbnail = $(ratio "$ours" "$vips")x, klavctl / convert = $(ratio "$ours" "$magick")x"
+echo "  klavctl / vipsthumbnail = $(ratio "$ours" "$vips")x (goal: 1.00x at most)," \
+  "klavctl / convert = $(ratio "$ours" "$magick")x"

@@ -366,7 +366,10 @@ bool HasOverlongPngStream(std::span<const std::uint8_t> file) {
   if (!channels || !depth || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return false;
   // Each row is a filter byte and its pixels; interlacing adds at most a filter byte a row for
   // each of its seven passes. A quarter more and a margin cover any sane encoder's overhead.
-  unsigned long long raw = height * (1 + (width * channels * depth + 7) / 8) + 7 * (height + 1);
+  unsigned long long row = 1 + (width * channels * depth + 7) / 8;
+  // A size past any bound: the size check refuses it, not this one.
+  if (height && row > (1ull << 62) / height) return false;
+  unsigned long long raw = height * row + 7 * (height + 1);
   return PngStreamBytes(file) > raw + raw / 4 + (64u << 10);
 }
 
