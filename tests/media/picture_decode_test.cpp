@@ -3,6 +3,9 @@
 // imaging component): the lossless fixtures must give the same pixels on both.
 #include <gtest/gtest.h>
 #include <zlib.h>
+#ifndef _WIN32
+#include <webp/encode.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -347,6 +350,8 @@ TEST(Decode, HostileFilesAreRefusedWithOneSentence) {
       {"GIF a column over 100 megapixels", GifOf(10'001, 10'000, false),
        media::DecodeResult::TooLarge, "more than 100 megapixels"},
       {"plain text", Text("hello, world\n"), media::DecodeResult::NotPicture, "not a picture"},
+      {"truncated WebP", Text("RIFF\x64\0\0\0WEBPVP8 \x58\0\0\0"s + std::string(8, '\0')),
+       media::DecodeResult::Damaged, "truncated WebP"},
       {"TIFF", Text("II*\0\x08\0\0\0"s), media::DecodeResult::Unsupported, "TIFF"},
   };
   for (const Case& c : cases) {
@@ -378,6 +383,33 @@ TEST(Decode, ScreenBoundIsFourThousandNinetySixASide) {
 }
 
 #ifndef _WIN32
+// WebP natively through libwebp: lossless fixtures, made by its encoder, come back exactly.
+TEST(Decode, LosslessWebpGivesItsExactPixels) {
+  const Bytes rgba = {10,  20, 30,  255, 40, 50, 60, 0,   70,  80,  90,  128,
+                      255, 0,  128, 255, 1,  2,  3,  255, 250, 251, 252, 255};
+  Bytes rgb;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+  for (bool alpha : {false, true}) {
+    std::uint8_t* encoded = nullptr;
+    std::size_t size = alpha ? WebPEncodeLosslessRGBA(rgba.data(), 3, 2, 12, &encoded)
+                             : WebPEncodeLosslessRGB(rgb.data(), 3, 2, 9, &encoded);
+    ASSERT_GT(size, 0u);
+    Bytes file(encoded, encoded + size);
+    WebPFree(encoded);
+    media::DecodedPicture picture;
+    std::string error;
+    ASSERT_EQ(media::DecodePicture(file, kToolBounds, picture, error), media::DecodeResult::Decoded)
+        << error;
+    ASSERT_EQ(picture.channels, alpha ? 4 : 3);
+    Bytes pixels(picture.pixels.data(), picture.pixels.data() + picture.pixels.size());
+    EXPECT_EQ(Seen(pixels, picture.channels), Seen(alpha ? rgba : rgb, picture.channels));
+    file.resize(file.size() - 4);
+    EXPECT_EQ(media::DecodePicture(file, kToolBounds, picture, error),
+              media::DecodeResult::Damaged);
+    EXPECT_NE(error.find("truncated WebP"), std::string::npos) << error;
+  }
+}
+
 // libjpeg-turbo decodes at the smallest of 1/8, 1/4, 1/2 and 1 whose sides cover the size asked.
 TEST(Decode, JpegDecodesAtTheSmallestScaleThatCovers) {
   Bytes jpeg(std::begin(fixtures::kQuadrantsJpeg), std::end(fixtures::kQuadrantsJpeg));
