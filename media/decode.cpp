@@ -91,7 +91,7 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBound
     case PictureFormat::Bmp:
     case PictureFormat::Webp:
     case PictureFormat::Tiff:
-      result = DecodeWic(file, bounds, PictureFormatName(format), picture, error);
+      result = DecodeWic(file, bounds, format, picture, error);
       break;
 #else
     case PictureFormat::Png:
