@@ -226,8 +226,9 @@ bool WebpSize(std::span<const std::uint8_t> file, long long& width, long long& h
     width = (bits & 0x3FFF) + 1;
     height = ((bits >> 14) & 0x3FFF) + 1;
   } else if (HasBytes(file, kChunk, "VP8X", 4) && file.size() >= 30) {
-    width = (Le32(file, 24) & 0xFFFFFF) + 1;
-    height = (Le32(file, 27) & 0xFFFFFF) + 1;
+    // Three bytes each, the last at 29.
+    width = (Le16(file, 24) | file[26] << 16) + 1;
+    height = (Le16(file, 27) | file[29] << 16) + 1;
   } else {
     return false;
   }
