@@ -117,6 +117,9 @@ const char* OpName(Op op) {
       "WaitForSingleObject",
       "ResetEvent",
       "Sleep",
+      "CreateFileA",
+      "GetFileType",
+      "GetFileSizeEx",
   };
   return names[static_cast<int>(op)];
 }

@@ -32,6 +32,10 @@ struct FileObject {
   DWORD access;
   DWORD flags;
 };
+// A real file of the host's, opened by a path read.
+struct HostFileObject {
+  std::intptr_t file;
+};
 struct EventObject {
   bool manualReset;
   bool signalled;
@@ -41,7 +45,7 @@ struct EventObject {
 struct ListObject {
   std::vector<std::size_t> members;
 };
-using Object = std::variant<FileObject, EventObject, ListObject>;
+using Object = std::variant<FileObject, HostFileObject, EventObject, ListObject>;
 
 struct Pending {
   HANDLE file;

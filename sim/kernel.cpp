@@ -2,10 +2,12 @@
 // handles, the last error and time.
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include "hid/platform.h"
 #include "sim/bus_state.h"
+#include "sim/host_file.h"
 
 namespace platform {
 namespace {
@@ -45,11 +47,70 @@ HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD shareMode, void* secur
   return e.Return<HANDLE>(reinterpret_cast<std::int64_t>(file));
 }
 
+// The path reads open real files of the host: the simulation has none of its own.
+// A simulation that runs out of memory answers as the platform would, never with an exception.
+HANDLE CreateFileA(const char* path, DWORD access, DWORD shareMode, void* securityAttributes,
+                   DWORD creation, DWORD flagsAndAttributes, HANDLE templateFile) try {
+  auto failed = reinterpret_cast<std::int64_t>(INVALID_HANDLE_VALUE);
+  Entry e(Op::CreateFileA, nullptr, failed);
+  e.call.a = access;
+  e.call.b = shareMode;
+  e.call.c = creation;
+  e.call.d = flagsAndAttributes;
+  if (path)
+    for (const char* c = path; *c; ++c) e.call.path.push_back(static_cast<unsigned char>(*c));
+  if (e.fault) return e.Return<HANDLE>(*e.fault);
+  if (!path || securityAttributes || templateFile || access != GENERIC_READ ||
+      creation != OPEN_EXISTING)
+    return e.Fail<HANDLE>(ERROR_INVALID_PARAMETER, failed);
+  DWORD error = 0;
+  std::intptr_t opened = os::OpenHostFile(path, error);
+  if (opened == os::kNoHostFile) return e.Fail<HANDLE>(error, failed);
+  HANDLE file;
+  try {
+    file = NewHandle(HostFileObject{opened});
+  } catch (...) {
+    os::CloseHostFile(opened);
+    throw;
+  }
+  return e.Return<HANDLE>(reinterpret_cast<std::int64_t>(file));
+} catch (const std::bad_alloc&) {
+  LastError() = ERROR_NOT_ENOUGH_MEMORY;
+  return INVALID_HANDLE_VALUE;
+}
+
+DWORD GetFileType(HANDLE file) {
+  Entry e(Op::GetFileType, file);
+  if (e.fault) return e.Return<DWORD>(*e.fault);
+  auto* host = Find<HostFileObject>(file);
+  if (!host) return e.Fail<DWORD>(ERROR_INVALID_HANDLE, FILE_TYPE_UNKNOWN);
+  return e.Return<DWORD>(os::HostFileType(host->file));
+}
+
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
+  Entry e(Op::GetFileSizeEx, file);
+  if (e.fault) return e.Return<BOOL>(*e.fault);
+  auto* host = Find<HostFileObject>(file);
+  if (!host) return e.Fail<BOOL>(ERROR_INVALID_HANDLE);
+  if (!size) return e.Fail<BOOL>(ERROR_INVALID_PARAMETER);
+  std::int64_t bytes = 0;
+  if (!os::HostFileSize(host->file, bytes)) return e.Fail<BOOL>(ERROR_GEN_FAILURE);
+  size->QuadPart = bytes;
+  return e.Return<BOOL>(1);
+}
+
 BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred, OVERLAPPED* overlapped) {
   Entry e(Op::ReadFile, file);
   e.call.a = length;
   e.call.b = overlapped ? 1 : 0;
   if (e.fault) return e.Return<BOOL>(*e.fault);
+  if (auto* host = Find<HostFileObject>(file)) {
+    DWORD got = 0;
+    if (!buffer || overlapped) return e.Fail<BOOL>(ERROR_INVALID_PARAMETER);
+    if (!os::ReadHostFile(host->file, buffer, length, got)) return e.Fail<BOOL>(ERROR_GEN_FAILURE);
+    if (transferred) *transferred = got;
+    return e.Return<BOOL>(1);
+  }
   Opened f = OpenedFile(file);
   if (!f.file) return e.Return<BOOL>(0);
   if (!buffer || !(f.file->access & GENERIC_READ)) return e.Fail<BOOL>(ERROR_ACCESS_DENIED);
@@ -126,6 +187,7 @@ BOOL CloseHandle(HANDLE object) {
   auto it = S().handles.find(reinterpret_cast<std::uintptr_t>(object));
   if (it == S().handles.end() || std::holds_alternative<ListObject>(it->second))
     return e.Fail<BOOL>(ERROR_INVALID_HANDLE);
+  if (auto* host = std::get_if<HostFileObject>(&it->second)) os::CloseHostFile(host->file);
   S().handles.erase(it);
   std::erase_if(S().pending, [&](const Pending& p) { return p.file == object; });
   return e.Return<BOOL>(1);

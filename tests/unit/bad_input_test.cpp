@@ -330,10 +330,10 @@ std::vector<Case> TransferCases() {
     };
   };
   std::vector<Case> cases = {
-      {"GetFileBuffer_PathBelowAFile", Ground::Bus, buffer(f.belowFile), 0, Reach::NoCall},
-      {"GetFileBuffer_EmptyPath", Ground::Bus, buffer(""), 0, Reach::NoCall},
+      {"GetFileBuffer_PathBelowAFile", Ground::Bus, buffer(f.belowFile), 0, Reach::NoWire},
+      {"GetFileBuffer_EmptyPath", Ground::Bus, buffer(""), 0, Reach::NoWire},
       {"UpdateFile_EmptyPath", Ground::Panel, [](const Held&) { return UpdateFile("", "a.png"); },
-       0, Reach::NoCall},
+       0, Reach::NoWire},
       {"UploadVideo_Dynamic_byString_EmptyPath", Ground::Panel,
        [](const Held&) { return UploadVideo_Dynamic_byString("", 90); }, 0, Reach::NoWire},
       {"UploadImage_Dynamic_byString_PathBelowAFile", Ground::Panel,
