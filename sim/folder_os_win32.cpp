@@ -33,6 +33,10 @@ class Handle {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
   HANDLE Get() const { return handle_; }
+  void Reset(HANDLE handle) {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = handle;
+  }
   HANDLE Release() {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
@@ -60,8 +64,12 @@ FileLock::~FileLock() {
 }
 
 bool FileLock::Open(const fs::path& path, std::string& reason) {
+  // A missing lock is made with CREATE_NEW, which makes no file through a dangling link.
   Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                          OPEN_ALWAYS, kOwnFile, nullptr));
+                          OPEN_EXISTING, kOwnFile, nullptr));
+  if (file.Get() == INVALID_HANDLE_VALUE && IsMissing(GetLastError()))
+    file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                           CREATE_NEW, kOwnFile, nullptr));
   if (file.Get() == INVALID_HANDLE_VALUE) {
     reason = media::SystemMessage(GetLastError());
     return false;
@@ -138,34 +146,67 @@ FileRead ReadRegularFile(const fs::path& path, std::size_t limit) {
   return result;
 }
 
-bool WriteNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes,
-                  std::string& reason) {
-  // DeleteFileW removes a link itself; CREATE_NEW then fails on any name that came back.
-  if (!DeleteFileW(path.c_str()) && !IsMissing(GetLastError())) {
-    reason = media::SystemMessage(GetLastError());
-    return false;
-  }
-  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kOwnFile, nullptr));
-  if (file.Get() == INVALID_HANDLE_VALUE) {
-    reason = media::SystemMessage(GetLastError());
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    constexpr std::size_t kChunk = 1 << 20;
+namespace {
+
+// Names tried beside a file whose name is taken, before the write gives up.
+constexpr int kSiblingAttempts = 16;
+
+bool WriteTo(HANDLE file, const std::vector<std::uint8_t>& bytes, std::string& reason) {
+  constexpr std::size_t kChunk = 1 << 20;
+  for (std::size_t done = 0; done < bytes.size();) {
     DWORD written = 0;
     DWORD ask = static_cast<DWORD>(std::min(bytes.size() - done, kChunk));
-    if (!WriteFile(file.Get(), bytes.data() + done, ask, &written, nullptr) || written == 0) {
+    if (!WriteFile(file, bytes.data() + done, ask, &written, nullptr) || written == 0) {
       reason = media::SystemMessage(GetLastError());
       return false;
     }
     done += written;
   }
-  if (!CloseHandle(file.Release())) {
-    reason = media::SystemMessage(GetLastError());
+  return true;
+}
+
+// A file made here and now, never one that was there: CREATE_NEW fails on any name that
+// exists, a link included, and follows none.
+bool WriteCreated(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string& reason,
+                  DWORD& error) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kOwnFile, nullptr));
+  if (file.Get() == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    reason = media::SystemMessage(error);
     return false;
   }
-  return true;
+  bool written = WriteTo(file.Get(), bytes, reason);
+  if (!CloseHandle(file.Release()) && written) {
+    reason = media::SystemMessage(GetLastError());
+    written = false;
+  }
+  if (!written) DeleteFileW(path.c_str());
+  return written;
+}
+
+}  // namespace
+
+// What has the name is never deleted, only replaced by a rename: a deletion through a link can
+// reach the file it points at where links are not reparse points (Wine's view of a Unix link).
+bool WriteNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes,
+                  std::string& reason) {
+  DWORD error = 0;
+  if (WriteCreated(path, bytes, reason, error)) return true;
+  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < kSiblingAttempts; ++attempt) {
+    fs::path sibling = path;
+    sibling += L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    if (!WriteCreated(sibling, bytes, reason, error)) {
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      return false;
+    }
+    if (MoveFileExW(sibling.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    reason = media::SystemMessage(GetLastError());
+    DeleteFileW(sibling.c_str());
+    return false;
+  }
+  return false;
 }
 
 // Windows reserves these names with any extension, in any case, and ignores trailing dots and
