@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang, ASan and UBSan) and runs the four at once, each for SECONDS
+# Builds the fuzz targets (clang, ASan and UBSan) and runs them all at once, each for SECONDS
 # (default 20), starting from the seeds in tests/fuzz/corpus/. Prints executions, coverage and
 # crashes per target; an input that crashed or broke a property is kept in
 # build/fuzz/runs/TARGET/findings/ and the script exits 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-targets=(device_path reply transfer sim_panel)
+targets=(device_path reply transfer sim_panel state_file)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${KLAV_JOBS:-$(nproc)}"
