@@ -131,6 +131,37 @@ TEST(HidrawEnumeration, UsbStringsComeFromSysfsAsUtf16) {
   EXPECT_EQ(CloseHandle(device), 1);
 }
 
+// A name the device wrote badly: every byte that starts no character, or one that cannot be,
+// becomes one U+FFFD, and the characters around it stay; the largest characters still pass.
+TEST(HidrawEnumeration, EachMalformedByteOfAProductNameIsOneReplacementCharacter) {
+  struct Case {
+    const char* utf8;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"\x80", u"\uFFFD"},                                          // a lone continuation byte
+      {"LCD\xC3", u"LCD\uFFFD"},                                    // cut short at the end
+      {"A\xE2\x82", u"A\uFFFD\uFFFD"},                              // three bytes cut to two
+      {"\xE2\x28\xA1", u"\uFFFD(\uFFFD"},                           // a broken continuation
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                                // an overlong '/'
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},                      // a surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},            // past U+10FFFF
+      {"\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // a five-byte form
+      {"\xFE\xFF", u"\uFFFD\uFFFD"},
+      {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", u"\uFFFF\U0010FFFF"},  // the largest of each length
+  };
+  for (const Case& c : cases) {
+    fixture::SysfsTree tree;
+    tree.AddUsb(0, kVendor, kProduct, 1, 0, 1, {"maker", c.utf8, "serial"});
+    HANDLE device = Open(ListedPaths()[0]);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    char16_t text[64] = {};
+    EXPECT_EQ(GetProductString(device, text, sizeof text), 1);
+    EXPECT_EQ(std::u16string(text), c.expected) << "from " << ::testing::PrintToString(c.utf8);
+    EXPECT_EQ(CloseHandle(device), 1);
+  }
+}
+
 TEST(HidrawEnumeration, NodeThatLeavesAfterTheListingDoesNotOpen) {
   fixture::SysfsTree tree;
   tree.AddUsb(0, kVendor, kProduct, 1, 0, 1);
