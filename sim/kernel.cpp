@@ -19,17 +19,22 @@ void ClearEvent(OVERLAPPED* overlapped) {
   if (auto* event = Find<EventObject>(overlapped->hEvent)) event->signalled = false;
 }
 
+// A transfer that cannot be kept waiting (memory ran out) fails before it starts.
 template <typename Result>
 Result StartPending(Entry& e, Pending pending) {
+  try {
+    S().pending.push_back(pending);
+  } catch (const std::bad_alloc&) {
+    return e.Fail<Result>(ERROR_NOT_ENOUGH_MEMORY);
+  }
   pending.overlapped->Internal = kStatusPending;
-  S().pending.push_back(pending);
   return e.Fail<Result>(ERROR_IO_PENDING);
 }
 
 }  // namespace
 
 HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD shareMode, void* securityAttributes,
-                   DWORD creation, DWORD flagsAndAttributes, HANDLE templateFile) {
+                   DWORD creation, DWORD flagsAndAttributes, HANDLE templateFile) try {
   auto failed = reinterpret_cast<std::int64_t>(INVALID_HANDLE_VALUE);
   Entry e(Op::CreateFile, nullptr, failed);
   e.call.a = access;
@@ -45,6 +50,9 @@ HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD shareMode, void* secur
     return e.Fail<HANDLE>(ERROR_ACCESS_DENIED, failed);
   HANDLE file = NewHandle(FileObject{found->second, access, flagsAndAttributes});
   return e.Return<HANDLE>(reinterpret_cast<std::int64_t>(file));
+} catch (const std::bad_alloc&) {
+  LastError() = ERROR_NOT_ENOUGH_MEMORY;
+  return INVALID_HANDLE_VALUE;
 }
 
 // The path reads open real files of the host: the simulation has none of its own.
@@ -57,8 +65,11 @@ HANDLE CreateFileA(const char* path, DWORD access, DWORD shareMode, void* securi
   e.call.b = shareMode;
   e.call.c = creation;
   e.call.d = flagsAndAttributes;
-  if (path)
-    for (const char* c = path; *c; ++c) e.call.path.push_back(static_cast<unsigned char>(*c));
+  if (path) {
+    std::u16string widened;
+    for (const char* c = path; *c; ++c) widened.push_back(static_cast<unsigned char>(*c));
+    e.KeepPath(widened);
+  }
   if (e.fault) return e.Return<HANDLE>(*e.fault);
   if (!path || securityAttributes || templateFile || access != GENERIC_READ ||
       creation != OPEN_EXISTING)
@@ -122,7 +133,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred, OVERL
     std::size_t n = CopyReport(*report, bytes, length);
     if (transferred) *transferred = static_cast<DWORD>(n);
     if (asynchronous) Complete(overlapped, 0, n);
-    e.call.data.assign(bytes, bytes + n);
+    e.KeepData(bytes, n);
     return e.Return<BOOL>(1);
   }
   // A blocking read of a silent device would never return; the simulation answers failure.
@@ -136,7 +147,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD length, DWORD* transferred
   e.call.a = length;
   e.call.b = overlapped ? 1 : 0;
   auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  if (bytes) e.call.data.assign(bytes, bytes + length);
+  if (bytes) e.KeepData(bytes, length);
   if (e.fault) return e.Return<BOOL>(*e.fault);
   Opened f = OpenedFile(file);
   if (!f.file) return e.Return<BOOL>(0);
@@ -194,7 +205,7 @@ BOOL CloseHandle(HANDLE object) {
 }
 
 HANDLE CreateEventW(void* securityAttributes, BOOL manualReset, BOOL initialState,
-                    const WCHAR* name) {
+                    const WCHAR* name) try {
   Entry e(Op::CreateEvent, nullptr);
   e.call.a = static_cast<std::uint32_t>(manualReset);
   e.call.b = static_cast<std::uint32_t>(initialState);
@@ -202,6 +213,9 @@ HANDLE CreateEventW(void* securityAttributes, BOOL manualReset, BOOL initialStat
   if (securityAttributes || name) return e.Return<HANDLE>(0);
   HANDLE event = NewHandle(EventObject{manualReset != 0, initialState != 0});
   return e.Return<HANDLE>(reinterpret_cast<std::int64_t>(event));
+} catch (const std::bad_alloc&) {
+  LastError() = ERROR_NOT_ENOUGH_MEMORY;
+  return nullptr;
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
