@@ -26,7 +26,7 @@ constexpr char kLockFile[] = "panel.lock";
 constexpr char kVideoFrameFile[] = ".screen-frame.png";
 constexpr char kTemporarySuffix[] = ".part";
 // A stored file is read for the screen only up to the panel's largest file, a picture; a video's
-// first frame, drawn by ffmpeg, up to a frame of the largest size the screen decodes.
+// first frame, a PNG that ffmpeg draws at the video's own size, up to 64 MiB.
 constexpr std::size_t kMaxStoredFile = Class_KLAVDevice_K915::kMaxPictureFile;
 constexpr std::size_t kMaxFrameFile = std::size_t{64} << 20;
 
