@@ -53,7 +53,6 @@ class Class_KLAVDevice_K915 final : public Class_KLAVDevice_Interface {
   static constexpr std::int32_t kMaxVideoFile = 0x100000;
 
  private:
-
   static constexpr PanelDeviceInfo kInitialIdentity{0, 0, 0, {}, {'V', 'Y', 'R'}};
   static constexpr ImageLimit kInitialImageLimit{
       panel::kScreenWidth, panel::kScreenHeight, kMaxPictureFile,
