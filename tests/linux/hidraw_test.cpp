@@ -2,9 +2,12 @@
 // paths they get, what opens, and the handle operations on device files a test can feed.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -373,3 +376,33 @@ TEST(HidrawTransfer, OverlappedReadThatFailsAtOnceIsNoSuccess) {
 }
 
 }  // namespace
+
+// libklav.so's path reads: a regular file reads whole, through a link too; a device, a FIFO with
+// no writer (whose open must not wait) and a directory answer null with the size untouched.
+TEST(HidrawPathReads, OnlyARegularFileIsRead) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "klav-hidraw-path-reads";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder");
+  std::ofstream(dir / "file.png", std::ios::binary) << "bytes";
+  std::filesystem::create_symlink(dir / "file.png", dir / "link.png");
+  ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+
+  constexpr std::uint32_t kUntouched = 0xA5A5A5A5;
+  for (const char* readable : {"file.png", "link.png"}) {
+    std::uint32_t size = kUntouched;
+    std::uint8_t* buffer = GetFileBuffer((dir / readable).string(), &size);
+    ASSERT_NE(buffer, nullptr) << readable;
+    EXPECT_EQ(std::string(buffer, buffer + size), "bytes") << readable;
+    delete[] buffer;
+  }
+  for (std::string unreadable : {std::string("/dev/zero"), std::string("/dev/urandom"),
+                                 (dir / "fifo.png").string(), (dir / "folder").string()}) {
+    std::uint32_t size = kUntouched;
+    std::uint8_t* buffer = GetFileBuffer(unreadable, &size);
+    EXPECT_EQ(buffer, nullptr) << unreadable;
+    EXPECT_EQ(size, kUntouched) << unreadable;
+    delete[] buffer;
+    EXPECT_EQ(UpdateFile(unreadable, "M7-S0-O-R0.png"), 0) << unreadable;
+  }
+  std::filesystem::remove_all(dir);
+}
