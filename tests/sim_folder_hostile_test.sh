@@ -97,6 +97,24 @@ out=$(run "$folder" init 2>&1); status=$?
 check "a state file of 4096 bytes is read: $out" \
   '[ $status -eq 0 ] && grep -qx "direction 90" "$folder/panel-state.txt"'
 
+# A stored file is read for the screen up to the panel's largest file, 3 MiB: a red picture of
+# exactly that size is shown, one a byte larger is not read (bytes after the picture's end pad
+# it). Checked on screen.png's pixels.
+convert -size 240x320 xc:red "$work/red.png"
+centre() { convert "$1" -format "%[hex:p{120,160}]" info: 2>/dev/null; }
+for size in 3145728 3145729; do
+  folder="$work/stored-$size"
+  cp "$work/red.png" "$work/red-$size.png" && truncate -s $size "$work/red-$size.png"
+  out=$(run "$folder" init dynamic store M7-S0-O-R0.png "$(win "$work/red-$size.png")" 2>&1); status=$?
+  check "a picture of $size bytes is stored: $out" '[ $status -eq 0 ]'
+  shown=$(centre "$folder/screen.png")
+  if [ $size -eq 3145728 ]; then
+    check "a picture of 3 MiB is shown: $shown" '[ "$shown" = FF0000 ]'
+  else
+    check "a picture a byte over 3 MiB is not read: $shown" '[ -n "$shown" ] && [ "$shown" != FF0000 ]'
+  fi
+done
+
 # A relative folder is the one named when the library loaded, whatever the host's directory.
 mkdir -p "$work/elsewhere"
 (cd "$work" && KLAV_SIM_DIR=relative timeout 60 $runner "$host" init chdir "$(win "$work/elsewhere")" \
