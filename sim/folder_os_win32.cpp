@@ -64,12 +64,17 @@ FileLock::~FileLock() {
 }
 
 bool FileLock::Open(const fs::path& path, std::string& reason) {
-  // A missing lock is made with CREATE_NEW, which makes no file through a dangling link.
-  Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                          OPEN_EXISTING, kOwnFile, nullptr));
-  if (file.Get() == INVALID_HANDLE_VALUE && IsMissing(GetLastError()))
+  // A missing lock is made with CREATE_NEW, which makes no file through a dangling link; one
+  // that another process made in the meantime is opened on the second round.
+  Handle file(INVALID_HANDLE_VALUE);
+  for (int round = 0; round < 2 && file.Get() == INVALID_HANDLE_VALUE; ++round) {
+    file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                           OPEN_EXISTING, kOwnFile, nullptr));
+    if (file.Get() != INVALID_HANDLE_VALUE || !IsMissing(GetLastError())) break;
     file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                            CREATE_NEW, kOwnFile, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
   if (file.Get() == INVALID_HANDLE_VALUE) {
     reason = media::SystemMessage(GetLastError());
     return false;
