@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <string_view>
 
@@ -198,7 +199,7 @@ bool WriteNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes,
   DWORD error = 0;
   if (WriteCreated(path, bytes, reason, error)) return true;
   if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < kSiblingAttempts; ++attempt) {
     fs::path sibling = path;
     sibling += L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
