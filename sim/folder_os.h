@@ -51,7 +51,8 @@ struct FileRead {
 FileRead ReadRegularFile(const std::filesystem::path& path, std::size_t limit);
 
 // Makes `path` anew as a regular file that holds `bytes`: whatever had the name before goes
-// first (a link is removed, never followed). False with the system's reason.
+// first (a link is removed or replaced, never followed). False with the system's reason, and
+// then nothing of its own is left under the name.
 bool WriteNewFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
                   std::string& reason);
 

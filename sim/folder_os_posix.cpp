@@ -135,20 +135,20 @@ bool WriteNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes,
     reason = std::strerror(errno);
     return false;
   }
+  // A file made here that cannot be written whole goes again.
+  auto failed = [&path, &reason](const char* why) {
+    reason = why;
+    unlink(path.c_str());
+    return false;
+  };
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd.Get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      reason = n < 0 ? std::strerror(errno) : "the write ends early";
-      return false;
-    }
+    if (n <= 0) return failed(n < 0 ? std::strerror(errno) : "the write ends early");
     done += static_cast<std::size_t>(n);
   }
-  if (close(fd.Release()) != 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
+  if (close(fd.Release()) != 0) return failed(std::strerror(errno));
   return true;
 }
 

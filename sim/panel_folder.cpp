@@ -274,11 +274,7 @@ fs::path PanelFolder::TemporaryFor(const std::string& name) const {
 }
 
 bool PanelFolder::WriteTemporary(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  fs::path temporary = TemporaryFor(name);
-  if (os::WriteNewFile(temporary, bytes, writeError_)) return true;
-  std::error_code ignored;
-  fs::remove(temporary, ignored);
-  return false;
+  return os::WriteNewFile(TemporaryFor(name), bytes, writeError_);
 }
 
 bool PanelFolder::ProveWritable() {
