@@ -25,8 +25,12 @@ StopSignals::StopSignals() {
   struct sigaction noting {};
   noting.sa_handler = Note;
   sigemptyset(&noting.sa_mask);
-  // No SA_RESTART: a wait in progress returns, so the request is seen at once.
-  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &noting, &gBefore[i]);
+  // No SA_RESTART: a wait in progress returns, so the request is seen at once. A signal the
+  // caller had klavctl ignore (nohup, a background job) stays ignored.
+  for (int i = 0; i < kSignalCount; ++i) {
+    sigaction(kSignals[i], &noting, &gBefore[i]);
+    if (gBefore[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &gBefore[i], nullptr);
+  }
 }
 
 StopSignals::~StopSignals() {
