@@ -223,10 +223,9 @@ Transcoded Transcode(const fs::path& ffmpeg, const fs::path& input, const fs::pa
     run.arguments.emplace_back("-ss");
     run.arguments.emplace_back(std::to_string(request.startSeconds));
   }
-  if (request.durationSeconds > 0) {
-    run.arguments.emplace_back("-t");
-    run.arguments.emplace_back(std::to_string(request.durationSeconds));
-  }
+  // The time kept, so that a clip that plays longer than it said stops there too.
+  run.arguments.emplace_back("-t");
+  run.arguments.emplace_back(std::to_string(keptSeconds));
   std::string kilobits = std::to_string(static_cast<long long>(cap / 1000)) + "k";
   std::string buffer =
       std::to_string(static_cast<long long>(cap * std::min(kBufferSeconds, keptSeconds) / 1000)) +

@@ -26,6 +26,13 @@ sim() {
 }
 leftovers() { ls -A "$work/tmp"; }
 
+# ---- Times that are none are usage errors, before anything is read.
+for row in "--start|-1" "--start|86401" "--start|nan" "--duration|0" "--duration|1e300" "--duration|abc"; do
+  sim upload "$(win "$work/none.mp4")" "${row%|*}" "${row#*|}"
+  check "upload ${row/|/ } is a usage error: $status $err" \
+    '[ $status -eq 2 ] && [[ $err == *"is no time in seconds"* ]]'
+done
+
 # ---- Stills that klavctl cannot read: refused as pictures, never handed to ffmpeg. Under Wine
 # ffmpeg is never found, so a still that took the clip road would say so.
 convert -size 40x30 xc:red "$work/still.webp"
