@@ -171,8 +171,12 @@ Probe RunProbe(const fs::path& ffprobe, const fs::path& input, const fs::path& l
     if (auto v = FlatNumber(line, "streams.stream.0.height")) probe.height = static_cast<int>(*v);
     if (auto v = FlatNumber(line, "streams.stream.0.duration")) streamSeconds = *v;
     if (auto v = FlatNumber(line, "format.duration")) formatSeconds = *v;
-    if (auto v = FlatNumber(line, "streams.stream.0.side_data_list.side_data.0.rotation"))
-      probe.rotation = static_cast<int>(*v);
+    // A display matrix among the stream's side data, whatever its place in the list.
+    constexpr std::string_view kSideData = "streams.stream.0.side_data_list.side_data.";
+    std::size_t name = line.find(".rotation=");
+    if (line.rfind(kSideData, 0) == 0 && name != std::string_view::npos)
+      if (auto v = FlatNumber(line.substr(name + 1), "rotation"))
+        probe.rotation = static_cast<int>(*v);
   };
   ProgramEnd end = RunProgram(ffprobe, run);
   stopped = end == ProgramEnd::Stopped;

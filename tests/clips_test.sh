@@ -119,6 +119,18 @@ EOF
   sim upload "$work/hour.mp4" --start 3600
   check "--start at the end leaves nothing: $status $err" '[ $status -eq 1 ] && [[ $err == *"nothing of it is left"* ]]'
 
+  # A WMV written to a pipe does not say how long it plays: its packets are counted instead.
+  lavfi testsrc=s=64x48:r=10 -t 100 -c:v mpeg4 -f asf pipe:1 >"$work/long.wmv"
+  lavfi testsrc=s=64x48:r=10 -t 3 -c:v mpeg4 -f asf pipe:1 >"$work/short.wmv"
+  fresh
+  sim upload "$work/long.wmv"
+  check "a WMV of 100 s that does not say so is refused up front: $status $err" \
+    '[ $status -eq 1 ] && [[ $err == *"plays 100 s"* ]] && ! grep -q libx264 "$calls"'
+  sim upload "$work/short.wmv"
+  length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$stored" 2>/dev/null)
+  check "a WMV of 3 s that does not say so is converted whole: $status $err $length" \
+    '[ $status -eq 0 ] && awk -v d="$length" "BEGIN { exit !(d >= 2.9 && d <= 3.1) }"'
+
   # ---- The smallest animation, two frames, plays as two frames.
   convert -delay 50 -size 24x32 xc:red xc:blue -loop 0 "$work/two.gif"
   fresh
