@@ -169,9 +169,10 @@ EOF
     '[ "$size" -gt 0 ] && [ "$size" -le 1048576 ] && [ "$(grep -c libx264 "$calls")" -eq 1 ]'
 
   # ---- Stopped while it converts (SIGTERM, and SIGINT as a terminal's Ctrl-C sends it):
-  # ffmpeg goes with klavctl, and so does the temporary folder.
+  # ffmpeg goes with klavctl, and so does the temporary folder. Killed outright (SIGKILL),
+  # klavctl can remove nothing, but ffmpeg still goes with it.
   lavfi testsrc=s=64x48:r=10 -t 40 -c:v libx264 -preset ultrafast "$work/minute.mp4"
-  for signal in TERM INT; do
+  for signal in TERM INT KILL; do
     fresh
     set -m  # a background job of its own, which does not ignore SIGINT
     SLOW=1 "$klavctl" --sim "$folder" upload "$work/minute.mp4" >"$work/out" 2>&1 &
@@ -183,12 +184,16 @@ EOF
       sleep 0.1
     done
     kill -s "$signal" "$caller"
-    wait "$caller"
+    wait "$caller" 2>/dev/null
     ended=$?
-    sleep 0.2
+    for _ in $(seq 50); do kill -0 "$converter" 2>/dev/null || break; sleep 0.1; done
     check "SIG$signal during a conversion: klavctl ends by it ($ended), ffmpeg ${converter:-never started} with it" \
       '[ -n "$converter" ] && [ $ended -gt 128 ] && ! kill -0 "$converter" 2>/dev/null'
-    check "SIG$signal leaves no temporary folder: $(leftovers)" '[ -z "$(leftovers)" ] && [ ! -e "$stored" ]'
+    if [ $signal = KILL ]; then
+      rm -rf "${TMPDIR:?}"/*
+    else
+      check "SIG$signal leaves no temporary folder: $(leftovers)" '[ -z "$(leftovers)" ] && [ ! -e "$stored" ]'
+    fi
   done
 
   # ---- A missing ffprobe, and a missing ffmpeg, are each named with the way to get them.

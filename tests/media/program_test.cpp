@@ -17,6 +17,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -131,35 +133,74 @@ TEST(Program, AStopRequestEndsTheProgram) {
   }
 }
 
+// The test program as a caller that runs a sleeping program and writes its number to
+// `pidFile`, killed outright once it has; true when that program then ends within 20 s.
 #ifdef _WIN32
-// A caller killed outright cannot stop its program itself: the job it put the program in does.
-TEST(Program, AProgramDiesWithItsKilledCaller) {
-  fs::path pidFile = fs::temp_directory_path() / "klav-program-test.pid";
-  fs::remove(pidFile);
+bool KilledCallerTakesItsProgram(const fs::path& pidFile) {
   std::wstring line = L"\"" + gSelf.wstring() + L"\" --run-sleeper \"" + pidFile.wstring() + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION caller{};
-  ASSERT_TRUE(CreateProcessW(gSelf.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &caller));
+  if (!CreateProcessW(gSelf.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &caller))
+    return false;
   CloseHandle(caller.hThread);
   DWORD program = 0;
   for (int i = 0; i < 200 && program == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::ifstream(pidFile) >> program;
   }
-  ASSERT_NE(program, 0u) << "the program never started";
-  HANDLE running = OpenProcess(SYNCHRONIZE, FALSE, program);
-  ASSERT_NE(running, nullptr);
+  HANDLE running = program ? OpenProcess(SYNCHRONIZE, FALSE, program) : nullptr;
   TerminateProcess(caller.hProcess, 9);
   WaitForSingleObject(caller.hProcess, INFINITE);
   CloseHandle(caller.hProcess);
-  EXPECT_EQ(WaitForSingleObject(running, 20'000), WAIT_OBJECT_0)
-      << "the program outlived its caller";
+  if (!running) return false;
+  bool ended = WaitForSingleObject(running, 20'000) == WAIT_OBJECT_0;
   CloseHandle(running);
-  fs::remove(pidFile);
+  return ended;
+}
+#else
+bool KilledCallerTakesItsProgram(const fs::path& pidFile) {
+  pid_t caller = fork();
+  if (caller == 0) {
+    execl(gSelf.c_str(), gSelf.c_str(), "--run-sleeper", pidFile.c_str(), nullptr);
+    _exit(127);
+  }
+  pid_t program = 0;
+  for (int i = 0; i < 200 && program == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream(pidFile) >> program;
+  }
+  kill(caller, SIGKILL);
+  waitpid(caller, nullptr, 0);
+  if (program == 0) return false;
+  // The program is not this process's child: it is gone once no signal can reach it, or once
+  // it is a zombie its new parent has yet to reap.
+  auto gone = [program] {
+    std::ifstream stat("/proc/" + std::to_string(program) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t name = line.rfind(')');
+    return kill(program, 0) != 0 ||
+           (name != std::string::npos && line.compare(name, 3, ") Z") == 0);
+  };
+  for (int i = 0; i < 200; ++i) {
+    if (gone()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(program, SIGKILL);
+  return false;
 }
 #endif
+
+// A caller killed outright cannot stop its program itself: on Windows the job it put the
+// program in does, on Linux the program's death signal.
+TEST(Program, AProgramDiesWithItsKilledCaller) {
+  fs::path pidFile = fs::temp_directory_path() / "klav-program-test.pid";
+  fs::remove(pidFile);
+  EXPECT_TRUE(KilledCallerTakesItsProgram(pidFile)) << "the program outlived its caller";
+  fs::remove(pidFile);
+}
 
 }  // namespace
 
