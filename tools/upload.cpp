@@ -103,9 +103,6 @@ int UploadClip(const Session& session, const UploadOptions& options) {
   request.maxBytes = static_cast<std::uint32_t>(std::max(limit.limitA, 0));
   request.startSeconds = options.start;
   request.durationSeconds = options.duration;
-  // Ctrl-C or a request to end stops ffmpeg and removes its folder before klavctl ends.
-  StopSignals signals;
-  request.stopRequested = [] { return StopSignals::Caught(); };
   bool terminal = OnTerminal();
   bool shown = false;
   auto progress = [&](double fraction) {
@@ -116,13 +113,20 @@ int UploadClip(const Session& session, const UploadOptions& options) {
   };
   auto begun = std::chrono::steady_clock::now();
   media::PreparedClip clip;
-  media::ClipEnd end = media::PrepareClip(*ffmpeg, options.file, request, progress, clip);
-  std::chrono::duration<double> converting = std::chrono::steady_clock::now() - begun;
-  if (shown) std::fprintf(stderr, "\n");
-  if (end == media::ClipEnd::Stopped) {
-    FailWith(options.file + " " + clip.error);
-    return signals.EndAsAsked();
+  media::ClipEnd end;
+  {
+    // Ctrl-C or a request to end stops ffmpeg and removes its folder before klavctl ends; once
+    // the clip is made, they end klavctl as they always do.
+    StopSignals signals;
+    request.stopRequested = [] { return StopSignals::Caught(); };
+    end = media::PrepareClip(*ffmpeg, options.file, request, progress, clip);
+    if (shown) std::fprintf(stderr, "\n");
+    if (StopSignals::Caught()) {
+      FailWith(options.file + " was not uploaded: stopped");
+      return signals.EndAsAsked();
+    }
   }
+  std::chrono::duration<double> converting = std::chrono::steady_clock::now() - begun;
   if (end == media::ClipEnd::TooLong || end == media::ClipEnd::DoesNotFit)
     return FailWith(options.file + " " + clip.error + "; cut it with --start and --duration");
   if (end != media::ClipEnd::Prepared) return FailWith(options.file + " " + clip.error);
