@@ -20,8 +20,11 @@ namespace {
 constexpr char kSimLibrary[] = "klav_sim.dll";
 constexpr char kDefaultLibrary[] = "klav.dll";
 #else
-constexpr char kSimLibrary[] = "libklav_sim.so";
-constexpr char kDefaultLibrary[] = "libklav.so";
+// The run-time names, with the major version, as an installed system has them.
+#define KLAVCTL_TEXT(x) #x
+#define KLAVCTL_MAJOR(x) KLAVCTL_TEXT(x)
+constexpr char kSimLibrary[] = "libklav_sim.so." KLAVCTL_MAJOR(KLAV_VERSION_MAJOR);
+constexpr char kDefaultLibrary[] = "libklav.so." KLAVCTL_MAJOR(KLAV_VERSION_MAJOR);
 #endif
 constexpr int kMaxPosition = 7;
 constexpr int kMaxFps = 60;
