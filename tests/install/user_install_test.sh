@@ -3,7 +3,7 @@
 # succeeds, writes nothing outside the prefix (the build tree's own install manifest aside), and
 # the installed klavctl finds its library by its versioned name. Run as root, the test makes the
 # user (with useradd) and runs the install as that user.
-#   user_install_test.sh BUILD_DIR
+#   user_install_test.sh BUILD_DIR   (exit 77: skipped, with the reason)
 set -u
 build=$(cd "$1" && pwd)
 user=klav-install-test
@@ -15,14 +15,14 @@ if [ "$(id -u)" -eq 0 ]; then
   if ! id "$user" >/dev/null 2>&1 &&
      ! useradd --system --no-create-home --shell /usr/sbin/nologin "$user" 2>/dev/null; then
     echo "user_install: SKIPPED: running as root and cannot create the user $user with useradd"
-    exit 0
+    exit 77
   fi
   as_user=(setpriv --reuid="$user" --regid="$user" --clear-groups --)
 fi
 run() { "${as_user[@]}" "$@"; }
 if ! run test -r "$build/cmake_install.cmake"; then
   echo "user_install: SKIPPED: the user $user cannot read the build tree $build"
-  exit 0
+  exit 77
 fi
 
 work=$(mktemp -d)
