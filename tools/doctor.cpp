@@ -159,7 +159,7 @@ bool KernelCheck(const DoctorSetup& setup, std::vector<Check>& checks) {
     return true;
   }
   checks.push_back({"kernel", Status::Fail,
-                    "Linux " + *release + " is older than 5.11, which has the report ioctls",
+                    "Linux " + *release + ": not 5.11 or later, which hidraw's report ioctls need",
                     "boot a kernel of 5.11 or later"});
   return false;
 }
