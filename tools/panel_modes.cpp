@@ -59,7 +59,7 @@ int EnsureDynamicMode(const Session& session) {
     return kExitSuccess;
   ErrorCode code = api.KLAV_SwitchMode_Dynamic(kDevice);
   if (code != Success) return Fail(session, code);
-  std::printf("the panel was not in dynamic mode: switched it to dynamic mode\n");
+  std::printf("switched the panel to dynamic mode first, as showing a file needs\n");
   return kExitSuccess;
 }
 
