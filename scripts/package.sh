@@ -20,6 +20,8 @@ build_files=(libklav.dll.a libklav_sim.dll.a)
 msvc_imports=(klav klav_sim)
 # Files of the sources, at the zip folder's top.
 source_files=(exports/klav.h exports/klav.def README.md LICENSE)
+# Folders of the sources, whole: the README's links lead into docs/.
+source_folders=(docs)
 
 # preset, the zip's name suffix, llvm-dlltool's machine, the toolchain's prefix
 for target in "windows win32 i386 i686-w64-mingw32" \
@@ -41,6 +43,7 @@ for target in "windows win32 i386 i686-w64-mingw32" \
   done
   for file in "${build_files[@]}"; do cp "$build/$file" "$stage/"; done
   for file in "${source_files[@]}"; do cp "$file" "$stage/"; done
+  for source in "${source_folders[@]}"; do cp -r "$source" "$stage/"; done
   for dll in "${msvc_imports[@]}"; do
     llvm-dlltool -m "$machine" -d exports/klav.def -D "$dll.dll" -l "$stage/$dll.lib"
   done

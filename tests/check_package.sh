@@ -28,7 +28,10 @@ folder=$work/$(basename "$zip_file" .zip)
 binaries=(klav.dll klav_sim.dll klavctl.exe)
 import_libraries=(libklav.dll.a klav.lib libklav_sim.dll.a klav_sim.lib)
 other_files=(klav.h klav.def README.md LICENSE)
-expected_files=$(printf '%s\n' "${binaries[@]}" "${import_libraries[@]}" "${other_files[@]}" | sort | tr '\n' ' ')
+# Folders of the sources, whole.
+source_folders=(docs)
+expected_files=$( (printf '%s\n' "${binaries[@]}" "${import_libraries[@]}" "${other_files[@]}";
+                   cd "$root" && find "${source_folders[@]}" -type f) | sort | tr '\n' ' ')
 actual_files=$(cd "$work" && find . -type f | sed "s|^\./$(basename "$folder")/||" | sort | tr '\n' ' ')
 [ "$actual_files" = "$expected_files" ] || fail "holds [$actual_files], not [$expected_files]"
 
