@@ -106,7 +106,7 @@ int Run(int argc, char** argv) {
       app.add_subcommand("list", "the HID interfaces present, and whether a headset is attached");
   list->add_flag("--json", json, "print one JSON object");
   auto* info = app.add_subcommand(
-      "info", "the panel's IDs, names, information word, screen, limits, sync mode");
+      "info", "the panel's IDs, names, information word, screen, limits, sync and display mode");
   info->add_flag("--json", json, "print one JSON object");
   auto* dynamic = app.add_subcommand("dynamic", "switch to host-driven dynamic mode");
 
