@@ -121,6 +121,10 @@ names=$(awk '/^(ok|FAIL|warn|skip) / { print $2 }' <<<"$out" | tr '\n' ' ')
 check "doctor on the simulated panel can drive it: $status $out" \
   '[ $status -eq 0 ] && [ "$names" = "library: interfaces: family: panel: ffmpeg: " ] &&
    has "$out" "ok   panel: K915 7E1A:3C52" && has "$out" "sync mode 2, dynamic"'
+if [ -n "$runner" ]; then
+  check "doctor gives the Windows way to get ffmpeg: $out" \
+    'has "$out" "warn ffmpeg: not on PATH" && has "$out" "winget install ffmpeg"'
+fi
 sim doctor --json
 check "doctor --json says the same: $out" \
   'jq -e ".drivable == true and ([.checks[].check] == [\"library\", \"interfaces\", \"family\", \"panel\", \"ffmpeg\"])" <<<"$out" >/dev/null'

@@ -61,7 +61,7 @@ std::string InstalledUdevRule() {
 }
 
 std::string FfmpegInstallHint() {
-  return "install ffmpeg (on Debian and Ubuntu: sudo apt install ffmpeg)";
+  return "install ffmpeg (on Debian: apt install ffmpeg)";
 }
 
 }  // namespace tools

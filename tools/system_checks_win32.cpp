@@ -23,8 +23,8 @@ std::string InstalledUdevRule() {
 }
 
 std::string FfmpegInstallHint() {
-  return "get a Windows build of ffmpeg (ffmpeg.exe) and put its folder on PATH, e.g. "
-         "winget install ffmpeg";
+  return "install ffmpeg (winget install ffmpeg, or a Windows build from ffmpeg.org) and put the "
+         "folder that holds ffmpeg.exe and ffprobe.exe on PATH";
 }
 
 }  // namespace tools

@@ -201,7 +201,7 @@ TEST_F(DoctorTree, ALibraryThatDoesNotLoadAndNoFfmpeg) {
             "     to do: install klav (cmake --install), run the klavctl beside the library, or "
             "name the library with --library PATH\n"
             "warn ffmpeg: not on PATH: pictures work, clips do not\n"
-            "     to do: install ffmpeg (on Debian and Ubuntu: sudo apt install ffmpeg)\n"
+            "     to do: install ffmpeg (on Debian: apt install ffmpeg)\n"
             "the panel cannot be driven yet\n");
 }
 
