@@ -1,18 +1,33 @@
-#include "show/values/values.h"
+#include "show/values/linux_sources.h"
 
 namespace show {
 
 struct SystemValues::State {
   std::filesystem::path root;
+  CpuReadings cpu;
+  CounterRates traffic;
 };
 
 SystemValues::SystemValues(std::filesystem::path root)
-    : state_(std::make_unique<State>(State{std::move(root)})) {}
+    : state_(std::make_unique<State>(State{std::move(root), {}, {}})) {}
 
 SystemValues::~SystemValues() = default;
 
-Values SystemValues::Sample(std::chrono::steady_clock::time_point) {
-  return {};
+Values SystemValues::Sample(std::chrono::steady_clock::time_point now) {
+  Values values;
+  AddCpu(state_->root, state_->cpu, values);
+  AddSystem(state_->root, values);
+  state_->traffic.Begin(now);
+  AddTraffic(state_->root, state_->traffic, values);
+  state_->traffic.End();
+  AddMounts(state_->root, values);
+  AddSensors(state_->root, values);
+  AddDevices(state_->root, values);
+  return values;
+}
+
+std::filesystem::path UnderRoot(const std::filesystem::path& root, std::string_view path) {
+  return root / std::filesystem::path(path).relative_path();
 }
 
 }  // namespace show

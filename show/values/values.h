@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -29,6 +30,18 @@ inline constexpr const char* kUnitCelsius =
     "C";
 inline constexpr const char* kUnitRpm = "RPM";
 inline constexpr const char* kUnitText = "";
+
+// A number with its unit, or nothing with the unit it would have had.
+inline Value Number(std::optional<double> number, std::string unit) {
+  if (!number) return Value{std::monostate{}, std::move(unit)};
+  return Value{*number, std::move(unit)};
+}
+
+// A text, or nothing when the system cannot give it.
+inline Value Text(std::optional<std::string> text) {
+  if (!text) return Value{std::monostate{}, kUnitText};
+  return Value{std::move(*text), kUnitText};
+}
 
 // One per process: the platform's sources of the figures, and the previous sample the rates
 // are measured against.
