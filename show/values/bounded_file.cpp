@@ -64,7 +64,8 @@ std::optional<std::string> ReadAttribute(const std::filesystem::path& path) {
   std::optional<FileText> file = ReadBoundedFile(path, kAttributeLimit);
   if (!file) return std::nullopt;
   const std::string_view text = Trim(file->text);
-  if (text.empty()) return std::nullopt;
+  // A NUL byte means a binary file, not an attribute's text.
+  if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
   return std::string(text);
 }
 
