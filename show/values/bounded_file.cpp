@@ -62,7 +62,8 @@ std::optional<FileText> ReadBoundedFile(const std::filesystem::path& path, std::
 
 std::optional<std::string> ReadAttribute(const std::filesystem::path& path) {
   std::optional<FileText> file = ReadBoundedFile(path, kAttributeLimit);
-  if (!file) return std::nullopt;
+  // An attribute longer than a page is no attribute: its text cut short would be a wrong one.
+  if (!file || !file->whole) return std::nullopt;
   const std::string_view text = Trim(file->text);
   // A NUL byte means a binary file, not an attribute's text.
   if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;

@@ -22,7 +22,8 @@ struct FileText {
 // anything but a regular file (a FIFO, a device, a socket), which is never opened for waiting.
 std::optional<FileText> ReadBoundedFile(const std::filesystem::path& path, std::size_t limit);
 
-// A sysfs attribute's text without its newline; nothing as above or for an empty attribute.
+// A sysfs attribute's text without its newline; nothing as above, or for an attribute that is
+// empty, longer than its bound or not text.
 std::optional<std::string> ReadAttribute(const std::filesystem::path& path);
 
 }  // namespace show

@@ -186,6 +186,31 @@ TEST(SystemValuesLinux, AFileThatCannotBeReadGivesNothing) {
   }
 }
 
+// A table longer than its bound is read up to it: a line cut there would give a wrong number
+// ("MemTotal: 16" of "MemTotal: 16000000 kB"), so it is left out; an attribute cut short
+// would be a wrong text, so it gives nothing.
+TEST(SystemValuesLinux, ALineCutOffByTheBoundIsLeftOut) {
+  constexpr std::size_t kTableBound = 1 << 20;
+  constexpr std::size_t kAttributeBound = 4096;
+  const std::string cut = "MemTotal: 16";
+  fixture::SystemTree tree;
+  tree.Write("/proc/meminfo", std::string(kTableBound - cut.size() - 1, 'x') + "\n" + cut +
+                                  "000000 kB\nMemAvailable: 12 kB\n");
+  tree.Write("/proc/sys/kernel/hostname", std::string(kAttributeBound + 1, 'a') + "\n");
+  show::SystemValues system(tree.Root());
+  const show::Values values = system.Sample(kStart);
+  ExpectNothing(values, "mem.total");
+  ExpectNothing(values, "mem.available");
+  ExpectNothing(values, "host.name");
+
+  // At the bound exactly, the whole of it is read.
+  tree.Write("/proc/meminfo", std::string(kTableBound - 19, 'x') + "\nMemTotal: 8000 kB\n");
+  tree.Write("/proc/sys/kernel/hostname", std::string(kAttributeBound - 1, 'a') + "\n");
+  const show::Values whole = system.Sample(kStart + 1s);
+  EXPECT_DOUBLE_EQ(NumberOf(whole, "mem.total", "B"), 8000 * kKiB);
+  EXPECT_EQ(std::get<std::string>(whole.at("host.name").data).size(), kAttributeBound - 1);
+}
+
 const char kNetHeader[] =
     "Inter-|   Receive                                                |  Transmit\n"
     " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs "
