@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "show/values/values.h"
@@ -424,13 +425,14 @@ TEST(SystemValuesLinux, MountsThatHoldFilesAreNamedByTheirMountPoint) {
   tree.MakeFolder("/media/usb.stick");
   tree.MakeFolder("/run");
   tree.MakeFolder("/mnt/nas");
+  tree.MakeFolder("/mnt/ssh");
   tree.Write("/proc/self/mounts",
              "/dev/sda1 / ext4 rw,relatime 0 0\n"
              "proc /proc proc rw 0 0\n"
              "tmpfs /run tmpfs rw 0 0\n"
              "/dev/sdb1 /mnt/my\\040disk ext4 rw 0 0\n"
              "server:/x /mnt/nas nfs4 rw 0 0\n"
-             "sshfs#me@host: /mnt/nas fuse.sshfs rw 0 0\n"
+             "me@host: /mnt/ssh fuse.sshfs rw 0 0\n"
              "/dev/sdc1 /mnt/gone ext4 rw 0 0\n"
              "overlay /var/lib/docker/overlay2/a/merged overlay rw 0 0\n"
              "/dev/sdd1 /media/usb.stick vfat rw 0 0\n"
@@ -444,8 +446,28 @@ TEST(SystemValuesLinux, MountsThatHoldFilesAreNamedByTheirMountPoint) {
        {"fs./mnt/gone.total", "fs./mnt/gone.used", "fs./mnt/gone.free", "fs./mnt/gone.percent"}) {
     ExpectNothing(values, name);
   }
-  EXPECT_EQ(NamesStarting(values, "fs.").size(), 16u) << "pseudo, memory, remote and container "
-                                                         "file systems are not shown";
+  EXPECT_EQ(NamesStarting(values, "fs.").size(), 24u)
+      << "pseudo, memory and container file systems are not shown";
+
+  // File systems on other machines are asked on threads of their own: nothing until the
+  // first answer comes, then their figures.
+  for (const char* point : {"/mnt/nas", "/mnt/ssh"}) {
+    ExpectNothing(values, std::string("fs.") + point + ".total");
+  }
+  const auto give_up = Clock::now() + 10s;
+  for (int frame = 1; Clock::now() < give_up; ++frame) {
+    values = system.Sample(kStart + frame * 10ms);
+    const auto nas = values.find("fs./mnt/nas.total");
+    const auto ssh = values.find("fs./mnt/ssh.total");
+    ASSERT_TRUE(nas != values.end() && ssh != values.end());
+    if (std::holds_alternative<double>(nas->second.data) &&
+        std::holds_alternative<double>(ssh->second.data)) {
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ExpectMount(values, tree, "/mnt/nas");
+  ExpectMount(values, tree, "/mnt/ssh");
 
   // Without the process's own table, the system's.
   tree.Remove("/proc/self");
