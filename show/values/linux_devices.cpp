@@ -4,6 +4,7 @@
 
 #include "show/values/bounded_file.h"
 #include "show/values/linux_sources.h"
+#include "show/values/name_part.h"
 #include "show/values/text_scan.h"
 
 namespace show {
@@ -100,7 +101,7 @@ void AddBatteries(const std::filesystem::path& root, Values& values) {
   for (const auto& entry :
        std::filesystem::directory_iterator(UnderRoot(root, "/sys/class/power_supply"), error)) {
     if (ReadAttribute(entry.path() / "type") != "Battery") continue;
-    const std::string prefix = "battery." + entry.path().filename().string();
+    const std::string prefix = "battery." + NamePart(entry.path().filename().string());
     values[prefix + ".percent"] = Number(BatteryPercent(entry.path()), kUnitPercent);
     values[prefix + ".status"] = Text(ReadAttribute(entry.path() / "status"));
   }

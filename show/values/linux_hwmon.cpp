@@ -6,6 +6,7 @@
 
 #include "show/values/bounded_file.h"
 #include "show/values/linux_sources.h"
+#include "show/values/name_part.h"
 #include "show/values/text_scan.h"
 
 namespace show {
@@ -29,17 +30,6 @@ struct SensorKind {
 
 constexpr SensorKind kTemperature{"temp", "temp.", kUnitCelsius, kMilliPerUnit};
 constexpr SensorKind kFan{"fan", "fan.", kUnitRpm, 1.0};
-
-// A name part of our own: the dots separate the parts, and a colon or brace would end a
-// template's name, so each of them, like any control character, becomes '_'.
-std::string NamePart(std::string_view text) {
-  std::string part(text);
-  for (char& c : part) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '.' || c == ':' || c == '{' || c == '}' || byte < 0x20 || byte == 0x7f) c = '_';
-  }
-  return part;
-}
 
 std::vector<Chip> FindChips(const std::filesystem::path& root) {
   std::vector<Chip> chips;

@@ -9,6 +9,7 @@
 
 #include "show/values/bounded_file.h"
 #include "show/values/linux_sources.h"
+#include "show/values/name_part.h"
 #include "show/values/text_scan.h"
 
 namespace show {
@@ -91,7 +92,7 @@ std::optional<FileText> ReadMountTable(const std::filesystem::path& root) {
 void AddMount(const std::string& mount_point, const std::optional<struct statvfs>& status,
               Values& values) {
   if (status && status->f_blocks == 0) return;
-  const std::string prefix = "fs." + mount_point;
+  const std::string prefix = "fs." + NamePart(mount_point, true);
   std::optional<double> total, used, free, percent;
   if (status) {
     const double block = static_cast<double>(status->f_frsize);
@@ -146,7 +147,12 @@ std::optional<struct statvfs> RemoteMounts::Latest(const std::filesystem::path& 
 }
 
 void RemoteMounts::Forget() {
-  std::erase_if(questions_, [this](const auto& entry) { return !seen_.contains(entry.first); });
+  // A question still waiting is kept, so that a point mounted again asks no second one.
+  std::erase_if(questions_, [this](const auto& entry) {
+    if (seen_.contains(entry.first)) return false;
+    std::lock_guard lock(entry.second->mutex);
+    return !entry.second->asked;
+  });
   seen_.clear();
 }
 

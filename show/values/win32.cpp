@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "show/values/counters.h"
+#include "show/values/name_part.h"
 #include "show/values/values.h"
 
 namespace show {
@@ -157,7 +158,7 @@ void AddNetwork(CounterRates& rates, Values& values) {
   for (ULONG i = 0; i < table->NumEntries; ++i) {
     const MIB_IF_ROW2& row = table->Table[i];
     if (row.InterfaceAndOperStatusFlags.FilterInterface) continue;
-    const std::string name = Utf8(row.Alias);
+    const std::string name = NamePart(Utf8(row.Alias));
     if (name.empty()) continue;
     const std::string prefix = "net." + name;
     if (values.count(prefix + ".rx")) continue;

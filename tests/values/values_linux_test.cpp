@@ -377,6 +377,8 @@ TEST(SystemValuesLinux, GraphicsCardsAndBatteriesGiveWhatTheirDriversOffer) {
   tree.Write("/sys/class/power_supply/BAT1/energy_now", "25000000\n");
   tree.Write("/sys/class/power_supply/BAT1/energy_full", "50000000\n");
   tree.Write("/sys/class/power_supply/BAT2/type", "Battery\n");
+  tree.Write("/sys/class/power_supply/pad_battery_aa:bb/type", "Battery\n");
+  tree.Write("/sys/class/power_supply/pad_battery_aa:bb/capacity", "100\n");
   tree.Write("/sys/class/power_supply/AC/type", "Mains\n");
   tree.Write("/sys/class/power_supply/AC/online", "1\n");
 
@@ -398,6 +400,7 @@ TEST(SystemValuesLinux, GraphicsCardsAndBatteriesGiveWhatTheirDriversOffer) {
   EXPECT_DOUBLE_EQ(NumberOf(values, "battery.BAT1.percent", "%"), 50.0);
   ExpectNothing(values, "battery.BAT1.status");
   ExpectNothing(values, "battery.BAT2.percent");
+  EXPECT_DOUBLE_EQ(NumberOf(values, "battery.pad_battery_aa_bb.percent", "%"), 100.0);
   EXPECT_TRUE(NamesStarting(values, "battery.AC").empty());
 }
 
@@ -426,6 +429,7 @@ TEST(SystemValuesLinux, MountsThatHoldFilesAreNamedByTheirMountPoint) {
   tree.MakeFolder("/run");
   tree.MakeFolder("/mnt/nas");
   tree.MakeFolder("/mnt/ssh");
+  tree.MakeFolder("/mnt/x{1}");
   tree.Write("/proc/self/mounts",
              "/dev/sda1 / ext4 rw,relatime 0 0\n"
              "proc /proc proc rw 0 0\n"
@@ -436,6 +440,7 @@ TEST(SystemValuesLinux, MountsThatHoldFilesAreNamedByTheirMountPoint) {
              "/dev/sdc1 /mnt/gone ext4 rw 0 0\n"
              "overlay /var/lib/docker/overlay2/a/merged overlay rw 0 0\n"
              "/dev/sdd1 /media/usb.stick vfat rw 0 0\n"
+             "/dev/sdf1 /mnt/x{1} ext4 rw 0 0\n"
              "/dev/sde1 /media/cut");
   show::SystemValues system(tree.Root());
   show::Values values = system.Sample(kStart);
@@ -446,7 +451,9 @@ TEST(SystemValuesLinux, MountsThatHoldFilesAreNamedByTheirMountPoint) {
        {"fs./mnt/gone.total", "fs./mnt/gone.used", "fs./mnt/gone.free", "fs./mnt/gone.percent"}) {
     ExpectNothing(values, name);
   }
-  EXPECT_EQ(NamesStarting(values, "fs.").size(), 24u)
+  // A brace would end a template's field.
+  EXPECT_GT(NumberOf(values, "fs./mnt/x_1_.total", "B"), 0.0);
+  EXPECT_EQ(NamesStarting(values, "fs.").size(), 28u)
       << "pseudo, memory and container file systems are not shown";
 
   // File systems on other machines are asked on threads of their own: nothing until the
