@@ -70,4 +70,16 @@ std::optional<std::string> ReadAttribute(const std::filesystem::path& path) {
   return std::string(text);
 }
 
+std::vector<std::filesystem::path> ListFolder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> entries;
+  std::error_code error;
+  // Stepped with an error code: the range-for's step would throw.
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    entries.push_back(it->path());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
 }  // namespace show

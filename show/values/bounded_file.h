@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace show {
 
@@ -25,5 +26,9 @@ std::optional<FileText> ReadBoundedFile(const std::filesystem::path& path, std::
 // A sysfs attribute's text without its newline; nothing as above, or for an attribute that is
 // empty, longer than its bound or not text.
 std::optional<std::string> ReadAttribute(const std::filesystem::path& path);
+
+// The entries of a folder, sorted; none for a missing or unreadable folder, and the ones read
+// before an error (a device's folder going away while it is listed).
+std::vector<std::filesystem::path> ListFolder(const std::filesystem::path& folder);
 
 }  // namespace show
