@@ -10,7 +10,9 @@
 namespace tools {
 
 struct UploadOptions {
+  // The file to read ("-": standard input), and what messages call it.
   std::string file;
+  std::string name;
   media::Fit fit = media::Fit::Cover;
   media::Rgb background;
   bool raw = false;

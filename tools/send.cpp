@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "tools/panel_modes.h"
+
 namespace tools {
 
 bool FitsLimit(const std::string& what, std::uintmax_t size, std::int32_t limit) {
@@ -16,6 +18,7 @@ int SendToPanel(const Session& session, const std::string& what,
                 const std::vector<std::uint8_t>& bytes, bool video, std::int32_t limit,
                 double preparingSeconds) {
   if (!FitsLimit(what, bytes.size(), limit)) return kExitFailure;
+  if (int status = EnsureDynamicMode(session); status != kExitSuccess) return status;
   auto size = static_cast<std::uint32_t>(bytes.size());
   auto start = std::chrono::steady_clock::now();
   ErrorCode code = video ? session.api.KLAV_UploadVideo_Dynamic(bytes.data(), size, kDevice)

@@ -12,11 +12,11 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
   ~StopSignals();
 
-  // True once a request arrived.
+  // True once a request arrived while an instance was alive.
   static bool Caught();
   // Ends klavctl as the request would have without this class (by the same signal on Linux);
   // answers the exit status should the process outlive it.
-  int EndAsAsked();
+  static int EndAsAsked();
 };
 
 }  // namespace tools
