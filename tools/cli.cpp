@@ -2,6 +2,7 @@
 // host application does. With --sim it drives the simulated panel.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -31,6 +32,23 @@ constexpr char kDefaultLibrary[] = "libklav.so." KLAVCTL_MAJOR(KLAV_VERSION_MAJO
 #endif
 constexpr int kMaxPosition = 7;
 constexpr int kMaxFps = 60;
+// A day: past any clip a person uploads, and short enough to pass to ffmpeg exactly.
+constexpr double kMaxClipSeconds = 86400;
+
+// A check for a time in seconds within [0, kMaxClipSeconds], above 0 unless `zero` is allowed.
+CLI::Validator SecondsCheck(bool zero) {
+  return CLI::Validator(
+      [zero](const std::string& value) {
+        char* end = nullptr;
+        double seconds = std::strtod(value.c_str(), &end);
+        bool ok = end != value.c_str() && *end == '\0' && seconds <= kMaxClipSeconds &&
+                  (zero ? seconds >= 0 : seconds > 0);
+        return ok ? std::string()
+                  : "'" + value + "' is no time in seconds " + (zero ? "from 0" : "above 0") +
+                        " up to " + std::to_string(static_cast<int>(kMaxClipSeconds));
+      },
+      "SECONDS");
+}
 
 const std::map<std::string, media::Fit> kFits = {{"cover", media::Fit::Cover},
                                                  {"contain", media::Fit::Contain},
@@ -163,6 +181,12 @@ int Run(int argc, char** argv) {
   uploadCommand->add_option("--fps", upload.fps, "at most this many frames a second (default 30)")
       ->type_name("N")
       ->check(CLI::Range(1, kMaxFps));
+  uploadCommand->add_option("--start", upload.start, "a clip from this many seconds in")
+      ->check(SecondsCheck(true));
+  uploadCommand
+      ->add_option("--duration", upload.duration,
+                   "this many seconds of a clip (default: to its end)")
+      ->check(SecondsCheck(false));
 
   auto* demo = app.add_subcommand("demo",
                                   "identify, go dynamic, upload a portrait picture at 0 and "
