@@ -146,57 +146,29 @@ TEST(KlavMediaPixels, FastModeGivesTheSamePixels) {
 }
 
 std::vector<std::uint8_t> Jpeg(int width, int height, const std::vector<std::uint8_t>& rgb) {
-  std::vector<std::uint8_t> file;
+  std::string file;
   stbi_write_jpg_to_func(
       [](void* context, void* data, int size) {
-        auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-        out->insert(out->end(), static_cast<std::uint8_t*>(data),
-                    static_cast<std::uint8_t*>(data) + size);
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
       },
       &file, width, height, 3, rgb.data(), 95);
-  return file;
+  return {file.begin(), file.end()};
 }
 
-// The JPEG with an APP1 EXIF segment after its start marker: one IFD entry, the orientation.
+// The JPEG with an APP1 EXIF segment after its start marker: a TIFF header in either byte
+// order and one IFD entry, the orientation (tag 0x0112, type SHORT, count 1).
 std::vector<std::uint8_t> WithOrientation(const std::vector<std::uint8_t>& jpeg, int value,
                                           bool bigEndian) {
-  std::vector<std::uint8_t> tiff =
-      bigEndian ? std::vector<std::uint8_t>{'M',  'M',  0, 42, 0, 0, 0, 8, 0, 1,
-                                            0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, std::uint8_t(value),
-                                            0,    0,    0, 0,  0, 0}
-                : std::vector<std::uint8_t>{'I',
-                                            'I',
-                                            42,
-                                            0,
-                                            8,
-                                            0,
-                                            0,
-                                            0,
-                                            1,
-                                            0,
-                                            0x12,
-                                            0x01,
-                                            3,
-                                            0,
-                                            1,
-                                            0,
-                                            0,
-                                            0,
-                                            std::uint8_t(value),
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0,
-                                            0};
-  std::vector<std::uint8_t> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-  segment.insert(segment.end(), tiff.begin(), tiff.end());
-  segment[3] = static_cast<std::uint8_t>(segment.size() - 2);
-  std::vector<std::uint8_t> file(jpeg.begin(), jpeg.begin() + 2);
-  file.insert(file.end(), segment.begin(), segment.end());
-  file.insert(file.end(), jpeg.begin() + 2, jpeg.end());
-  return file;
+  std::string tiff = bigEndian
+                         ? std::string("MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) +
+                               char(value) + std::string(6, '\0')
+                         : std::string("II\x2a\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18) +
+                               char(value) + std::string(7, '\0');
+  std::string segment = std::string("\xff\xe1\0\0Exif\0\0", 10) + tiff;
+  segment[3] = static_cast<char>(segment.size() - 2);
+  std::string file(jpeg.begin(), jpeg.end());
+  file.insert(2, segment);
+  return {file.begin(), file.end()};
 }
 
 TEST(KlavMediaPicture, EveryExifOrientationStandsUpright) {
