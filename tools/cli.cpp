@@ -147,6 +147,12 @@ int Run(int argc, char** argv) {
   uploadCommand->add_flag("--raw", upload.raw, "send the file byte for byte, as the library would");
   uploadCommand->add_option("--fps", upload.fps, "at most this many frames a second (default 30)")
       ->check(CLI::Range(1, kMaxFps));
+  uploadCommand->add_option("--start", upload.start, "a clip from this many seconds in")
+      ->check(CLI::NonNegativeNumber);
+  uploadCommand
+      ->add_option("--duration", upload.duration,
+                   "this many seconds of a clip (default: to its end)")
+      ->check(CLI::PositiveNumber);
 
   auto* demo = app.add_subcommand("demo",
                                   "identify, go dynamic, upload a portrait picture at 0 and "
