@@ -1,7 +1,7 @@
 # Installing the native build: libklav.so and the simulated library, the public header, klavctl,
 # the udev rule that lets the logged-in user open the panel, a CMake package (find_package(klav)
 # gives klav::klav and klav::klav_sim) and pkg-config files (klav, klav_sim), so that a Linux
-# host links either without knowing the build tree.
+# host links either without knowing the build tree. Everything lands under the prefix.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -13,7 +13,10 @@ endforeach()
 install(TARGETS klav klav_sim EXPORT klavTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS klavctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES exports/klav.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-set(KLAV_UDEV_RULES_DIR /etc/udev/rules.d CACHE PATH "Where the panel's udev rule is installed")
+# Under the prefix, as every install path is: udev reads /usr/lib/udev/rules.d itself, and a rule
+# under another prefix is copied or linked into /etc/udev/rules.d by whoever administers udev.
+set(KLAV_UDEV_RULES_DIR lib/udev/rules.d CACHE STRING
+    "Where the panel's udev rule is installed, relative to the prefix unless absolute")
 install(FILES packaging/70-klav.rules DESTINATION ${KLAV_UDEV_RULES_DIR})
 install(EXPORT klavTargets NAMESPACE klav:: DESTINATION ${klav_cmake_dir})
 

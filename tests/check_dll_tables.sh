@@ -8,7 +8,7 @@ set -euo pipefail
 objdump=$1 dll=$2 def=$3 header=$4 format=${5:-}
 failed=0
 
-if [[ $dll == *.so ]]; then
+if [[ $dll == *.so || $dll == *.so.* ]]; then
   # The C and C++ runtimes of the distribution.
   system_dlls=$(printf '%s\n' libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1 \
     ld-linux-x86-64.so.2)
