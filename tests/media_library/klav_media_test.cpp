@@ -138,6 +138,14 @@ TEST(KlavMediaPixels, StrideSkipsPaddingAndAlphaMeetsTheBackground) {
   }
 }
 
+TEST(KlavMediaPixels, TheLargestTargetSideIsAccepted) {
+  auto one = Blocks(1, 1, [](int, int) { return kGreen; });
+  ReadPng wide =
+      PreparedPixels(one, 1, 1, 3, Target(KLAV_MEDIA_MAX_TARGET_SIDE, 1, KLAV_MEDIA_FIT_STRETCH));
+  EXPECT_EQ(wide.width, KLAV_MEDIA_MAX_TARGET_SIDE);
+  EXPECT_TRUE(Near(wide.At(KLAV_MEDIA_MAX_TARGET_SIDE - 1, 0), kGreen));
+}
+
 TEST(KlavMediaPixels, FastModeGivesTheSamePixels) {
   auto drawing = Blocks(30, 20, [](int x, int y) { return x > y ? kGreen : 0x202020u; });
   klav_media_target fast = Target(30, 20, KLAV_MEDIA_FIT_COVER);
@@ -320,6 +328,11 @@ TEST(KlavMediaErrors, EveryBadInputGivesACodeAndASentence) {
        [&](auto out) { return klav_media_prepare_pixels(pixels.data(), 2, 2, 4, 2, &good, out); }},
       {"5 channels", KLAV_MEDIA_INVALID_ARGUMENT,
        [&](auto out) { return klav_media_prepare_pixels(pixels.data(), 2, 2, 10, 5, &good, out); }},
+      {"a pixel over the limit", KLAV_MEDIA_TOO_LARGE,
+       [&](auto out) {
+         return klav_media_prepare_pixels(pixels.data(), KLAV_MEDIA_MAX_SOURCE_PIXELS + 1, 1,
+                                          (KLAV_MEDIA_MAX_SOURCE_PIXELS + 1) * 3, 3, &good, out);
+       }},
       {"pixels over the limit", KLAV_MEDIA_TOO_LARGE,
        [&](auto out) {
          return klav_media_prepare_pixels(pixels.data(), 20000, 5001, 60000, 3, &good, out);
