@@ -395,6 +395,36 @@ TEST(KlavMediaErrors, EachThreadKeepsItsOwnSentence) {
   EXPECT_EQ(klav_media_error_text(), mine);
 }
 
+// Threads preparing at once each get the file one thread alone gets.
+TEST(KlavMediaThreads, PreparationsAtOnceGiveTheSameFiles) {
+  auto drawing = Blocks(48, 32, [](int x, int y) { return (x * y) % 7 ? kBlue : 0x445566u; });
+  std::vector<std::uint8_t> file = ValidPng();
+  klav_media_target target = Target(24, 40, KLAV_MEDIA_FIT_CONTAIN);
+  auto prepare = [&](bool pixels) {
+    klav_media_buffer out{};
+    int32_t result =
+        pixels ? klav_media_prepare_pixels(drawing.data(), 48, 32, 48 * 3, 3, &target, &out)
+               : klav_media_prepare_picture(file.data(), file.size(), &target, &out);
+    std::vector<std::uint8_t> bytes;
+    if (result == KLAV_MEDIA_OK) bytes.assign(out.data, out.data + out.size);
+    klav_media_free(&out);
+    return bytes;
+  };
+  const std::vector<std::uint8_t> alone[2] = {prepare(false), prepare(true)};
+  ASSERT_FALSE(alone[0].empty());
+  ASSERT_FALSE(alone[1].empty());
+  constexpr int kThreads = 6, kRounds = 4;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round)
+        if (prepare(t % 2 == 1) != alone[t % 2]) ++mismatches[t];
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
 TEST(KlavMediaBuffer, FreeEmptiesTheBufferAndMayRepeat) {
   std::vector<std::uint8_t> pixel = {9, 9, 9};
   klav_media_target target = Target(4, 4, KLAV_MEDIA_FIT_COVER);
