@@ -141,9 +141,9 @@ class Panel:
         dll = self._dll("info")
         identity = PanelDeviceInfo()
         known = dll.KLAV_GetDeviceInfo(byref(identity), _DEVICE) == SUCCESS
-        screen = self.screen
-        picture = self.picture_limit
-        video = self.video_limit
+        screen = self._screen("info")
+        picture = self._picture_limit("info")
+        video = self._video_limit("info")
         mode = c_int32(0)
         code = dll.KLAV_GetSyncMode(byref(mode), _DEVICE)
         if code != NOT_SUPPORTED:
@@ -162,28 +162,35 @@ class Panel:
             sync_mode=mode.value if code == SUCCESS else None,
         )
 
+    def _screen(self, operation: str) -> Screen:
+        record = ScreenInfo()
+        check(self._dll(operation).KLAV_GetScreenInfo(byref(record), _DEVICE), operation)
+        return Screen(record.width, record.height, record.direction, tuple(record.directions))
+
+    def _picture_limit(self, operation: str) -> PictureLimit:
+        record = ImageLimit()
+        check(self._dll(operation).KLAV_GetImageLimit(byref(record), _DEVICE), operation)
+        return PictureLimit(record.width, record.height, record.limitA, record.limitB)
+
+    def _video_limit(self, operation: str) -> VideoLimitRecord:
+        record = VideoLimit()
+        check(self._dll(operation).KLAV_GetVideoLimit(byref(record), _DEVICE), operation)
+        return VideoLimitRecord(record.width, record.height, record.limitA)
+
     @property
     def screen(self) -> Screen:
         """The glass (240x320) and the direction the panel reports now."""
-        record = ScreenInfo()
-        check(self._dll("screen").KLAV_GetScreenInfo(byref(record), _DEVICE), "screen")
-        return Screen(record.width, record.height, record.direction, tuple(record.directions))
+        return self._screen("screen")
 
     @property
     def picture_limit(self) -> PictureLimit:
         """The picture size for the current direction and the largest picture in bytes."""
-        record = ImageLimit()
-        check(self._dll("picture_limit").KLAV_GetImageLimit(byref(record), _DEVICE),
-              "picture_limit")
-        return PictureLimit(record.width, record.height, record.limitA, record.limitB)
+        return self._picture_limit("picture_limit")
 
     @property
     def video_limit(self) -> VideoLimitRecord:
         """The video size for the current direction and the largest video in bytes."""
-        record = VideoLimit()
-        check(self._dll("video_limit").KLAV_GetVideoLimit(byref(record), _DEVICE),
-              "video_limit")
-        return VideoLimitRecord(record.width, record.height, record.limitA)
+        return self._video_limit("video_limit")
 
     @property
     def sync_mode(self) -> int:
@@ -214,7 +221,7 @@ class Panel:
         """The screen's direction in degrees (0, 90, 180 or 270), read now. Setting it turns
         the screen (in dynamic mode); the panel then shows what was stored for that direction,
         and pictures for it are :attr:`picture_limit` sized (320x240 at 90 and 270)."""
-        return self.screen.direction
+        return self._screen("direction").direction
 
     @direction.setter
     def direction(self, degrees: int) -> None:
@@ -256,7 +263,7 @@ class Panel:
         kibibyte on the panel's wire.
         """
         operation = "show"
-        limit = self.picture_limit
+        limit = self._picture_limit(operation)
         if raw:
             data = media.picture_bytes(picture, operation)
             if data is None:
@@ -278,7 +285,7 @@ class Panel:
         bytes) as they are. Needs dynamic mode (:meth:`dynamic`).
         """
         operation = "play"
-        limit = self.video_limit
+        limit = self._video_limit(operation)
         if raw:
             data = media.picture_bytes(clip, operation)
             if data is None:
