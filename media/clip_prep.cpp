@@ -111,6 +111,12 @@ Run Transcode(const fs::path& ffmpeg, const fs::path& input, const fs::path& out
                        "-pix_fmt",
                        "yuv420p"};
   program.arguments.insert(program.arguments.end(), rate.begin(), rate.end());
+  // Seeking before the input skips the decoding of what comes before the start.
+  auto seconds = [](double value) { return std::to_string(value); };
+  if (request.startSeconds > 0)
+    program.arguments.insert(program.arguments.begin() + 5, {"-ss", seconds(request.startSeconds)});
+  if (request.durationSeconds > 0)
+    program.arguments.insert(program.arguments.end(), {"-t", seconds(request.durationSeconds)});
   for (const char* argument :
        {"-movflags", "+faststart", "-progress", "pipe:1", "-nostats", "-f", "mp4"})
     program.arguments.emplace_back(argument);

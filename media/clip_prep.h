@@ -16,6 +16,8 @@ struct ClipRequest {
   FitRequest frame;
   int maxFps = 30;
   std::uint32_t maxBytes = 0;
+  double startSeconds = 0;     // where in the input the clip starts
+  double durationSeconds = 0;  // how much of the input it takes; 0: all to the end
 };
 
 // The prepared MP4 made by `ffmpeg` from `input` (UTF-8); false with `error` completing a

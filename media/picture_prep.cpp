@@ -223,4 +223,22 @@ bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& reques
   return true;
 }
 
+Picture PreparePixels(const std::uint8_t* pixels, int width, int height, std::size_t stride,
+                      int channels, const FitRequest& request) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * kRgbChannels);
+  const std::uint8_t under[kRgbChannels] = {request.background.r, request.background.g,
+                                            request.background.b};
+  std::uint8_t* out = rgb.data();
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < width; ++x, in += channels, out += kRgbChannels) {
+      unsigned alpha = channels == kRgbaChannels ? in[kAlpha] : 255;
+      for (int c = 0; c < kRgbChannels; ++c)
+        out[c] = static_cast<std::uint8_t>((in[c] * alpha + under[c] * (255 - alpha) + 127) / 255);
+    }
+  }
+  return FitTo({rgb.data(), width, height}, request.width, request.height, request.fit,
+               request.background);
+}
+
 }  // namespace media
