@@ -3,14 +3,14 @@
 # media library of a build tree, found on the search path as an installed system has them.
 # Passes only when pytest ran to its end and reported every test passed (pytest's exit 5, no
 # tests collected, fails too).
-# Usage: python_test.sh LIBRARY_DIR WORK_DIR
+# Usage: python_test.sh WORK_DIR LIBRARY_DIRS (folders, separated by colons)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-library_dir=$1 work=$2
+work=$1 library_dirs=$2
 rm -rf "$work"
 mkdir -p "$work"
 output=$(cd "$work" && PYTHONPATH="$root/python" PYTHONDONTWRITEBYTECODE=1 \
-  LD_LIBRARY_PATH="$library_dir" /usr/bin/python3 -m pytest -p no:cacheprovider -q \
+  LD_LIBRARY_PATH="$library_dirs" /usr/bin/python3 -m pytest -p no:cacheprovider -q \
   --basetemp="$work/tmp" "$root/python/tests" 2>&1)
 status=$?
 echo "$output"

@@ -3,10 +3,11 @@
 # from a build tree, checked, installed into a fresh virtual environment and running the
 # example of docs/python.md on the simulated panel it carries, with no library of the build on
 # the search path; and `pip install ./python` into another one.
-# Usage: python_wheel_test.sh LIBRARY_DIR WORK_DIR
+# Usage: python_wheel_test.sh WORK_DIR LIBKLAV LIBKLAV_SIM LIBKLAV_MEDIA
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-library_dir=$1 work=$2
+work=$1
+shift
 python=/usr/bin/python3
 failures=0
 fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
@@ -14,8 +15,8 @@ rm -rf "$work"
 mkdir -p "$work"
 unset LD_LIBRARY_PATH PYTHONPATH
 
-"$python" "$root/scripts/python_wheel.py" "$work/dist" linux_x86_64 "$library_dir/libklav.so" \
-  "$library_dir/libklav_sim.so" "$library_dir/libklav_media.so" || fail "the wheel was not made"
+"$python" "$root/scripts/python_wheel.py" "$work/dist" linux_x86_64 "$@" ||
+  fail "the wheel was not made"
 wheel=$work/dist/klav-$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"$/\1/p' \
   "$root/exports/klav.h")-py3-none-linux_x86_64.whl
 "$python" "$root/tests/check_wheel.py" "$wheel" linux_x86_64 || fail "the wheel's check"
