@@ -22,6 +22,8 @@ for target in "windows win32 i386" "windows64 win64 i386:x86-64"; do
   mkdir -p "$stage"
   cp "$build/klav.dll" "$build/klav_sim.dll" "$build/klavctl.exe" "$build/libklav.dll.a" "$stage/"
   cp exports/klav.h exports/klav.def README.md LICENSE "$stage/"
+  # The README's links lead into docs/.
+  cp -r docs "$stage/"
   # The MSVC import library, from the export list alone.
   llvm-dlltool -m "$machine" -d exports/klav.def -D klav.dll -l "$stage/klav.lib"
 
