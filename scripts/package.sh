@@ -32,3 +32,6 @@ for target in "windows win32 i386" "windows64 win64 i386:x86-64"; do
   (cd build/package && zip -q -r -X "$zip_file" "$name")
   echo "package: dist/$name.zip"
 done
+
+# The Python package's wheels, beside the zips.
+bash scripts/package_wheels.sh

@@ -3,7 +3,8 @@
 
 The package itself is built by pip and setuptools from python/ (offline, in a copy of the
 folder so that the sources stay clean); the libraries are then added inside the package, beside
-__init__.py, where it loads them from, and the wheel is tagged for their platform.
+__init__.py, where it loads them from, under their plain names (libklav_media.so for
+libklav_media.so.1.0.0), and the wheel is tagged for their platform.
 
 Usage: python_wheel.py OUT_DIR PLATFORM_TAG LIBRARY...
   PLATFORM_TAG: linux_x86_64, win32 or win_amd64
@@ -14,6 +15,7 @@ from __future__ import annotations
 import base64
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -68,7 +70,9 @@ def main() -> int:
         lines += ["Root-Is-Purelib: false", f"Tag: {tag}"]
         entries[f"{info}/WHEEL"] = ("\n".join(lines) + "\n").encode()
         for library in libraries:
-            entries[f"{name}/{library.name}"] = library.read_bytes()
+            # The package loads a library by its plain name; a versioned file takes that name.
+            plain = re.sub(r"\.so(\.[0-9]+)+$", ".so", library.name)
+            entries[f"{name}/{plain}"] = library.read_bytes()
         record = [record_line(entry, data) for entry, data in entries.items()]
         record.append(f"{info}/RECORD,,")
         entries[f"{info}/RECORD"] = ("\n".join(record) + "\n").encode()
