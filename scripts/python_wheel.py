@@ -66,7 +66,9 @@ def main() -> int:
                 if entry != f"{info}/RECORD":
                     entries[entry] = wheel.read(entry)
         lines = entries[f"{info}/WHEEL"].decode().splitlines()
-        lines = [line for line in lines if not line.startswith(("Tag:", "Root-Is-Purelib:"))]
+        # A header block: a blank line would end it before the lines added here.
+        lines = [line for line in lines
+                 if line.strip() and not line.startswith(("Tag:", "Root-Is-Purelib:"))]
         lines += ["Root-Is-Purelib: false", f"Tag: {tag}"]
         entries[f"{info}/WHEEL"] = ("\n".join(lines) + "\n").encode()
         for library in libraries:

@@ -9,6 +9,7 @@ Usage: check_wheel.py WHEEL linux_x86_64|win32|win_amd64
 from __future__ import annotations
 
 import base64
+import email.parser
 import hashlib
 import struct
 import sys
@@ -44,9 +45,12 @@ def check(path: Path, platform: str) -> list:
     info = f"klav-{version}.dist-info"
     with zipfile.ZipFile(path) as wheel:
         names = set(wheel.namelist())
-        wheel_file = wheel.read(f"{info}/WHEEL").decode().splitlines()
-        if f"Tag: py3-none-{platform}" not in wheel_file or "Root-Is-Purelib: false" not in wheel_file:
-            failures.append(f"its WHEEL file does not say py3-none-{platform}, not pure: {wheel_file}")
+        # Read as installers read it: a header block, ended by the first blank line.
+        headers = email.parser.Parser().parsestr(wheel.read(f"{info}/WHEEL").decode())
+        found = (headers.get_all("Tag"), headers.get("Root-Is-Purelib"))
+        if found != ([f"py3-none-{platform}"], "false"):
+            failures.append(f"its WHEEL file gives tags and purelib {found}, not "
+                            f"py3-none-{platform} and false")
         metadata = wheel.read(f"{info}/METADATA").decode().splitlines()
         for line in ("Name: klav", f"Version: {version}"):
             if line not in metadata:
