@@ -60,8 +60,9 @@ def check(path: Path, platform: str) -> list:
         expected = modules | {f"klav/{name}" for name in libraries}
         package = {name for name in names if name.startswith("klav/")}
         if package != expected:
-            failures.append(f"holds {sorted(package - expected)} more and {sorted(expected - package)} less "
-                            "than the package's modules and the platform's libraries")
+            failures.append(f"holds {sorted(package - expected)} more and "
+                            f"{sorted(expected - package)} less than the package's modules and "
+                            "the platform's libraries")
         for name in libraries:
             if f"klav/{name}" in names and machine(wheel.read(f"klav/{name}")) != expected_machine:
                 failures.append(f"{name} is built for {machine(wheel.read(f'klav/{name}'))}, "

@@ -25,13 +25,12 @@ from ctypes import (
     c_char_p,
     c_int,
     c_int32,
-    c_uint8,
     c_uint16,
     c_uint32,
     c_void_p,
 )
 from pathlib import Path
-from typing import Any, Dict, List, Optional, Union
+from typing import Any, Dict, Optional, Tuple, Union
 
 from klav._errors import LibraryError
 
@@ -141,7 +140,8 @@ class Library:
             try:
                 function = getattr(dll, name)
             except AttributeError:
-                raise LibraryError(f"the library {path} has no export {name}: it is no klav library")
+                raise LibraryError(f"the library {path} has no export {name}: it is no klav "
+                                   "library")
             function.restype = restype
             function.argtypes = argtypes
         if dll.return123() != _SIGN_OF_LIFE:
@@ -174,7 +174,8 @@ def _load_dll(path: str, search: bool) -> ctypes.CDLL:
         raise LibraryError(f"cannot load the library {path} ({where}): {error}") from None
 
 
-def load_named(stem: str, given: Optional[PathArg] = None, extra_dir: Optional[str] = None) -> tuple:
+def load_named(stem: str, given: Optional[PathArg] = None,
+               extra_dir: Optional[str] = None) -> Tuple[ctypes.CDLL, str]:
     """Loads a library by the search order; answers the CDLL and the path it came from."""
     if given is not None:
         path = os.fspath(given)
@@ -328,13 +329,3 @@ def utf16_buffer(raw: bytes) -> str:
             raw = raw[:end]
             break
     return raw[: len(raw) // 2 * 2].decode("utf-16-le", "replace")
-
-
-def byte_buffer(data: Union[bytes, bytearray, memoryview]) -> Any:
-    """A ctypes buffer holding a copy of ``data``."""
-    return (c_uint8 * max(len(data), 1)).from_buffer_copy(bytes(data) or b"\0")
-
-
-def strings_of(values: List[bytes]) -> List[str]:
-    """NUL-padded ASCII fields as text."""
-    return [value.split(b"\0", 1)[0].decode("ascii", "replace") for value in values]

@@ -12,7 +12,6 @@ from klav._errors import (
     DEVICE_NOT_FOUND,
     NOT_SUPPORTED,
     SUCCESS,
-    DeviceNotFound,
     Failure,
     check,
     invalid,

@@ -15,9 +15,8 @@ takes ``sim=DIR`` (the simulated system of :func:`klav.open`'s folder) or ``libr
 from __future__ import annotations
 
 import ctypes
-from ctypes import byref, c_uint16, c_void_p
 from types import TracebackType
-from typing import Any, List, Optional, Type, Union
+from typing import Any, List, Optional, Tuple, Type, Union
 
 from klav._errors import DeviceNotFound, Failure, invalid
 from klav._library import PathArg, library_for, utf16_at, utf16_buffer
@@ -44,10 +43,18 @@ def _number(operation: str, name: str, value: int, top: int = _U16) -> int:
     return value
 
 
+def _numbers(operation: str, vendor_id: int, product_id: int, interface: int,
+             collection: int) -> Tuple[int, int, int, int]:
+    return (_number(operation, "vendor_id", vendor_id),
+            _number(operation, "product_id", product_id),
+            _number(operation, "interface", interface),
+            _number(operation, "collection", collection))
+
+
 def interfaces(*, sim: Optional[PathArg] = None, library: Optional[PathArg] = None) -> List[str]:
     """The device paths of the HID interfaces present, in the system's order (at most 101)."""
     dll = library_for(sim, library).dll
-    paths = (c_void_p * MAX_INTERFACES)()
+    paths = (ctypes.c_void_p * MAX_INTERFACES)()
     dll.GetConnectedHidDevices(paths)
     return [utf16_at(path) for path in paths if path]
 
@@ -57,8 +64,7 @@ def connected(vendor_id: int, product_id: int, interface: int = 0, collection: i
     """True when an interface's path carries the IDs, and the interface and collection number
     where they are not 0 (``IsDeviceConnect``); no device is opened."""
     operation = "connected"
-    args = (_number(operation, "vendor_id", vendor_id), _number(operation, "product_id", product_id),
-            _number(operation, "interface", interface), _number(operation, "collection", collection))
+    args = _numbers(operation, vendor_id, product_id, interface, collection)
     return library_for(sim, library).dll.IsDeviceConnect(*args) != 0
 
 
@@ -67,8 +73,7 @@ def count(vendor_id: int, product_id: int, interface: int = 0, collection: int =
     """How many interfaces :func:`open` would choose among for these numbers
     (``IsDeviceConnect_Number``); an interface of two HID collections counts twice."""
     operation = "count"
-    args = (_number(operation, "vendor_id", vendor_id), _number(operation, "product_id", product_id),
-            _number(operation, "interface", interface), _number(operation, "collection", collection))
+    args = _numbers(operation, vendor_id, product_id, interface, collection)
     return int(library_for(sim, library).dll.IsDeviceConnect_Number(*args))
 
 
@@ -148,8 +153,8 @@ class Device:
     @property
     def attributes(self) -> Attributes:
         """The device's vendor ID, product ID and version number."""
-        ids = [c_uint16(), c_uint16(), c_uint16()]
-        if self._dll.GetAttributes(self._live("attributes"), *(byref(i) for i in ids)) != 1:
+        ids = [ctypes.c_uint16(), ctypes.c_uint16(), ctypes.c_uint16()]
+        if self._dll.GetAttributes(self._live("attributes"), *(ctypes.byref(i) for i in ids)) != 1:
             raise Failure("attributes: the device did not answer; check that it is still "
                           "attached (Failure)", 0)
         return Attributes(ids[0].value, ids[1].value, ids[2].value)
@@ -219,10 +224,7 @@ def open(vendor_id: int, product_id: int, interface: int = 0, collection: int = 
     Raises :class:`klav.DeviceNotFound` when no such interface opens.
     """
     operation = "open"
-    numbers = (_number(operation, "vendor_id", vendor_id),
-               _number(operation, "product_id", product_id),
-               _number(operation, "interface", interface),
-               _number(operation, "collection", collection),
+    numbers = (*_numbers(operation, vendor_id, product_id, interface, collection),
                _number(operation, "occurrence", occurrence, 0xFFFFFFFF))
     if mode not in ACCESS_MODES:
         invalid(operation, f"mode {mode!r} is none of {', '.join(ACCESS_MODES)}")

@@ -14,8 +14,6 @@ from __future__ import annotations
 import ctypes
 import os
 import threading
-from ctypes import CFUNCTYPE, POINTER, Structure, c_char_p, c_double, c_int32, c_size_t
-from ctypes import c_uint8, c_uint32, c_void_p
 from typing import Any, Callable, Dict, Optional, Tuple, Union
 
 from klav._errors import MediaError, invalid
@@ -74,31 +72,31 @@ _ADVICE = {
 }
 
 
-class _Target(Structure):
+class _Target(ctypes.Structure):
     _fields_ = [
-        ("width", c_int32),
-        ("height", c_int32),
-        ("fit", c_int32),
-        ("background", c_uint32),
-        ("png_mode", c_int32),
+        ("width", ctypes.c_int32),
+        ("height", ctypes.c_int32),
+        ("fit", ctypes.c_int32),
+        ("background", ctypes.c_uint32),
+        ("png_mode", ctypes.c_int32),
     ]
 
 
-class _ClipTarget(Structure):
+class _ClipTarget(ctypes.Structure):
     _fields_ = [
         ("frame", _Target),
-        ("max_bytes", c_uint32),
-        ("max_fps", c_int32),
-        ("start_seconds", c_double),
-        ("duration_seconds", c_double),
+        ("max_bytes", ctypes.c_uint32),
+        ("max_fps", ctypes.c_int32),
+        ("start_seconds", ctypes.c_double),
+        ("duration_seconds", ctypes.c_double),
     ]
 
 
-class _Buffer(Structure):
-    _fields_ = [("data", POINTER(c_uint8)), ("size", c_size_t)]
+class _Buffer(ctypes.Structure):
+    _fields_ = [("data", ctypes.POINTER(ctypes.c_uint8)), ("size", ctypes.c_size_t)]
 
 
-_Progress = CFUNCTYPE(None, c_double, c_void_p)
+_Progress = ctypes.CFUNCTYPE(None, ctypes.c_double, ctypes.c_void_p)
 
 _lock = threading.Lock()
 _libraries: Dict[str, Any] = {}
@@ -111,17 +109,16 @@ def _library(beside: Optional[str] = None) -> Any:
         key = beside or ""
         if key not in _libraries:
             dll, _ = load_named("klav_media", None, beside)
+            buffer, target = ctypes.POINTER(_Buffer), ctypes.POINTER(_Target)
+            i32, text, address = ctypes.c_int32, ctypes.c_char_p, ctypes.c_void_p
             for name, restype, argtypes in (
-                ("klav_media_prepare_picture", c_int32,
-                 [c_void_p, c_size_t, POINTER(_Target), POINTER(_Buffer)]),
-                ("klav_media_prepare_pixels", c_int32,
-                 [c_void_p, c_int32, c_int32, c_int32, c_int32, POINTER(_Target),
-                  POINTER(_Buffer)]),
-                ("klav_media_prepare_clip", c_int32,
-                 [c_char_p, POINTER(_ClipTarget), _Progress, c_void_p, POINTER(_Buffer)]),
-                ("klav_media_free", None, [POINTER(_Buffer)]),
-                ("klav_media_error_text", c_char_p, []),
-                ("klav_media_version", c_char_p, []),
+                ("klav_media_prepare_picture", i32, [address, ctypes.c_size_t, target, buffer]),
+                ("klav_media_prepare_pixels", i32, [address, i32, i32, i32, i32, target, buffer]),
+                ("klav_media_prepare_clip", i32,
+                 [text, ctypes.POINTER(_ClipTarget), _Progress, address, buffer]),
+                ("klav_media_free", None, [buffer]),
+                ("klav_media_error_text", text, []),
+                ("klav_media_version", text, []),
             ):
                 function = getattr(dll, name)
                 function.restype = restype
@@ -218,7 +215,8 @@ def _array_pixels(picture: Any, operation: str) -> Tuple[Any, int, int, int, int
     interface = picture.__array_interface__
     shape = tuple(interface.get("shape", ()))
     typestr = interface.get("typestr", "")
-    if typestr[1:] != "u1" or len(shape) not in (2, 3) or (len(shape) == 3 and shape[2] not in (1, 3, 4)):
+    channels_known = len(shape) == 2 or (len(shape) == 3 and shape[2] in (1, 3, 4))
+    if typestr[1:] != "u1" or not channels_known:
         invalid(operation, f"the array is {typestr} of shape {shape}: give {_ARRAY_HINT}; "
                 "for samples from 0 to 1, (array * 255).astype('uint8')")
     height, width = int(shape[0]), int(shape[1])
@@ -280,7 +278,8 @@ def prepare_picture(picture: Picture, width: int, height: int, fit: str = "cover
     operation = "prepare_picture"
     target = _target(width, height, fit, background, fast, operation)
     data = picture_bytes(picture, operation)
-    if data is None and not _is_pillow_image(picture) and not hasattr(picture, "__array_interface__"):
+    pixels_given = _is_pillow_image(picture) or hasattr(picture, "__array_interface__")
+    if data is None and not pixels_given:
         invalid(operation, f"a {type(picture).__name__} is no picture: give a path, bytes, a "
                 f"Pillow Image or {_ARRAY_HINT}")
     dll = _library(library_dir)
