@@ -36,6 +36,9 @@ echo "$output"
 [ "$status" -eq 0 ] || fail "the example answered $status"
 grep -Eq '^K915: [0-9]+ bytes shown at 90 degrees$' <<<"$output" || fail "the example said: $output"
 [ -f "$work/panel/M7-S0-O-R1.png" ] || fail "the example stored no sideways picture"
+glass=$("$python" -c 'import sys; from PIL import Image
+print(Image.open(sys.argv[1]).convert("RGB").getpixel((5, 5)))' "$work/panel/screen.png" 2>&1)
+[ "$glass" = "(0, 0, 128)" ] || fail "the glass shows $glass, not the example's navy"
 where=$(cd "$work/run" && "$work/wheel-env/bin/python" -c 'import klav; print(klav.__file__)')
 case $where in "$work/wheel-env/"*) ;; *) fail "klav came from $where, not the environment" ;; esac
 

@@ -59,12 +59,17 @@ class Panel:
         self._library = library
         self._restore = restore
         self._open = False
+        self._ended = _CLOSED
+        # Opening empties the library's registry and closes a handle it still holds, whatever
+        # it answers: an earlier Panel of this library is done with either way.
+        if library.panel is not None:
+            library.panel._open = False
+            library.panel._ended = _REPLACED
+            library.panel = None
         count = c_uint32(0)
         check(library.dll.KLAV_InitDevice(byref(count)), "open", _NOT_FOUND_AT_OPEN)
         if count.value != 1:
             check(DEVICE_NOT_FOUND, "open", _NOT_FOUND_AT_OPEN)
-        if library.panel is not None:
-            library.panel._open = False
         library.panel = self
         self._open = True
 
@@ -120,8 +125,7 @@ class Panel:
 
     def _dll(self, operation: str) -> Any:
         if not self._open:
-            check(DEVICE_NOT_FOUND, operation,
-                  _CLOSED if self._library.panel is None else _REPLACED)
+            check(DEVICE_NOT_FOUND, operation, self._ended)
         return self._library.dll
 
     def _plain(self, operation: str, answer: Callable[[], int]) -> None:

@@ -231,7 +231,10 @@ def _array_pixels(picture: Any, operation: str) -> Tuple[Any, int, int, int, int
     if channels in (3, 4) and isinstance(data, tuple) and packed_pixels:
         stride = width * channels if strides is None else int(strides[0])
         return int(data[0]), width, height, stride, channels
-    samples = memoryview(picture).tobytes()
+    try:
+        samples = memoryview(picture).tobytes()
+    except TypeError:
+        invalid(operation, f"the array's samples are out of reach (no buffer): give {_ARRAY_HINT}")
     if channels == 1:
         rgb = bytearray(3 * len(samples))
         for offset in range(3):

@@ -24,6 +24,13 @@ def test_interfaces_are_text_naming_the_panel(folder: Path) -> None:
     assert not klav.hid.headset_attached(sim=folder)
 
 
+def test_the_real_library_lists_the_system_as_text() -> None:
+    # libklav.so, found on the search path, over the system's hidraw nodes.
+    paths = klav.hid.interfaces()
+    assert all(isinstance(path, str) and path.startswith("\\\\?\\hid#") for path in paths)
+    assert isinstance(klav.hid.headset_attached(), bool)
+
+
 def test_utf16_paths_beyond_ascii_become_text() -> None:
     # The library's paths are UTF-16 on every platform, surrogate pairs and all.
     text = "\\\\?\\hid#vid_7e1a&pid_3c52#ü€😀"
