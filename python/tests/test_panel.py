@@ -61,6 +61,13 @@ def test_each_folder_is_a_panel_of_its_own(tmp_path: Path) -> None:
         assert (second.direction, second.sync_mode) == (0, 0)
     with klav.open(sim=str(tmp_path / "a")) as again:
         assert (again.direction, again.sync_mode) == (270, 2)
+    # Two at once, each in its own state.
+    with klav.open(sim=tmp_path / "c") as third, klav.open(sim=tmp_path / "d") as fourth:
+        third.dynamic()
+        fourth.dynamic()
+        third.direction = 180
+        assert (third.direction, fourth.direction) == (180, 0)
+    assert state(tmp_path / "c")["direction"] == "180" and state(tmp_path / "d")["direction"] == "0"
 
 
 def test_leaving_the_block_keeps_the_picture_unless_restore_is_asked(folder: Path) -> None:
