@@ -154,7 +154,8 @@ class Library:
         #: The :class:`klav.Panel` that holds the library's one open panel, if any.
         self.panel: Optional[Any] = None
         #: Where klav_media is looked for after the package's folder: beside this library.
-        self.media_dir: Optional[str] = str(Path(path).parent) if os.path.isabs(path) else None
+        self.media_dir: Optional[str] = (
+            str(Path(path).resolve().parent) if os.path.dirname(path) else None)
 
 
 _lock = threading.Lock()
