@@ -85,10 +85,28 @@ int32_t PictureFailure(const std::string& error) {
   return Fail(tooLarge ? KLAV_MEDIA_TOO_LARGE : KLAV_MEDIA_NOT_A_PICTURE, "the data " + error);
 }
 
-int32_t ClipFailure(const std::string& path, const std::string& error) {
+int32_t ClipFailure(media::ClipEnd end, const std::string& path, const std::string& error) {
   int32_t code = KLAV_MEDIA_CLIP_FAILED;
-  if (error.rfind("does not fit", 0) == 0) code = KLAV_MEDIA_CLIP_TOO_LARGE;
-  if (error.find("temporary folder") != std::string::npos) code = KLAV_MEDIA_INTERNAL_ERROR;
+  switch (end) {
+    case media::ClipEnd::NoProbe:
+      code = KLAV_MEDIA_NO_FFMPEG;
+      break;
+    case media::ClipEnd::TooLarge:
+      code = KLAV_MEDIA_TOO_LARGE;
+      break;
+    case media::ClipEnd::TooLong:
+    case media::ClipEnd::DoesNotFit:
+      code = KLAV_MEDIA_CLIP_TOO_LARGE;
+      break;
+    case media::ClipEnd::NoScratch:
+      code = KLAV_MEDIA_INTERNAL_ERROR;
+      break;
+    case media::ClipEnd::Prepared:
+    case media::ClipEnd::Unreadable:
+    case media::ClipEnd::Failed:
+    case media::ClipEnd::Stopped:
+      break;
+  }
   return Fail(code, path + " " + error);
 }
 
@@ -193,20 +211,15 @@ int32_t KLAV_MEDIA_CALL klav_media_prepare_clip(const char* path_utf8,
       return Fail(KLAV_MEDIA_FILE_UNREADABLE, path + " " + error);
     std::optional<std::filesystem::path> ffmpeg = media::FindProgram("ffmpeg");
     if (!ffmpeg)
-      return Fail(KLAV_MEDIA_NO_FFMPEG,
-                  "no ffmpeg program in the folders of PATH: install ffmpeg to prepare clips");
-    std::vector<std::uint8_t> mp4;
-    double reached = 0;
+      return Fail(KLAV_MEDIA_NO_FFMPEG, std::string("no ffmpeg program in the folders of PATH: ") +
+                                            media::kFfmpegInstallHint);
     auto report = [&](double fraction) {
-      if (!progress || fraction < reached) return;
-      reached = fraction;
-      progress(fraction, context);
+      if (progress) progress(fraction, context);
     };
-    report(0);
-    if (!media::PrepareClip(*ffmpeg, path, request, mp4, error)) return ClipFailure(path, error);
-    int32_t result = Deliver(mp4, out);
-    if (result == KLAV_MEDIA_OK) report(1);
-    return result;
+    media::PreparedClip clip;
+    media::ClipEnd end = media::PrepareClip(*ffmpeg, path, request, report, clip);
+    if (end != media::ClipEnd::Prepared) return ClipFailure(end, path, clip.error);
+    return Deliver(clip.mp4, out);
   });
 }
 

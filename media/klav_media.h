@@ -66,20 +66,22 @@ typedef enum klav_media_result {
   KLAV_MEDIA_INVALID_ARGUMENT = 1,
   /* The bytes are no picture the library reads, or the picture is damaged or truncated. */
   KLAV_MEDIA_NOT_A_PICTURE = 2,
-  /* The picture's width x height is more than KLAV_MEDIA_MAX_SOURCE_PIXELS, so decoding it
-   * could exhaust a 32-bit process's memory; nothing was decoded. */
+  /* The picture's width x height is more than KLAV_MEDIA_MAX_SOURCE_PIXELS, or a clip's frames
+   * are larger than 8192 pixels a side or 8192x4320 in all, so decoding it could exhaust a
+   * 32-bit process's memory; nothing was decoded. */
   KLAV_MEDIA_TOO_LARGE = 3,
   /* Memory ran out while preparing. */
   KLAV_MEDIA_OUT_OF_MEMORY = 4,
-  /* No ffmpeg program was found in the folders of PATH (ffmpeg.exe on Windows). */
+  /* No ffmpeg program was found in the folders of PATH (ffmpeg.exe on Windows), or no ffprobe
+   * beside it or on PATH; the sentence says how to install them. */
   KLAV_MEDIA_NO_FFMPEG = 5,
   /* The clip file is missing, is no regular file, or cannot be read. */
   KLAV_MEDIA_FILE_UNREADABLE = 6,
   /* ffmpeg could not transcode the clip (no video in it, damaged, an unknown format); the
    * sentence carries ffmpeg's own reason. */
   KLAV_MEDIA_CLIP_FAILED = 7,
-  /* The clip does not fit in max_bytes even at the lowest bitrate tried: shorten it
-   * (duration_seconds), lower max_fps or allow more bytes. */
+  /* The clip does not fit in max_bytes at a watchable bitrate (150 kbit/s): the sentence says
+   * how many seconds fit; shorten it (duration_seconds) or allow more bytes. */
   KLAV_MEDIA_CLIP_TOO_LARGE = 8,
   /* A fault inside the library that none of the codes above describes; the sentence says
    * what. */
@@ -221,16 +223,20 @@ int32_t KLAV_MEDIA_CALL klav_media_prepare_pixels(const uint8_t* pixels, int32_t
 
 /* A clip file transcoded for the panel by the ffmpeg program found on PATH (started directly,
  * with no shell): its first video stream, from start_seconds for duration_seconds, fitted to
- * the frame size, at most max_fps, as a baseline H.264 MP4 of at most max_bytes. Blocks until
- * ffmpeg is done (seconds to minutes for a long clip); the sound is dropped.
+ * the frame size, at most max_fps, as a baseline H.264 MP4 of at most max_bytes. The clip is
+ * treated as hostile: ffprobe (beside ffmpeg or on PATH) measures it first, ffmpeg reads only
+ * the named file, and every run has a time limit. Blocks until ffmpeg is done (seconds to
+ * minutes for a long clip); the sound is dropped. Its temporary files are removed on every
+ * road.
  * path_utf8: the clip's path in UTF-8 (any name, on Windows too).
  * target: see klav_media_clip_target; frame.png_mode is ignored.
  * progress: called as the work goes on (see klav_media_progress); may be null.
  * context: passed to progress as it is; may be null.
  * out: receives the MP4 (see the conventions above).
  * Answers OK; INVALID_ARGUMENT (null path, target or out, an empty path, a field out of range);
- * NO_FFMPEG; FILE_UNREADABLE; CLIP_FAILED (with ffmpeg's reason); CLIP_TOO_LARGE;
- * OUT_OF_MEMORY; INTERNAL_ERROR (for instance no temporary folder for ffmpeg's output). */
+ * NO_FFMPEG; FILE_UNREADABLE (no such regular file); TOO_LARGE (its frames); CLIP_FAILED (no
+ * clip of a format it converts, damaged, no video, or ffmpeg failed: with ffmpeg's reason);
+ * CLIP_TOO_LARGE; OUT_OF_MEMORY; INTERNAL_ERROR (no temporary folder for ffmpeg's output). */
 int32_t KLAV_MEDIA_CALL klav_media_prepare_clip(const char* path_utf8,
                                                 const klav_media_clip_target* target,
                                                 klav_media_progress progress, void* context,

@@ -115,6 +115,15 @@ void Resample(Pixels source, Rect from, Picture& target, Rect to) {
       source.rgb + (static_cast<std::size_t>(from.y) * source.width + from.x) * kRgbChannels;
   std::uint8_t* out =
       target.rgb.data() + (static_cast<std::size_t>(to.y) * target.width + to.x) * kRgbChannels;
+  // At the same size any resampling filter only blurs: a drawing made at the panel's size keeps
+  // every pixel.
+  if (from.width == to.width && from.height == to.height) {
+    for (int y = 0; y < to.height; ++y)
+      std::memcpy(out + static_cast<std::size_t>(y) * target.width * kRgbChannels,
+                  in + static_cast<std::size_t>(y) * source.width * kRgbChannels,
+                  static_cast<std::size_t>(to.width) * kRgbChannels);
+    return;
+  }
   stbir_resize_uint8_srgb(in, from.width, from.height, source.width * kRgbChannels, out, to.width,
                           to.height, target.width * kRgbChannels, kRgbChannels,
                           STBIR_ALPHA_CHANNEL_NONE, 0);
