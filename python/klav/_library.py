@@ -254,14 +254,16 @@ def _set_crt_environment(name: str, value: Optional[str]) -> None:
         msvcrt._wputenv(f"{name}={value or ''}")
 
 
-def _copies_dir() -> str:
-    """The folder of the private copies. On Windows a loaded DLL cannot be deleted, so copies
-    of earlier processes are removed here once nothing holds them."""
+def _copies_dir() -> Optional[str]:
+    """The folder of the private copies: on Linux the temporary folder (a copy's file is removed
+    once it is loaded). On Windows a loaded DLL cannot be removed, so the copies have a folder of
+    their own, where those of earlier processes are removed once nothing holds them."""
+    if not WINDOWS:
+        return None
     root = os.path.join(tempfile.gettempdir(), "klav-sim-copies")
     os.makedirs(root, exist_ok=True)
-    if WINDOWS:
-        for entry in os.listdir(root):
-            shutil.rmtree(os.path.join(root, entry), ignore_errors=True)
+    for entry in os.listdir(root):
+        shutil.rmtree(os.path.join(root, entry), ignore_errors=True)
     return root
 
 
