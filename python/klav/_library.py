@@ -151,6 +151,8 @@ class Library:
         self.path = path
         #: The simulated panel's folder, or ``None`` for the real library.
         self.folder = folder
+        #: Taken for each panel operation: the library runs one at a time.
+        self.lock = threading.RLock()
         #: The :class:`klav.Panel` that holds the library's one open panel, if any.
         self.panel: Optional[Any] = None
         #: Where klav_media is looked for after the package's folder: beside this library.

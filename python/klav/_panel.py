@@ -2,10 +2,11 @@
 
 from __future__ import annotations
 
+import functools
 import os
 from ctypes import byref, c_int32, c_uint32
 from types import TracebackType
-from typing import Any, Callable, Optional, Type, Union
+from typing import Any, Callable, Optional, Type, TypeVar, Union
 
 from klav import media
 from klav._errors import (
@@ -39,6 +40,21 @@ MAX_MESSAGE_BYTES = 46
 _DYNAMIC_SYNC_MODE = 2
 _BUILTIN_SYNC_MODE = 0
 
+_Method = TypeVar("_Method", bound=Callable[..., Any])
+
+
+def _one_at_a_time(method: _Method) -> _Method:
+    """Runs a method under its library's lock: the library takes one panel operation at a time,
+    and a host's threads may share a Panel."""
+
+    @functools.wraps(method)
+    def locked(self: "Panel", *args: Any, **kwargs: Any) -> Any:
+        with self._library.lock:
+            return method(self, *args, **kwargs)
+
+    return locked  # type: ignore[return-value]
+
+
 _NOT_FOUND_AT_OPEN = (
     "no panel found; plug it in (on Linux, install the udev rule so that you may open it), or "
     "use the simulated panel: klav.open(sim=DIR)"
@@ -60,6 +76,11 @@ class Panel:
         self._restore = restore
         self._open = False
         self._ended = _CLOSED
+        with library.lock:
+            self._open_panel()
+
+    def _open_panel(self) -> None:
+        library = self._library
         # Opening empties the library's registry and closes a handle it still holds, whatever
         # it answers: an earlier Panel of this library is done with either way.
         if library.panel is not None:
@@ -104,6 +125,7 @@ class Panel:
         """The simulated panel's folder (where ``screen.png`` shows its glass), else ``None``."""
         return self._library.folder
 
+    @_one_at_a_time
     def close(self, restore: Optional[bool] = None) -> None:
         """Closes the panel; a second call does nothing.
 
@@ -139,6 +161,7 @@ class Panel:
     # ---- what the panel is ----
 
     @property
+    @_one_at_a_time
     def info(self) -> PanelInfo:
         """Model, IDs, names, information word, screen, limits and sync mode, read now."""
         dll = self._dll("info")
@@ -165,16 +188,19 @@ class Panel:
             sync_mode=mode.value if code == SUCCESS else None,
         )
 
+    @_one_at_a_time
     def _screen(self, operation: str) -> Screen:
         record = ScreenInfo()
         check(self._dll(operation).KLAV_GetScreenInfo(byref(record), _DEVICE), operation)
         return Screen(record.width, record.height, record.direction, tuple(record.directions))
 
+    @_one_at_a_time
     def _picture_limit(self, operation: str) -> PictureLimit:
         record = ImageLimit()
         check(self._dll(operation).KLAV_GetImageLimit(byref(record), _DEVICE), operation)
         return PictureLimit(record.width, record.height, record.limitA, record.limitB)
 
+    @_one_at_a_time
     def _video_limit(self, operation: str) -> VideoLimitRecord:
         record = VideoLimit()
         check(self._dll(operation).KLAV_GetVideoLimit(byref(record), _DEVICE), operation)
@@ -196,6 +222,7 @@ class Panel:
         return self._video_limit("video_limit")
 
     @property
+    @_one_at_a_time
     def sync_mode(self) -> int:
         """The sync mode, read now: 0 built-in pictures, 2 dynamic mode, 1 locked by the panel.
         Raises :class:`klav.NotSupported` for firmware without dynamic mode."""
@@ -205,11 +232,13 @@ class Panel:
 
     # ---- modes ----
 
+    @_one_at_a_time
     def dynamic(self) -> None:
         """Switches to host-driven dynamic mode (sync mode 2): the panel shows the picture or
         video stored for its direction, and takes uploads and directions."""
         check(self._dll("dynamic").KLAV_SwitchMode_Dynamic(_DEVICE), "dynamic")
 
+    @_one_at_a_time
     def builtin(self, position: int = 0) -> None:
         """Switches to the built-in pictures, starting at ``position`` (0 to 7), and sync
         mode 0."""
@@ -227,11 +256,13 @@ class Panel:
         return self._screen("direction").direction
 
     @direction.setter
+    @_one_at_a_time
     def direction(self, degrees: int) -> None:
         if not isinstance(degrees, int) or isinstance(degrees, bool) or degrees not in DIRECTIONS:
             invalid("direction", f"{degrees!r} degrees is none of 0, 90, 180, 270")
         check(self._dll("direction").KLAV_SetDirection(degrees, _DEVICE), "direction")
 
+    @_one_at_a_time
     def message(self, text: Union[str, bytes]) -> None:
         """Passes a host message of up to 46 bytes (text is sent as UTF-8); the panel's firmware
         defines what it means."""
@@ -243,6 +274,7 @@ class Panel:
 
     # ---- pictures and clips ----
 
+    @_one_at_a_time
     def _upload(self, operation: str, data: Union[bytes, Any], size: int, limit: int,
                 video: bool) -> int:
         if size > limit:

@@ -4,7 +4,9 @@ its road. The simulated folder is the platform: its state file, stored files and
 from __future__ import annotations
 
 import os
+import threading
 from pathlib import Path
+from typing import List
 
 import pytest
 
@@ -177,3 +179,24 @@ def test_a_library_that_does_not_load_is_named(tmp_path: Path) -> None:
             klav.open(library=path)
     with pytest.raises(klav.LibraryError, match="needs a folder"):
         klav.open(sim="")
+
+
+def test_threads_may_share_a_panel(panel: klav.Panel, folder: Path) -> None:
+    panel.dynamic()
+    errors: List[BaseException] = []
+
+    def work(degrees: int) -> None:
+        try:
+            for _ in range(10):
+                assert panel.sync_mode == 2 and panel.picture_limit.bytes == 3145728
+                panel.message(f"thread {degrees}")
+                assert panel.direction in (0, 180)
+        except BaseException as error:
+            errors.append(error)
+
+    threads = [threading.Thread(target=work, args=(degrees,)) for degrees in (0, 90, 180, 270)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert errors == []
