@@ -15,6 +15,7 @@ takes ``sim=DIR`` (the simulated system of :func:`klav.open`'s folder) or ``libr
 from __future__ import annotations
 
 import ctypes
+import threading
 from types import TracebackType
 from typing import Any, List, Optional, Tuple, Type, Union
 
@@ -35,6 +36,10 @@ _STRING_BYTES = 2 * 127
 _U16 = 0xFFFF
 
 Buffer = Union[bytes, bytearray, memoryview]
+
+# The library runs one overlapped read and one overlapped write at a time in the process.
+_overlapped_read = threading.Lock()
+_overlapped_write = threading.Lock()
 
 
 def _number(operation: str, name: str, value: int, top: int = _U16) -> int:
@@ -198,17 +203,21 @@ class Device:
     def read(self, length: int) -> bytes:
         """Reads one input report of ``length`` bytes: on a ``"read-write"`` device this waits
         as long as the device does; on an ``"overlapped"`` one it waits at most 100 ms and
-        raises :class:`klav.Failure` when nothing came."""
-        function = (self._dll.ReadDeviceInput_Overlapped if self.mode == "overlapped"
-                    else self._dll.ReadDeviceInput)
-        return self._read("read", function, 0, length)
+        raises :class:`klav.Failure` when nothing came (overlapped reads of all threads take
+        turns, as the library needs)."""
+        if self.mode != "overlapped":
+            return self._read("read", self._dll.ReadDeviceInput, 0, length)
+        with _overlapped_read:
+            return self._read("read", self._dll.ReadDeviceInput_Overlapped, 0, length)
 
     def write(self, report: Buffer) -> None:
         """Writes one output report (its report ID first); on an ``"overlapped"`` device within
         100 ms."""
-        function = (self._dll.WriteDeviceOutput_Overlapped if self.mode == "overlapped"
-                    else self._dll.WriteDeviceOutput)
-        self._write("write", function, report)
+        if self.mode != "overlapped":
+            self._write("write", self._dll.WriteDeviceOutput, report)
+            return
+        with _overlapped_write:
+            self._write("write", self._dll.WriteDeviceOutput_Overlapped, report)
 
     def __repr__(self) -> str:
         return f"<klav.hid.Device {self.mode}{' closed' if self.closed else ''}>"

@@ -55,10 +55,16 @@ def test_open_by_ids_gives_attributes_strings_and_reports(folder: Path) -> None:
     assert device.closed
 
 
-def test_every_access_mode_opens(folder: Path) -> None:
+def test_every_access_mode_writes_and_a_silent_device_fails_a_read(folder: Path) -> None:
+    data_report = bytes([2]) + bytes(1023)
     for mode in klav.hid.ACCESS_MODES:
         with klav.hid.open(*PANEL, mode=mode, sim=folder) as device:
             assert device.mode == mode and device.attributes.product_id == PANEL[1]
+            device.write(data_report)
+            # The panel sends nothing unasked: a blocking read is refused, an overlapped one
+            # ends at its limit, and a write-only handle may not read.
+            with pytest.raises(klav.Failure):
+                device.read(64)
 
 
 def test_hid_errors(folder: Path) -> None:
