@@ -79,9 +79,10 @@ media::PngMode ModeOf(const klav_media_target& target) {
   return target.png_mode == KLAV_MEDIA_PNG_FAST ? media::PngMode::Fast : media::PngMode::Smallest;
 }
 
-// The preparation's own sentence tells a picture too large to decode from any other failure.
+// The preparation's own sentence tells a picture too large to decode (over the pixels a side,
+// in all, or for its decoder) from any other failure.
 int32_t PictureFailure(const std::string& error) {
-  bool tooLarge = error.find("megapixels") != std::string::npos;
+  bool tooLarge = error.find("pixels, more than") != std::string::npos;
   return Fail(tooLarge ? KLAV_MEDIA_TOO_LARGE : KLAV_MEDIA_NOT_A_PICTURE, "the data " + error);
 }
 

@@ -138,12 +138,14 @@ typedef enum klav_media_fit {
 
 /* How hard the PNG encoder works; the pixels are the same either way (PNG is lossless). */
 typedef enum klav_media_png_mode {
-  /* The smallest file the encoder finds: every colour reduction and filter strategy tried.
-   * Some tens of milliseconds for a panel-sized picture; use it for a picture uploaded once,
-   * since every kibibyte costs 16 ms on the panel's wire. */
+  /* The smallest file the encoder finds: every lossless colour reduction (palette, greyscale)
+   * and filter strategy tried, at or below the size of the best general PNG optimisers.
+   * 70 to 170 ms for a 240x320 picture; use it for a picture uploaded once, since every
+   * kibibyte costs 16 ms on the panel's wire. */
   KLAV_MEDIA_PNG_SMALLEST = 0,
-  /* One good choice of filter and compression: a few milliseconds for a panel-sized picture,
-   * for frames redrawn every second (a dashboard). */
+  /* One good choice of filter and compression: under a millisecond for a 240x320 drawing of
+   * few colours, under 10 ms for a photograph, a few percent larger; for frames redrawn every
+   * second (a dashboard). */
   KLAV_MEDIA_PNG_FAST = 1
 } klav_media_png_mode;
 

@@ -419,37 +419,37 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
   if (colours.grey) images.push_back(Greyscale(rgb, width, height, colours.greyDepth));
   if (images.empty()) images.push_back(Truecolour(rgb, width, height));
 
+  // Filtered photographs often shrink most with zlib's run-length strategy, drawings with its
+  // default one: each filter strategy meets all three.
+  static constexpr int kStrategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE};
   Encoded best;
   for (const Scanlines& image : images) {
-    std::vector<std::vector<Filter>> strategies;
-    for (int f = 0; f < kFilterCount; ++f) strategies.push_back(FixedFilters(image, Filter(f)));
-    strategies.push_back(MinimumSumFilters(image));
-    for (const std::vector<Filter>& filters : strategies) {
+    std::vector<std::vector<Filter>> choices;
+    for (int f = 0; f < kFilterCount; ++f) choices.push_back(FixedFilters(image, Filter(f)));
+    choices.push_back(MinimumSumFilters(image));
+    for (const std::vector<Filter>& filters : choices) {
       std::vector<std::uint8_t> filtered = FilterAll(image, filters);
-      for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED})
+      for (int strategy : kStrategies)
         KeepSmaller(best, image, filtered, {Z_BEST_COMPRESSION, kBestMemoryLevel, strategy});
     }
   }
   if (best.stream.empty()) return {};
   // The per-row search costs a trial stream for every row and filter: it runs only on the
-  // colour type that has already won.
+  // colour type that has already won, with the strategy that won.
   const Scanlines& winner = *best.image;
   std::vector<Filter> perRow =
       SmallestPerRow(winner, {Z_BEST_COMPRESSION, kBestMemoryLevel, best.strategy});
   if (!perRow.empty()) {
     std::vector<std::uint8_t> filtered = FilterAll(winner, perRow);
-    for (int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED})
+    for (int strategy : kStrategies)
       KeepSmaller(best, winner, filtered, {Z_BEST_COMPRESSION, kBestMemoryLevel, strategy});
   }
-  // zlib's other strategies and lower levels occasionally find a shorter stream for the data
-  // already chosen.
+  // A smaller hash table or Huffman codes alone occasionally find a shorter stream for the
+  // data already chosen.
   std::vector<std::uint8_t> chosen = best.filtered;
-  for (int strategy : {Z_RLE, Z_DEFAULT_STRATEGY, Z_FILTERED})
-    for (int level = Z_BEST_COMPRESSION; level >= 1; --level)
-      for (int memoryLevel : {kBestMemoryLevel, 8})
-        if (strategy == Z_RLE ? level == Z_BEST_COMPRESSION && memoryLevel == kBestMemoryLevel
-                              : level < Z_BEST_COMPRESSION || memoryLevel != kBestMemoryLevel)
-          KeepSmaller(best, *best.image, chosen, {level, memoryLevel, strategy});
+  for (int strategy : kStrategies)
+    KeepSmaller(best, winner, chosen, {Z_BEST_COMPRESSION, kBestMemoryLevel - 1, strategy});
+  KeepSmaller(best, winner, chosen, {Z_BEST_COMPRESSION, kBestMemoryLevel, Z_HUFFMAN_ONLY});
   return Assemble(width, height, *best.image, best.stream);
 }
 

@@ -6,11 +6,13 @@
 //   - Smallest: pictures a user uploads (klavctl upload, klav_media_prepare_*, slideshows). Tries
 //     every colour reduction that is lossless (palette at 1, 2, 4 or 8 bits, greyscale), every
 //     filter strategy (none, each fixed filter, the minimum-sum heuristic, the smallest filter
-//     per row by compressed size) and zlib's strategies, and keeps the smallest file. About
-//     0.1 to 0.5 s for a panel-sized picture.
+//     per row by compressed size) and zlib's strategies, and keeps the smallest file: at or
+//     below `optipng -o7`'s size (bench/pictures.sh). 70 to 170 ms for a 240x320 picture
+//     (bench/png_bench.cpp).
 //   - Fast: frames drawn again and again (show's dashboards, the simulated panel's screen).
-//     A palette when the picture has 256 colours or fewer, else RGB with the minimum-sum
-//     filter; one zlib pass. A few milliseconds for a panel-sized picture.
+//     A palette when the picture has 256 colours or fewer (unfiltered rows), else RGB with the
+//     minimum-sum filter; one zlib pass at level 6. Under a millisecond for a 240x320 dashboard,
+//     8 ms for a photograph; a few percent larger than Smallest.
 #pragma once
 
 #include <cstdint>
