@@ -64,7 +64,7 @@ _MAX_FPS = 120
 
 # What a host does about each failure of the library.
 _ADVICE = {
-    "NOT_A_PICTURE": "give a PNG, JPEG, GIF or BMP file (or pixels)",
+    "NOT_A_PICTURE": "give another picture file, or its pixels (a Pillow Image or an array)",
     "TOO_LARGE": "scale the picture down first",
     "NO_FFMPEG": "install ffmpeg (on Debian: apt install ffmpeg) and put it on PATH",
     "FILE_UNREADABLE": "check the clip's path",
@@ -265,8 +265,8 @@ def prepare_picture(picture: Picture, width: int, height: int, fit: str = "cover
                     library_dir: Optional[str] = None) -> bytes:
     """A PNG of ``width`` x ``height`` pixels made from ``picture``.
 
-    ``picture`` is a path, a picture file's bytes (PNG, JPEG, GIF, BMP, ...; a JPEG is turned
-    upright by its EXIF orientation), a Pillow ``Image`` (turned by its EXIF orientation too)
+    ``picture`` is a path, a picture file's bytes (any format the media library reads: PNG,
+    JPEG, GIF's first frame, BMP, ...; a JPEG is turned upright by its EXIF orientation), a Pillow ``Image`` (turned by its EXIF orientation too)
     or anything with the array interface holding 8-bit samples: (height, width) grey,
     (height, width, 3) RGB or (height, width, 4) RGBA with straight alpha. ``fit`` is
     ``"cover"``, ``"contain"`` or ``"stretch"`` (see :data:`FITS`); transparency and the
