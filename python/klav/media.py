@@ -266,8 +266,9 @@ def prepare_picture(picture: Picture, width: int, height: int, fit: str = "cover
     """A PNG of ``width`` x ``height`` pixels made from ``picture``.
 
     ``picture`` is a path, a picture file's bytes (any format the media library reads: PNG,
-    JPEG, GIF's first frame, BMP, ...; a JPEG is turned upright by its EXIF orientation), a Pillow ``Image`` (turned by its EXIF orientation too)
-    or anything with the array interface holding 8-bit samples: (height, width) grey,
+    JPEG, GIF's first frame, BMP, ...; a JPEG is turned upright by its EXIF orientation), a
+    Pillow ``Image`` (turned by its EXIF orientation too) or anything with the array interface
+    holding 8-bit samples: (height, width) grey,
     (height, width, 3) RGB or (height, width, 4) RGBA with straight alpha. ``fit`` is
     ``"cover"``, ``"contain"`` or ``"stretch"`` (see :data:`FITS`); transparency and the
     margins of ``contain`` show ``background``. ``fast`` trades a larger file for an encoding
