@@ -172,3 +172,17 @@ def test_bad_pictures_are_refused_before_anything_is_sent(panel: klav.Panel, fol
     with pytest.raises(klav.InvalidParameter, match=match):
         panel.show(picture, **kwargs)
     assert not (folder / "M7-S0-O-R0.png").exists()
+
+
+@pytest.mark.parametrize("width, height", [(1, 1), (8192, 1), (1, 8192)])
+def test_prepare_without_a_panel_at_the_target_bounds(width: int, height: int) -> None:
+    data = klav.media.prepare_picture(banded((4, 4), band=1), width, height, fit="stretch",
+                                      fast=True)
+    with Image.open(io.BytesIO(data)) as decoded:
+        assert decoded.format == "PNG" and decoded.size == (width, height)
+
+
+@pytest.mark.parametrize("width, height", [(0, 320), (240, 0), (8193, 1), (1, 8193), (1.5, 2)])
+def test_prepare_refuses_a_target_out_of_bounds(width, height) -> None:
+    with pytest.raises(klav.InvalidParameter, match="1 to 8192 pixels"):
+        klav.media.prepare_picture(banded((4, 4)), width, height)
