@@ -1,5 +1,5 @@
-// Turns any picture file stb_image decodes into what the panel shows: upright, at the panel's
-// size, flattened over a background, encoded as PNG.
+// Turns a picture file (PNG, JPEG, GIF, BMP, WebP; on Windows TIFF too) into what the panel shows:
+// decoded within bounds, upright, at the panel's size, flattened over a background.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,8 @@
 
 namespace media {
 
-// True when the decoder recognises the start of the file at `path` (UTF-8) as a picture's.
+// True when the start of the file at `path` (UTF-8) is a picture's, of a format klav decodes or
+// of one it refuses with a sentence.
 bool IsPictureFile(const std::string& path);
 
 // The prepared picture; false with `error` saying why the file could not be read as a picture.

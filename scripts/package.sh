@@ -57,3 +57,6 @@ for target in "windows win32 i386 i686-w64-mingw32" \
     echo "package: dist/$folder.zip"
   done
 done
+
+# The Python package's wheels, beside the zips.
+bash scripts/package_wheels.sh
