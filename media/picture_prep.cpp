@@ -102,6 +102,15 @@ void Resample(Pixels source, Rect from, Picture& target, Rect to) {
       source.rgb + (static_cast<std::size_t>(from.y) * source.width + from.x) * kRgbChannels;
   std::uint8_t* out =
       target.rgb.data() + (static_cast<std::size_t>(to.y) * target.width + to.x) * kRgbChannels;
+  // At the same size any resampling filter only blurs: a drawing made at the panel's size keeps
+  // every pixel.
+  if (from.width == to.width && from.height == to.height) {
+    for (int y = 0; y < to.height; ++y)
+      std::memcpy(out + static_cast<std::size_t>(y) * target.width * kRgbChannels,
+                  in + static_cast<std::size_t>(y) * source.width * kRgbChannels,
+                  static_cast<std::size_t>(to.width) * kRgbChannels);
+    return;
+  }
   stbir_resize_uint8_srgb(in, from.width, from.height, source.width * kRgbChannels, out, to.width,
                           to.height, target.width * kRgbChannels, kRgbChannels,
                           STBIR_ALPHA_CHANNEL_NONE, 0);
@@ -172,6 +181,24 @@ bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& reques
   Picture fitted = FitTo(flat, width, height, request.fit, request.background);
   prepared = Orient(fitted, orientation);
   return true;
+}
+
+Picture PreparePixels(const std::uint8_t* pixels, int width, int height, std::size_t stride,
+                      int channels, const FitRequest& request) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * kRgbChannels);
+  const std::uint8_t under[kRgbChannels] = {request.background.r, request.background.g,
+                                            request.background.b};
+  std::uint8_t* out = rgb.data();
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < width; ++x, in += channels, out += kRgbChannels) {
+      unsigned alpha = channels == kRgbaChannels ? in[kAlpha] : 255;
+      for (int c = 0; c < kRgbChannels; ++c)
+        out[c] = static_cast<std::uint8_t>((in[c] * alpha + under[c] * (255 - alpha) + 127) / 255);
+    }
+  }
+  return FitTo({rgb.data(), width, height}, request.width, request.height, request.fit,
+               request.background);
 }
 
 }  // namespace media

@@ -20,4 +20,10 @@ bool IsPictureFile(const std::string& path);
 bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& request,
                     Picture& prepared, std::string& error);
 
+// Raw 8-bit pixels (3: RGB, 4: RGBA with straight alpha; rows top down, `stride` bytes apart)
+// fitted and flattened over the background as PreparePicture does; the caller has checked the
+// arguments. Throws std::bad_alloc when memory runs out.
+Picture PreparePixels(const std::uint8_t* pixels, int width, int height, std::size_t stride,
+                      int channels, const FitRequest& request);
+
 }  // namespace media

@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,18 +21,16 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The status of a child whose program could not be started.
+constexpr int kExecFailed = 127;
+
 // How often a program that writes nothing is checked for its end.
 constexpr std::chrono::milliseconds kWaitStep{10};
 
-// Whether the child exited with 0, waiting no longer than `deadline`: nullopt when time ran out.
-std::optional<bool> ExitedWithZero(pid_t child, std::optional<Clock::time_point> deadline) {
-  for (;;) {
-    int status;
-    pid_t done = waitpid(child, &status, deadline ? WNOHANG : 0);
-    if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done < 0 && errno != EINTR) return false;
-    if (deadline && Clock::now() >= *deadline) return std::nullopt;
-    if (deadline) std::this_thread::sleep_for(kWaitStep);
+// Waits for the child to be gone, whatever a signal interrupts.
+void Reap(pid_t child) {
+  int status;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
 }
 
@@ -65,44 +63,75 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
 
   int output[2] = {-1, -1};
   if (run.onOutputLine && pipe2(output, O_CLOEXEC) != 0) return ProgramEnd::NotStarted;
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) {
-    if (output[0] >= 0) close(output[0]), close(output[1]);
-    return ProgramEnd::NotStarted;
-  }
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (output[1] >= 0)
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  else
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // Everything the child needs is opened here: between fork and exec it may only make calls
+  // that are safe in a copy of a process whose other threads are gone.
   const char* log = run.errorLog.empty() ? "/dev/null" : run.errorLog.c_str();
-  posix_spawn_file_actions_addopen(&actions, 2, log, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t child;
-  int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (output[1] >= 0) close(output[1]);
-  if (spawned != 0) {
-    if (output[0] >= 0) close(output[0]);
+  int streams[3] = {open("/dev/null", O_RDONLY | O_CLOEXEC),
+                    output[1] >= 0 ? output[1] : open("/dev/null", O_WRONLY | O_CLOEXEC),
+                    open(log, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+  // The child reports a failed exec through this pipe, which its exec closes otherwise.
+  int report[2] = {-1, -1};
+  auto closeAll = [&] {
+    for (int fd : {streams[0], streams[1], streams[2], output[0], report[0], report[1]})
+      if (fd >= 0) close(fd);
+  };
+  if (streams[0] < 0 || streams[1] < 0 || streams[2] < 0 || pipe2(report, O_CLOEXEC) != 0) {
+    closeAll();
     return ProgramEnd::NotStarted;
   }
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child == 0) {
+    // Killed when this process ends, however it ends: nothing outlives klav's caller.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(kExecFailed);
+    for (int target = 0; target < 3; ++target) {
+      if (streams[target] == target)
+        fcntl(target, F_SETFD, 0);
+      else
+        dup2(streams[target], target);
+    }
+    execve(program.c_str(), argv.data(), environ);
+    int failure = errno;
+    (void)!write(report[1], &failure, sizeof failure);
+    _exit(kExecFailed);
+  }
+  close(report[1]);
+  report[1] = -1;
+  for (int& fd : streams) close(fd), fd = -1;
+  output[1] = -1;
+  bool running = child > 0;
+  if (running) {
+    int failure = 0;
+    ssize_t got;
+    while ((got = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    if (got > 0) {
+      Reap(child);
+      running = false;
+    }
+  }
+  if (!running) {
+    closeAll();
+    return ProgramEnd::NotStarted;
+  }
+  close(report[0]);
+  report[0] = -1;
 
-  std::optional<Clock::time_point> deadline;
-  if (run.timeLimit.count() > 0) deadline = Clock::now() + run.timeLimit;
-  bool late = false;
+  Clock::time_point started = Clock::now();
+  // Why the program must end now, if it must.
+  auto cutShort = [&]() -> std::optional<ProgramEnd> {
+    if (run.timeLimit.count() > 0 && Clock::now() - started >= run.timeLimit)
+      return ProgramEnd::TimedOut;
+    if (run.stopRequested && run.stopRequested()) return ProgramEnd::Stopped;
+    return std::nullopt;
+  };
+  std::optional<ProgramEnd> cut;
   if (output[0] >= 0) {
     OutputLines lines(run.onOutputLine);
-    for (;;) {
-      int wait = -1;
-      if (deadline) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-        if (left.count() <= 0) {
-          late = true;
-          break;
-        }
-        wait = static_cast<int>(left.count());
-      }
+    while (!(cut = cutShort())) {
       pollfd ready{output[0], POLLIN, 0};
-      int polled = poll(&ready, 1, wait);
+      int polled = poll(&ready, 1, static_cast<int>(kStopCheck.count()));
       if (polled < 0 && errno != EINTR) break;
       if (polled <= 0) continue;
       char buffer[4096];
@@ -114,13 +143,18 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
     lines.Finish();
     close(output[0]);
   }
-  std::optional<bool> succeeded = late ? std::nullopt : ExitedWithZero(child, deadline);
-  if (!succeeded) {
-    kill(child, SIGKILL);
-    ExitedWithZero(child, std::nullopt);
-    return ProgramEnd::TimedOut;
+  while (!cut) {
+    int status;
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child)
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ProgramEnd::Succeeded
+                                                           : ProgramEnd::Failed;
+    if (done < 0 && errno != EINTR) return ProgramEnd::Failed;
+    if (!(cut = cutShort())) std::this_thread::sleep_for(kWaitStep);
   }
-  return *succeeded ? ProgramEnd::Succeeded : ProgramEnd::Failed;
+  kill(child, SIGKILL);
+  Reap(child);
+  return *cut;
 }
 
 }  // namespace media

@@ -11,7 +11,8 @@ namespace media {
 namespace {
 
 // stb_easy_font's quads: x, y, z as floats, then four colour bytes; four vertices a quad, and
-// at most this many bytes of them for one character.
+// about this many bytes of them for one character on average: digits take more, so a line that
+// does not fit is drawn again into a larger buffer.
 struct Vertex {
   float x, y, z;
   std::uint8_t colour[4];
@@ -51,8 +52,15 @@ void DrawText(const RgbCanvas& canvas, std::string_view text, int left, int top,
               Colour colour) {
   std::string line = Printable(text);
   std::vector<Vertex> vertices((line.size() * kBytesPerCharacter) / sizeof(Vertex) + kQuadVertices);
-  int quads = stb_easy_font_print(0, 0, line.data(), nullptr, vertices.data(),
-                                  static_cast<int>(vertices.size() * sizeof(Vertex)));
+  int quads = 0;
+  // The font stops at the buffer's end without saying so: a buffer it filled to within one quad
+  // may have cut the line short.
+  for (;;) {
+    quads = stb_easy_font_print(0, 0, line.data(), nullptr, vertices.data(),
+                                static_cast<int>(vertices.size() * sizeof(Vertex)));
+    if (static_cast<std::size_t>(quads + 1) * kQuadVertices <= vertices.size()) break;
+    vertices.resize(vertices.size() * 2);
+  }
   for (int q = 0; q < quads; ++q) {
     // Corners 0 and 2 of each quad are opposite.
     const Vertex* corner = &vertices[static_cast<std::size_t>(q) * kQuadVertices];

@@ -17,7 +17,13 @@ versioned() {
 package=$(versioned)
 if [ -z "$package" ]; then
   sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "kernel: the package lists name no kernel yet; as root, run: apt-get update" >&2
+      exit 1
+    fi
+    sudo=(sudo)
+  fi
   "${sudo[@]}" apt-get update -q
   package=$(versioned)
 fi

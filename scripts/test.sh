@@ -5,7 +5,7 @@
 # Windows builds and checks the zips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 echo "== format"
 git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 jobs=${KLAV_JOBS:-$(nproc)}
@@ -22,4 +22,7 @@ KLAV_JOBS=$jobs bash scripts/package.sh
 version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"$/\1/p' exports/klav.h)
 for kind in win32 win64; do
   bash tests/check_package.sh "dist/klav-$version-$kind.zip" "$kind"
+done
+for platform in linux_x86_64 win32 win_amd64; do
+  /usr/bin/python3 tests/check_wheel.py "dist/klav-$version-py3-none-$platform.whl" "$platform"
 done

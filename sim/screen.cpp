@@ -83,7 +83,7 @@ void Glass::ShowCard(std::string_view text) {
 }
 
 std::vector<std::uint8_t> Glass::Png() const {
-  return media::EncodePngRgb(rgb_.data(), kGlassWidth, kGlassHeight);
+  return media::EncodePngRgb(rgb_.data(), kGlassWidth, kGlassHeight, media::PngMode::Fast);
 }
 
 }  // namespace sim

@@ -100,4 +100,4 @@ for name in too-wide.png pgm16.pgm hdr-rle-truncated.hdr png-bomb-100x100.png; d
 done
 
 echo "klavctl pictures: $checks checks, $failures failed"
-[ "$failures" -eq 0 ] && echo "klavctl pictures: passed"
+[ "$failures" -eq 0 ] && echo "klavctl pictures: every check passed"

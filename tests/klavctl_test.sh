@@ -88,7 +88,7 @@ usage_errors=("" "frob" "help frob" "direction" "direction 45" "direction ninety
 for args in "${usage_errors[@]}"; do
   run $args
   check "'$args' is a usage error: $status $err" \
-    '[ $status -eq 2 ] && [ -z "$out" ] && [[ $err == klavctl:* ]] && [[ $err == *Usage* ]]'
+    '[ $status -eq 2 ] && [ -z "$out" ] && [[ $err == klavctl:* ]] && [[ $err == *"see: klavctl help"* ]]'
 done
 
 # An option of a command given before the command is named as not expected, with its value.
@@ -111,8 +111,8 @@ check "a --sim file finds no panel and says why once: $err" \
 # ---- Panel commands and what persists between processes.
 rm -rf "$folder"
 sim upload "$(win "$work/halves.png")"
-check "upload before dynamic names WrongMode: $err" '[ $status -eq 1 ] && [[ $err == *WrongMode* ]]'
-check "nothing stored before dynamic" '[ ! -e "$(stored_picture 0)" ]'
+check "upload before dynamic switches to dynamic mode first: $out $err" \
+  '[ $status -eq 0 ] && [[ $out == *"switched the panel to dynamic mode"* ]]'
 sim dynamic
 check "dynamic succeeds: $err" '[ $status -eq 0 ]'
 sim info --json

@@ -2,6 +2,7 @@
 // host application does. With --sim it drives the simulated panel.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +13,9 @@
 #include "sim/folder_names.h"
 #include "tools/arguments.h"
 #include "tools/commands.h"
+#include "tools/doctor.h"
+#include "tools/help_format.h"
+#include "tools/system_checks.h"
 
 namespace {
 
@@ -20,21 +24,41 @@ namespace {
 constexpr char kSimLibrary[] = "klav_sim.dll";
 constexpr char kDefaultLibrary[] = "klav.dll";
 #else
-constexpr char kSimLibrary[] = "libklav_sim.so";
-constexpr char kDefaultLibrary[] = "libklav.so";
+// The run-time names, with the major version, as an installed system has them.
+#define KLAVCTL_TEXT(x) #x
+#define KLAVCTL_MAJOR(x) KLAVCTL_TEXT(x)
+constexpr char kSimLibrary[] = "libklav_sim.so." KLAVCTL_MAJOR(KLAV_VERSION_MAJOR);
+constexpr char kDefaultLibrary[] = "libklav.so." KLAVCTL_MAJOR(KLAV_VERSION_MAJOR);
 #endif
 constexpr int kMaxPosition = 7;
 constexpr int kMaxFps = 60;
+// A day: past any clip a person uploads, and short enough to pass to ffmpeg exactly.
+constexpr double kMaxClipSeconds = 86400;
+
+// A check for a time in seconds within [0, kMaxClipSeconds], above 0 unless `zero` is allowed.
+CLI::Validator SecondsCheck(bool zero) {
+  return CLI::Validator(
+      [zero](const std::string& value) {
+        char* end = nullptr;
+        double seconds = std::strtod(value.c_str(), &end);
+        bool ok = end != value.c_str() && *end == '\0' && seconds <= kMaxClipSeconds &&
+                  (zero ? seconds >= 0 : seconds > 0);
+        return ok ? std::string()
+                  : "'" + value + "' is no time in seconds " + (zero ? "from 0" : "above 0") +
+                        " up to " + std::to_string(static_cast<int>(kMaxClipSeconds));
+      },
+      "SECONDS");
+}
 
 const std::map<std::string, media::Fit> kFits = {{"cover", media::Fit::Cover},
                                                  {"contain", media::Fit::Contain},
                                                  {"stretch", media::Fit::Stretch}};
 
-// The sentence of a usage error, then the usage of the command it concerns, on stderr.
+// The sentence of a usage error, then where the help of the command it concerns is, on stderr.
 int UsageError(const CLI::App& app, const std::string& sentence) {
   std::string text = sentence;
   if (!text.empty() && text.back() != '.') text += '.';
-  std::fprintf(stderr, "klavctl: %s\n\n%s", text.c_str(), app.help().c_str());
+  std::fprintf(stderr, "klavctl: %s\n%s\n", text.c_str(), tools::SeeHelp(app).c_str());
   return tools::kExitUsage;
 }
 
@@ -74,27 +98,33 @@ int Run(int argc, char** argv) {
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
   CLI::App app{"Drives the small USB LCD panel through the klav library.", "klavctl"};
-  app.set_version_flag("--version", std::string("klavctl ") + KLAV_VERSION_STRING);
+  app.set_version_flag("--version", std::string("klavctl ") + KLAV_VERSION_STRING,
+                       "print klavctl's version");
+  // "/name" is a file on Windows too, as on every other system; commands inherit both.
+  app.allow_windows_style_options(false);
+  app.formatter(tools::HelpFormatter());
+  app.set_help_flag("-h,--help", "print this help");
   app.require_subcommand(1);
   app.fallthrough();
   app.footer("Exit status: 0 done, 1 the panel or a file failed, 2 a usage error.");
 
   std::string library = kDefaultLibrary, simFolder;
-  auto* libraryOption = app.add_option("--library", library, "load this library")
-                            ->type_name("PATH")
-                            ->default_str(kDefaultLibrary);
-  app.add_option("--sim", simFolder,
-                 std::string("load the simulated panel (") + kSimLibrary +
-                     "), keeping its state and files in DIR")
-      ->type_name("DIR")
-      ->excludes(libraryOption);
+  auto* libraryOption =
+      app.add_option("--library", library,
+                     std::string("load this library (default ") + kDefaultLibrary + ")")
+          ->type_name("PATH");
+  auto* simOption = app.add_option("--sim", simFolder,
+                                   std::string("load the simulated panel (") + kSimLibrary +
+                                       "), keeping its state and files in DIR")
+                        ->type_name("DIR")
+                        ->excludes(libraryOption);
 
   bool json = false;
   auto* list =
       app.add_subcommand("list", "the HID interfaces present, and whether a headset is attached");
   list->add_flag("--json", json, "print one JSON object");
   auto* info = app.add_subcommand(
-      "info", "the panel's IDs, names, information word, screen, limits, sync mode");
+      "info", "the panel's IDs, names, information word, screen, limits, sync and display mode");
   info->add_flag("--json", json, "print one JSON object");
   auto* dynamic = app.add_subcommand("dynamic", "switch to host-driven dynamic mode");
 
@@ -125,17 +155,20 @@ int Run(int argc, char** argv) {
   auto* uploadCommand = app.add_subcommand(
       "upload", "prepare a picture or clip and upload it for the current direction");
   uploadCommand
-      ->add_option("FILE", upload.file, "a picture, an animated GIF or any clip ffmpeg reads")
+      ->add_option("FILE", upload.file,
+                   "a picture, an animated GIF or any clip ffmpeg reads; - reads standard input")
       ->required();
   std::string fit = "cover";
   uploadCommand
       ->add_option("--fit", fit,
                    "cover: fill and crop the centre (default); contain: the whole picture on the "
                    "background; stretch: scaled to the size each way")
+      ->type_name("MODE")
       ->check(CLI::IsMember({"cover", "contain", "stretch"}));
   uploadCommand
       ->add_option("--background", background,
                    "what fills the rest and shows through: a name or RRGGBB (default black)")
+      ->type_name("COLOUR")
       ->check(
           [](const std::string& value) {
             media::Rgb ignored;
@@ -146,18 +179,29 @@ int Run(int argc, char** argv) {
           "COLOUR");
   uploadCommand->add_flag("--raw", upload.raw, "send the file byte for byte, as the library would");
   uploadCommand->add_option("--fps", upload.fps, "at most this many frames a second (default 30)")
+      ->type_name("N")
       ->check(CLI::Range(1, kMaxFps));
+  uploadCommand->add_option("--start", upload.start, "a clip from this many seconds in")
+      ->check(SecondsCheck(true));
+  uploadCommand
+      ->add_option("--duration", upload.duration,
+                   "this many seconds of a clip (default: to its end)")
+      ->check(SecondsCheck(false));
 
   auto* demo = app.add_subcommand("demo",
                                   "identify, go dynamic, upload a portrait picture at 0 and "
                                   "a landscape one at 90 degrees");
   auto* screen = app.add_subcommand(
       "screen", "print the path of the simulated panel's screen.png (with --sim)");
+  auto* doctor = app.add_subcommand(
+      "doctor", "check, step by step, what driving the panel needs, and say what to do");
+  doctor->add_flag("--json", json, "print one JSON object");
 
   std::string topic;
   auto* help = app.add_subcommand("help", "describe klavctl, or one command");
   help->add_option("COMMAND", topic, "the command to describe");
 
+  for (CLI::App* command : app.get_subcommands({})) command->group("Commands");
   try {
     app.parse(static_cast<int>(arguments.size()), arguments.data());
   } catch (const CLI::ParseError& error) {
@@ -169,16 +213,19 @@ int Run(int argc, char** argv) {
 
   if (help->parsed()) {
     if (topic.empty()) {
-      std::printf("%s", app.help().c_str());
+      std::printf("%s", tools::HelpText(app).c_str());
       return tools::kExitSuccess;
     }
     CLI::App* described = nullptr;
     for (CLI::App* sub : app.get_subcommands({}))
       if (sub->get_name() == topic) described = sub;
     if (!described) return UsageError(app, "there is no command '" + topic + "'");
-    std::printf("%s", described->help().c_str());
+    std::printf("%s", tools::HelpText(*described).c_str());
     return tools::kExitSuccess;
   }
+  // An empty folder would load the real library in the simulated one's place.
+  if (simOption->count() > 0 && simFolder.empty())
+    return UsageError(app, "--sim needs a folder: give --sim DIR");
   if (screen->parsed() && simFolder.empty())
     return UsageError(*screen, "screen shows the simulated panel's screen: give --sim DIR");
   media::ParseColour(background, upload.background);
@@ -190,13 +237,19 @@ int Run(int argc, char** argv) {
   }
   std::string error;
   auto loaded = tools::HostLibrary::Load(library, error);
-  if (!loaded) return tools::FailWith(error);
   tools::Exports api;
   std::string missing;
-  if (!tools::BindExports(*loaded, api, missing))
-    return tools::FailWith("the library " + library + " has no export " + missing);
+  if (loaded && !tools::BindExports(*loaded, api, missing)) {
+    error = "the library " + library + " has no export " + missing;
+    loaded.reset();
+  }
   bool simulated = library.find("klav_sim") != std::string::npos;
   tools::Session session{api, simulated};
+  if (doctor->parsed())
+    return tools::Doctor({library, loaded ? loaded->File() : "", loaded ? &session : nullptr, error,
+                          "", tools::InstalledUdevRule()},
+                         json);
+  if (!loaded) return tools::FailWith(error);
 
   // Loaded, the simulated panel has drawn its screen if its folder had none.
   if (screen->parsed()) return Screen(simFolder);

@@ -10,11 +10,16 @@
 namespace tools {
 
 struct UploadOptions {
+  // The file to read ("-": standard input), and what messages call it.
   std::string file;
+  std::string name;
   media::Fit fit = media::Fit::Cover;
   media::Rgb background;
   bool raw = false;
   int fps = 30;
+  // The part of a clip uploaded, in seconds: from `start`, for `duration` (0: to its end).
+  double start = 0;
+  double duration = 0;
 };
 
 int List(const Session& session, bool json);

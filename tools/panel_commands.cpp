@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/panel_modes.h"
 
 namespace tools {
 
@@ -65,7 +66,7 @@ int List(const Session& session, bool json) {
     PrintJson({{"interfaces", interfaces}, {"headset", headset}});
     return kExitSuccess;
   }
-  std::printf("%zu HID interfaces, %s\n", interfaces.size(),
+  std::printf("%zu HID interface%s, %s\n", interfaces.size(), interfaces.size() == 1 ? "" : "s",
               headset ? "a headset is attached" : "no headset");
   for (const auto& path : interfaces) std::printf("  %s\n", path.get<std::string>().c_str());
   return kExitSuccess;
@@ -86,6 +87,7 @@ int Info(const Session& session, bool json) {
   if (code != Success) return Fail(session, code);
   std::int32_t syncMode = 0;
   bool hasSync = api.KLAV_GetSyncMode(&syncMode, kDevice) == Success;
+  DisplayMode display = ReadDisplayMode(api);
   std::string name = Field(info.productName, sizeof info.productName);
   std::string vendor = Field(info.vendorName, sizeof info.vendorName);
   // The product name ends with the model; a model without a product name stays unnamed.
@@ -105,6 +107,9 @@ int Info(const Session& session, bool json) {
         {"video_limit",
          {{"width", video.width}, {"height", video.height}, {"bytes", video.limitA}}},
         {"sync_mode", hasSync ? nlohmann::json(syncMode) : nlohmann::json()},
+        {"display_mode", display == DisplayMode::Dynamic    ? nlohmann::json("dynamic")
+                         : display == DisplayMode::Pictures ? nlohmann::json("pictures")
+                                                            : nlohmann::json()},
     });
     return kExitSuccess;
   }
@@ -117,10 +122,11 @@ int Info(const Session& session, bool json) {
     std::snprintf(identity, sizeof identity, "whose device information is unavailable");
   std::printf(
       "panel %s, screen %dx%d at %d degrees, pictures %dx%d up to %d bytes, videos %dx%d up to "
-      "%d bytes, sync mode %s\n",
+      "%d bytes\nsync mode %s\ndisplay mode %s\n",
       identity, screen.width, screen.height, screen.direction, image.width, image.height,
       image.limitA, video.width, video.height, video.limitA,
-      hasSync ? std::to_string(syncMode).c_str() : "n/a (no dynamic mode)");
+      hasSync ? SyncModeText(syncMode).c_str() : "not reported (the firmware has no dynamic mode)",
+      DisplayModeText(display).c_str());
   return kExitSuccess;
 }
 

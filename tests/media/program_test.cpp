@@ -14,6 +14,14 @@
 
 #include "media/program.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,6 +30,16 @@ using media::ProgramRun;
 
 fs::path gSelf;
 
+#ifdef _WIN32
+unsigned long ProcessNumber() {
+  return GetCurrentProcessId();
+}
+#else
+unsigned long ProcessNumber() {
+  return static_cast<unsigned long>(getpid());
+}
+#endif
+
 int Helper(int argc, char** argv) {
   std::string mode = argv[1];
   if (mode == "--echo")
@@ -29,6 +47,16 @@ int Helper(int argc, char** argv) {
   if (mode == "--complain") std::fprintf(stderr, "%s\n", argv[2]);
   if (mode == "--sleep") std::this_thread::sleep_for(std::chrono::seconds(std::atoi(argv[2])));
   if (mode == "--exit") return std::atoi(argv[2]);
+  if (mode == "--pid-then-sleep") {
+    // Its process number, then a long sleep: the program a killed caller leaves behind.
+    std::ofstream(argv[2]) << ProcessNumber() << "\n";
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+  }
+  if (mode == "--run-sleeper") {
+    ProgramRun run;
+    run.arguments = {"--pid-then-sleep", argv[2]};
+    return media::RunProgram(gSelf, run) == ProgramEnd::Succeeded ? 0 : 1;
+  }
   return 0;
 }
 
@@ -87,12 +115,100 @@ TEST(Program, AProgramPastItsTimeIsStopped) {
   }
 }
 
+TEST(Program, AStopRequestEndsTheProgram) {
+  for (bool reading : {false, true}) {
+    std::vector<std::string> lines;
+    ProgramRun run = reading ? Collecting(lines, {"--sleep", "60"}) : With({"--sleep", "60"});
+    auto start = std::chrono::steady_clock::now();
+    int asked = 0;
+    run.stopRequested = [&] {
+      ++asked;
+      return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(300);
+    };
+    EXPECT_EQ(media::RunProgram(gSelf, run), ProgramEnd::Stopped) << "reading " << reading;
+    auto taken = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(taken, std::chrono::milliseconds(300));
+    EXPECT_LT(taken, std::chrono::seconds(30));
+    EXPECT_GE(asked, 2);
+  }
+}
+
+// The test program as a caller that runs a sleeping program and writes its number to
+// `pidFile`, killed outright once it has; true when that program then ends within 20 s.
+#ifdef _WIN32
+bool KilledCallerTakesItsProgram(const fs::path& pidFile) {
+  std::wstring line = L"\"" + gSelf.wstring() + L"\" --run-sleeper \"" + pidFile.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION caller{};
+  if (!CreateProcessW(gSelf.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &caller))
+    return false;
+  CloseHandle(caller.hThread);
+  DWORD program = 0;
+  for (int i = 0; i < 200 && program == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream(pidFile) >> program;
+  }
+  HANDLE running = program ? OpenProcess(SYNCHRONIZE, FALSE, program) : nullptr;
+  TerminateProcess(caller.hProcess, 9);
+  WaitForSingleObject(caller.hProcess, INFINITE);
+  CloseHandle(caller.hProcess);
+  if (!running) return false;
+  bool ended = WaitForSingleObject(running, 20'000) == WAIT_OBJECT_0;
+  CloseHandle(running);
+  return ended;
+}
+#else
+bool KilledCallerTakesItsProgram(const fs::path& pidFile) {
+  pid_t caller = fork();
+  if (caller == 0) {
+    execl(gSelf.c_str(), gSelf.c_str(), "--run-sleeper", pidFile.c_str(), nullptr);
+    _exit(127);
+  }
+  pid_t program = 0;
+  for (int i = 0; i < 200 && program == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream(pidFile) >> program;
+  }
+  kill(caller, SIGKILL);
+  waitpid(caller, nullptr, 0);
+  if (program == 0) return false;
+  // The program is not this process's child: it is gone once no signal can reach it, or once
+  // it is a zombie its new parent has yet to reap.
+  auto gone = [program] {
+    std::ifstream stat("/proc/" + std::to_string(program) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t name = line.rfind(')');
+    return kill(program, 0) != 0 ||
+           (name != std::string::npos && line.compare(name, 3, ") Z") == 0);
+  };
+  for (int i = 0; i < 200; ++i) {
+    if (gone()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(program, SIGKILL);
+  return false;
+}
+#endif
+
+// A caller killed outright cannot stop its program itself: on Windows the job it put the
+// program in does, on Linux the program's death signal.
+TEST(Program, AProgramDiesWithItsKilledCaller) {
+  fs::path pidFile = fs::temp_directory_path() / "klav-program-test.pid";
+  fs::remove(pidFile);
+  EXPECT_TRUE(KilledCallerTakesItsProgram(pidFile)) << "the program outlived its caller";
+  fs::remove(pidFile);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* mode : {"--echo", "--complain", "--sleep", "--exit"})
-    if (argc >= 2 && std::strcmp(argv[1], mode) == 0) return Helper(argc, argv);
   gSelf = fs::absolute(argv[0]);
+  for (const char* mode :
+       {"--echo", "--complain", "--sleep", "--exit", "--pid-then-sleep", "--run-sleeper"})
+    if (argc >= 2 && std::strcmp(argv[1], mode) == 0) return Helper(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -49,7 +49,8 @@ for module in "${modules_wanted[@]}"; do place_module "$module"; done
 # The programs and every shared library they load, at the paths the loader looks for them.
 cp "$vm_test" "$root/klav/klav_vm_test"
 cp "$klavctl" "$root/klav/klavctl"
-cp "$libklav" "$root/klav/libklav.so"
+# Under its SONAME, the name the test program and klavctl load.
+cp "$libklav" "$root/klav/$(objdump -p "$libklav" | awk '$1 == "SONAME" { print $2 }')"
 for binary in "$vm_test" "$klavctl" "$libklav"; do
   for lib in $(ldd "$binary" | grep -oE '/[^ ]+' | grep -v "$(dirname "$libklav")"); do
     mkdir -p "$root$(dirname "$lib")"
@@ -82,6 +83,7 @@ tr -d '\r' < "$log"
 [ "$status" -eq 124 ] && echo "the virtual machine did not finish within 240 s"
 summary=$(tr -d '\r' < "$log" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n 1 || true)
 if [[ $summary =~ ^([0-9]+)\ passed,\ 0\ failed$ ]] && [ "${BASH_REMATCH[1]}" -gt 0 ]; then
+  echo "$summary"
   exit 0
 fi
 echo "no clean result line from the virtual machine"

@@ -1,0 +1,68 @@
+// The system's figures for klavctl show: every value the platform can give, by name.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace show {
+
+// One figure: a number with its unit, a text, or nothing when the system cannot give it.
+struct Value {
+  std::variant<std::monostate, double, std::string> data;
+  std::string unit;
+};
+
+// Every name the system has, sorted; docs/show-values.md lists the names and their units.
+using Values = std::map<std::string, Value>;
+
+// The units values carry, defined once.
+inline constexpr const char* kUnitPercent = "%";
+inline constexpr const char* kUnitBytes = "B";
+inline constexpr const char* kUnitBytesPerSecond = "B/s";
+inline constexpr const char* kUnitSeconds = "s";
+inline constexpr const char* kUnitCelsius =
+    "\xC2\xB0"
+    "C";
+inline constexpr const char* kUnitRpm = "RPM";
+inline constexpr const char* kUnitText = "";
+
+// A number with its unit, or nothing with the unit it would have had.
+inline Value Number(std::optional<double> number, std::string unit) {
+  if (!number) return Value{std::monostate{}, std::move(unit)};
+  return Value{*number, std::move(unit)};
+}
+
+// A text, or nothing when the system cannot give it.
+inline Value Text(std::optional<std::string> text) {
+  if (!text) return Value{std::monostate{}, kUnitText};
+  return Value{std::move(*text), kUnitText};
+}
+
+// One per process: the platform's sources of the figures, and the previous sample the rates
+// are measured against.
+class SystemValues {
+ public:
+  // Linux reads everything under `root` ("/" or $KLAV_SYSTEM_ROOT); Windows ignores it.
+  explicit SystemValues(std::filesystem::path root);
+  ~SystemValues();
+  SystemValues(const SystemValues&) = delete;
+  SystemValues& operator=(const SystemValues&) = delete;
+
+  // Reads every figure. Rates and CPU load are the difference to the previous Sample, so the
+  // first Sample gives them as nothing. `now` is the steady clock the rates are measured on.
+  Values Sample(std::chrono::steady_clock::time_point now);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// KLAV_SYSTEM_ROOT when it is set and not empty, otherwise "/".
+std::filesystem::path SystemRootFromEnvironment();
+
+}  // namespace show
