@@ -215,7 +215,7 @@ else
     rm -rf "$folder"
     sim upload "$(win "$work/$still")"
     check "$still takes the picture road, never the clip road: $status $err" \
-      '[[ $err != *ffmpeg* ]] && { [ $status -eq 0 ] || [[ $err == *picture* ]]; } && [ ! -e "$stored" ]'
+      '[[ $err != *ffmpeg* ]] && { [ $status -eq 0 ] || [[ $err == *" file"* ]]; } && [ ! -e "$stored" ]'
   done
   convert -delay 50 -size 24x32 xc:red xc:blue -loop 0 "$work/two.gif"
   rm -rf "$folder"
