@@ -15,14 +15,6 @@ namespace media {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-const char* const kFfmpegInstallHint =
-    "install ffmpeg (winget install ffmpeg, or a Windows build from ffmpeg.org) and put the "
-    "folder that holds ffmpeg.exe and ffprobe.exe on PATH";
-#else
-const char* const kFfmpegInstallHint = "install ffmpeg (on Debian: apt install ffmpeg)";
-#endif
-
 namespace {
 
 // The demuxers of the containers people bring clips in. Playlists (hls, dash), lists of other

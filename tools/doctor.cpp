@@ -204,8 +204,8 @@ void FfmpegCheck(std::vector<Check>& checks) {
   if (ffmpeg)
     checks.push_back({"ffmpeg", Status::Ok, media::Utf8Of(*ffmpeg) + " (for clips)", ""});
   else
-    checks.push_back(
-        {"ffmpeg", Status::Warn, "not on PATH: pictures work, clips do not", FfmpegInstallHint()});
+    checks.push_back({"ffmpeg", Status::Warn, "not on PATH: pictures work, clips do not",
+                      media::kFfmpegInstallHint});
 }
 
 }  // namespace
