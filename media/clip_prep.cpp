@@ -265,14 +265,6 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-// The ffprobe that comes with `ffmpeg`: beside it, else on PATH.
-std::optional<fs::path> FindProbe(const fs::path& ffmpeg) {
-  fs::path beside = ffmpeg.parent_path() / fs::path("ffprobe").concat(ffmpeg.extension().native());
-  std::error_code failure;
-  if (fs::is_regular_file(beside, failure)) return beside;
-  return FindProgram("ffprobe");
-}
-
 }  // namespace
 
 ClipEnd PrepareClip(const fs::path& ffmpeg, const std::string& input, const ClipRequest& request,
@@ -289,7 +281,7 @@ ClipEnd PrepareClip(const fs::path& ffmpeg, const std::string& input, const Clip
     clip.error = std::move(error);
     return end;
   };
-  std::optional<fs::path> ffprobe = FindProbe(ffmpeg);
+  std::optional<fs::path> ffprobe = FindCompanion(ffmpeg, "ffprobe");
   if (!ffprobe)
     return fail(ClipEnd::NoProbe,
                 "cannot be measured: ffprobe, which comes with ffmpeg, is "

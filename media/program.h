@@ -14,6 +14,11 @@
 
 namespace media {
 
+// The program of that name that comes with `program` (as ffprobe with ffmpeg): in the same
+// folder, else on PATH.
+std::optional<std::filesystem::path> FindCompanion(const std::filesystem::path& program,
+                                                   const std::string& name);
+
 // What to tell a user who has no ffmpeg (and ffprobe), in this system's way of getting it.
 extern const char* const kFfmpegInstallHint;
 
