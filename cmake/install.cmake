@@ -1,18 +1,19 @@
-# Installing the native build: libklav.so and the simulated library, the public header, klavctl,
-# the udev rule that lets the logged-in user open the panel, a CMake package (find_package(klav)
-# gives klav::klav and klav::klav_sim) and pkg-config files (klav, klav_sim), so that a Linux
-# host links either without knowing the build tree. Everything lands under the prefix.
+# Installing the native build: libklav.so, the simulated library and the media library, their
+# public headers, klavctl, the udev rule that lets the logged-in user open the panel, a CMake
+# package (find_package(klav) gives klav::klav, klav::klav_sim and klav::klav_media) and
+# pkg-config files (klav, klav_sim, klav_media), so that a Linux host links any of them without
+# knowing the build tree. Everything lands under the prefix.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(klav_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/klav)
-foreach(library klav klav_sim)
+foreach(library klav klav_sim klav_media)
   target_include_directories(${library} INTERFACE
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endforeach()
-install(TARGETS klav klav_sim EXPORT klavTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS klav klav_sim klav_media EXPORT klavTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS klavctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES exports/klav.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES exports/klav.h media/klav_media.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # Under the prefix, as every install path is: udev reads /usr/lib/udev/rules.d itself, and a rule
 # under another prefix is copied or linked into /etc/udev/rules.d by whoever administers udev.
 set(KLAV_UDEV_RULES_DIR lib/udev/rules.d CACHE STRING
@@ -30,7 +31,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install/klavConfig.cmake
 
 # The pkg-config file finds its prefix from where it lies, so an installed tree may move.
 file(RELATIVE_PATH klav_pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-foreach(pc klav klav_sim)
+foreach(pc klav klav_sim klav_media)
   configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/install/${pc}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install/${pc}.pc
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

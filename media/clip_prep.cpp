@@ -219,15 +219,16 @@ Transcoded Transcode(const fs::path& ffmpeg, const fs::path& input, const fs::pa
     run.arguments.emplace_back("-ss");
     run.arguments.emplace_back(std::to_string(request.startSeconds));
   }
-  // The time kept, so that a clip that plays longer than it said stops there too.
-  run.arguments.emplace_back("-t");
-  run.arguments.emplace_back(std::to_string(keptSeconds));
   std::string kilobits = std::to_string(static_cast<long long>(cap / 1000)) + "k";
   std::string buffer =
       std::to_string(static_cast<long long>(cap * std::min(kBufferSeconds, keptSeconds) / 1000)) +
       "k";
   run.arguments.emplace_back("-i");
   run.arguments.push_back(FileUrl(input));
+  // The time kept, so that a clip that plays longer than it said stops there too; on the
+  // output, since on the input the frame-rate cap pads the part with frames past its end.
+  run.arguments.emplace_back("-t");
+  run.arguments.emplace_back(std::to_string(keptSeconds));
   for (const char* argument : {"-map", "0:v:0", "-an", "-sn", "-dn", "-vf"})
     run.arguments.emplace_back(argument);
   run.arguments.emplace_back(Filter(request.frame));

@@ -13,13 +13,14 @@ mkdir -p dist
 
 # What each zip holds; tests/check_package.sh names the same files.
 # The binaries, stripped, their debug information in the -debug.zip.
-binaries=(klav.dll klav_sim.dll klavctl.exe)
+binaries=(klav.dll klav_sim.dll klav_media.dll klavctl.exe)
 # The build's mingw-w64 import libraries.
-build_files=(libklav.dll.a libklav_sim.dll.a)
+build_files=(libklav.dll.a libklav_sim.dll.a libklav_media.dll.a)
 # DLLs whose MSVC import library (DLL.lib) is made from the export list alone.
 msvc_imports=(klav klav_sim)
 # Files of the sources, at the zip folder's top.
-source_files=(exports/klav.h exports/klav.def README.md LICENSE)
+source_files=(exports/klav.h exports/klav.def media/klav_media.h media/klav_media.def README.md
+  LICENSE)
 # Folders of the sources, whole: the README's links lead into docs/.
 source_folders=(docs)
 
@@ -29,7 +30,7 @@ for target in "windows win32 i386 i686-w64-mingw32" \
   read -r preset suffix machine toolchain <<<"$target"
   build=build/$preset
   [ -f "$build/CMakeCache.txt" ] || cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs" --target klav klav_sim klavctl >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" --target klav klav_sim klav_media klavctl >/dev/null
 
   name=klav-$version-$suffix
   stage=build/package/$name
@@ -47,6 +48,7 @@ for target in "windows win32 i386 i686-w64-mingw32" \
   for dll in "${msvc_imports[@]}"; do
     llvm-dlltool -m "$machine" -d exports/klav.def -D "$dll.dll" -l "$stage/$dll.lib"
   done
+  llvm-dlltool -m "$machine" -d media/klav_media.def -D klav_media.dll -l "$stage/klav_media.lib"
 
   for folder in "$name" "$name-debug"; do
     zip_file=$PWD/dist/$folder.zip
@@ -55,3 +57,6 @@ for target in "windows win32 i386 i686-w64-mingw32" \
     echo "package: dist/$folder.zip"
   done
 done
+
+# The Python package's wheels, beside the zips.
+bash scripts/package_wheels.sh

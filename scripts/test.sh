@@ -23,3 +23,6 @@ version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"$/\1/p' exports/klav.h)
 for kind in win32 win64; do
   bash tests/check_package.sh "dist/klav-$version-$kind.zip" "$kind"
 done
+for platform in linux_x86_64 win32 win_amd64; do
+  /usr/bin/python3 tests/check_wheel.py "dist/klav-$version-py3-none-$platform.whl" "$platform"
+done

@@ -48,7 +48,7 @@ elif [ "$expected" != "$actual" ]; then
 fi
 
 for name in $expected; do
-  if ! grep -qE "KLAV_CALL ${name}\(" "$header"; then
+  if ! grep -qE "KLAV_(MEDIA_)?CALL ${name}\(" "$header"; then
     echo "$name is exported but not declared in $header"
     failed=1
   fi

@@ -25,18 +25,20 @@ if ! unzip -q "$zip_file" -d "$work"; then
 fi
 folder=$work/$(basename "$zip_file" .zip)
 # What the zip holds, as scripts/package.sh puts it there.
-binaries=(klav.dll klav_sim.dll klavctl.exe)
+binaries=(klav.dll klav_sim.dll klav_media.dll klavctl.exe)
 import_libraries=(libklav.dll.a klav.lib libklav_sim.dll.a klav_sim.lib)
-other_files=(klav.h klav.def README.md LICENSE)
+media_import_libraries=(libklav_media.dll.a klav_media.lib)
+other_files=(klav.h klav.def klav_media.h klav_media.def README.md LICENSE)
 # Folders of the sources, whole.
 source_folders=(docs)
-expected_files=$( (printf '%s\n' "${binaries[@]}" "${import_libraries[@]}" "${other_files[@]}";
+expected_files=$( (printf '%s\n' "${binaries[@]}" "${import_libraries[@]}" \
+                     "${media_import_libraries[@]}" "${other_files[@]}"
                    cd "$root" && find "${source_folders[@]}" -type f) | sort | tr '\n' ' ')
 actual_files=$(cd "$work" && find . -type f | sed "s|^\./$(basename "$folder")/||" | sort | tr '\n' ' ')
 [ "$actual_files" = "$expected_files" ] || fail "holds [$actual_files], not [$expected_files]"
 
 # Every binary, and every member of every import library, is for the zip's machine.
-for file in "${binaries[@]}" "${import_libraries[@]}"; do
+for file in "${binaries[@]}" "${import_libraries[@]}" "${media_import_libraries[@]}"; do
   [ -f "$folder/$file" ] || continue
   archs=$(llvm-objdump -f "$folder/$file" | sed -n 's/^architecture: //p' | sort -u | tr '\n' ' ')
   [ "$archs" = "$arch " ] || fail "$file is built for [$archs], not $arch"
@@ -44,6 +46,9 @@ done
 
 for file in klav.h klav.def; do
   cmp -s "$folder/$file" "$root/exports/$file" || fail "$file differs from exports/$file"
+done
+for file in klav_media.h klav_media.def; do
+  cmp -s "$folder/$file" "$root/media/$file" || fail "$file differs from media/$file"
 done
 
 exports=$(awk '
@@ -68,6 +73,23 @@ for lib in klav.lib klav_sim.lib; do
   from_dll=$(llvm-readobj --coff-imports "$folder/$lib" 2>/dev/null | grep -c "^File: $dll\$")
   [ "$from_dll" -eq "$export_count" ] || fail "$lib has $from_dll imports from $dll, not $export_count"
 done
+
+# The media library's import libraries name exactly its own export list, from klav_media.dll.
+media_exports=$(awk '
+  { sub(/;.*/, "") }
+  /^[ \t]*EXPORTS/ { on = 1; next }
+  on && match($0, /[A-Za-z_][A-Za-z0-9_]*/) { print substr($0, RSTART, RLENGTH) }
+' "$root/media/klav_media.def" | sort)
+for lib in "${media_import_libraries[@]}"; do
+  [ -f "$folder/$lib" ] || continue
+  named=$(llvm-nm "$folder/$lib" 2>/dev/null | awk -v p="$imp_prefix" '
+    index($NF, p) == 1 { print substr($NF, length(p) + 1) }' | sort -u)
+  [ "$named" = "$media_exports" ] || fail "$lib does not name exactly the exports of klav_media.def"
+done
+if [ -f "$folder/klav_media.lib" ]; then
+  from_dll=$(llvm-readobj --coff-imports "$folder/klav_media.lib" 2>/dev/null | grep -c '^File: klav_media.dll$')
+  [ "$from_dll" -eq "$(wc -l <<<"$media_exports")" ] || fail "klav_media.lib has $from_dll imports from klav_media.dll"
+fi
 
 # Stripped binaries, and their debug information beside them.
 debug_zip=${zip_file%.zip}-debug.zip
