@@ -48,11 +48,11 @@ class Class_KLAVDevice_K915 final : public Class_KLAVDevice_Interface {
   ErrorCode GetSyncMode(std::int32_t* mode) override;
   ErrorCode SetDirection(std::int32_t angle) override;
 
- private:
   // The largest files the panel stores, in bytes.
   static constexpr std::int32_t kMaxPictureFile = 0x300000;
   static constexpr std::int32_t kMaxVideoFile = 0x100000;
 
+ private:
   static constexpr PanelDeviceInfo kInitialIdentity{0, 0, 0, {}, {'V', 'Y', 'R'}};
   static constexpr ImageLimit kInitialImageLimit{
       panel::kScreenWidth, panel::kScreenHeight, kMaxPictureFile,

@@ -466,7 +466,9 @@ int KLAV_CALL IsVRFound(void);
  * call would link and then fail at run time, so read the file yourself and use
  * UploadImage_Dynamic or KLAV_UploadImage_Dynamic instead.
  * A path is narrow text (on Windows in the host's ANSI code page; on Linux the bytes of the file
- * name), opened as raw bytes and read whole; files of 4 GiB or more are refused. */
+ * name), opened as raw bytes and read whole; files of 4 GiB or more are refused. Only a regular
+ * file is read (a link to one is followed): a device (/dev/zero, NUL, CON), a FIFO, a pipe or a
+ * directory is refused at once, with nothing sent; the open never waits for a FIFO's writer. */
 #if defined(__cplusplus) && defined(__GLIBCXX__) && !defined(_MSC_VER) && \
     defined(_GLIBCXX_USE_CXX11_ABI) && _GLIBCXX_USE_CXX11_ABI
 #define KLAV_HAS_STRING_EXPORTS 1

@@ -6,6 +6,7 @@
 #include <linux/hidraw.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -401,6 +402,47 @@ HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD, void*, DWORD creation
   }
 } catch (const std::exception&) {
   return Fail(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
+}
+
+// A file of the path reads is a blocking, read-only file object without a node: ReadFile reads
+// it plainly. O_NONBLOCK keeps a FIFO's open from waiting for a writer; O_NOCTTY keeps a
+// terminal from becoming the process's own.
+HANDLE CreateFileA(const char* path, DWORD access, DWORD, void*, DWORD creation, DWORD,
+                   HANDLE) try {
+  if (!path || access != GENERIC_READ || creation != OPEN_EXISTING)
+    return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Fail(ErrorOf(errno), INVALID_HANDLE_VALUE);
+  try {
+    std::lock_guard lock(Objects().mutex);
+    return Insert(FileObject{fd, {}, GENERIC_READ, false, 0, {}});
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+} catch (const std::exception&) {
+  return Fail(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
+}
+
+DWORD GetFileType(HANDLE file) {
+  FileView view = View(file);
+  struct stat status;
+  if (view.fd < 0 || fstat(view.fd, &status) != 0) return FILE_TYPE_UNKNOWN;
+  if (S_ISREG(status.st_mode)) return FILE_TYPE_DISK;
+  if (S_ISCHR(status.st_mode)) return FILE_TYPE_CHAR;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FILE_TYPE_PIPE;
+  return FILE_TYPE_UNKNOWN;
+}
+
+// Where the file ends: a file that cannot seek to its end (a kernel status file) has no size.
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
+  FileView view = View(file);
+  if (view.fd < 0) return 0;
+  if (!size) return Fail(ERROR_INVALID_PARAMETER);
+  off_t end = lseek(view.fd, 0, SEEK_END);
+  if (end < 0 || lseek(view.fd, 0, SEEK_SET) != 0) return Fail(ErrorOf(errno));
+  size->QuadPart = end;
+  return 1;
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred, OVERLAPPED* overlapped) {

@@ -160,6 +160,18 @@ HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD shareMode, void* secur
                        static_cast<LPSECURITY_ATTRIBUTES>(securityAttributes), creation,
                        flagsAndAttributes, templateFile);
 }
+HANDLE CreateFileA(const char* path, DWORD access, DWORD shareMode, void* securityAttributes,
+                   DWORD creation, DWORD flagsAndAttributes, HANDLE templateFile) {
+  return ::CreateFileA(path, access, shareMode,
+                       static_cast<LPSECURITY_ATTRIBUTES>(securityAttributes), creation,
+                       flagsAndAttributes, templateFile);
+}
+DWORD GetFileType(HANDLE file) {
+  return ::GetFileType(file);
+}
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
+  return ::GetFileSizeEx(file, reinterpret_cast<::LARGE_INTEGER*>(size));
+}
 BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred, OVERLAPPED* overlapped) {
   return ::ReadFile(file, buffer, length, Win(transferred), Win(overlapped));
 }

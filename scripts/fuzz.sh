@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-targets=(device_path reply transfer sim_panel picture sim_screen)
+targets=(device_path reply transfer sim_panel state_file picture sim_screen)
 limits=(-rss_limit_mb=512 -malloc_limit_mb=512 -timeout=5)
 
 cmake --preset fuzz >/dev/null

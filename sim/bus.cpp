@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "sim/bus_state.h"
 #include "sim/sim.h"
@@ -42,11 +43,33 @@ std::optional<std::int64_t> TakeFault(Op op, std::int64_t failure) {
   return it->second.answer.value_or(failure);
 }
 
+// A log that cannot grow (memory ran out) misses the call; the call answers as it would.
 std::int64_t Record(Call call, std::int64_t result) {
   ++S().calls;
   call.result = result;
-  if (S().logging) S().log.push_back(std::move(call));
+  try {
+    if (S().logging) S().log.push_back(std::move(call));
+  } catch (const std::bad_alloc&) {
+  }
   return result;
+}
+
+void Entry::KeepData(const std::uint8_t* bytes, std::size_t size) noexcept {
+  if (!S().logging) return;
+  try {
+    call.data.assign(bytes, bytes + size);
+  } catch (const std::bad_alloc&) {
+    call.data.clear();
+  }
+}
+
+void Entry::KeepPath(std::u16string_view path) noexcept {
+  if (!S().logging) return;
+  try {
+    call.path = path;
+  } catch (const std::bad_alloc&) {
+    call.path.clear();
+  }
 }
 
 Opened OpenedFile(HANDLE handle) {
@@ -117,6 +140,9 @@ const char* OpName(Op op) {
       "WaitForSingleObject",
       "ResetEvent",
       "Sleep",
+      "CreateFileA",
+      "GetFileType",
+      "GetFileSizeEx",
   };
   return names[static_cast<int>(op)];
 }

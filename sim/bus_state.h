@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
@@ -32,6 +33,10 @@ struct FileObject {
   DWORD access;
   DWORD flags;
 };
+// A real file of the host's, opened by a path read.
+struct HostFileObject {
+  std::intptr_t file;
+};
 struct EventObject {
   bool manualReset;
   bool signalled;
@@ -41,7 +46,7 @@ struct EventObject {
 struct ListObject {
   std::vector<std::size_t> members;
 };
-using Object = std::variant<FileObject, EventObject, ListObject>;
+using Object = std::variant<FileObject, HostFileObject, EventObject, ListObject>;
 
 struct Pending {
   HANDLE file;
@@ -137,6 +142,10 @@ class Entry {
     return Return<Result>(result);
   }
   void Unlock() { lock_.unlock(); }
+  // What the log keeps of the call's bytes and path: only while it logs, and nothing when
+  // memory runs out, which never fails the call itself.
+  void KeepData(const std::uint8_t* bytes, std::size_t size) noexcept;
+  void KeepPath(std::u16string_view path) noexcept;
 
  private:
   std::unique_lock<std::mutex> lock_;

@@ -1,6 +1,7 @@
 // The simulated HID class library: reports, strings and attributes of the device behind an open
 // interface.
 #include <cstring>
+#include <new>
 #include <span>
 #include <string>
 
@@ -30,7 +31,7 @@ BOOLEAN ReadReport(Op op, HANDLE device, void* report, ULONG length, ReportCall 
   if (ok) {
     auto* bytes = static_cast<std::uint8_t*>(report);
     ok = (f.interface->device.get()->*call)({bytes, length});
-    if (ok) e.call.data.assign(bytes, bytes + length);
+    if (ok) e.KeepData(bytes, length);
   }
   return e.Return<BOOLEAN>(ok ? 1 : 0);
 }
@@ -40,7 +41,7 @@ BOOLEAN WriteReport(Op op, HANDLE device, const void* report, ULONG length, Writ
   Entry e(op, device);
   e.call.a = length;
   auto* bytes = static_cast<const std::uint8_t*>(report);
-  if (bytes) e.call.data.assign(bytes, bytes + length);
+  if (bytes) e.KeepData(bytes, length);
   if (e.fault) return e.Return<BOOLEAN>(*e.fault);
   Opened f = OpenedFile(device);
   bool ok = MayUse(f, report, length, needAccess);
@@ -48,7 +49,7 @@ BOOLEAN WriteReport(Op op, HANDLE device, const void* report, ULONG length, Writ
   return e.Return<BOOLEAN>(ok ? 1 : 0);
 }
 
-BOOLEAN ReadString(Op op, HANDLE device, void* buffer, ULONG length, StringCall text) {
+BOOLEAN ReadString(Op op, HANDLE device, void* buffer, ULONG length, StringCall text) try {
   Entry e(op, device);
   e.call.a = length;
   if (e.fault) return e.Return<BOOLEAN>(*e.fault);
@@ -58,6 +59,9 @@ BOOLEAN ReadString(Op op, HANDLE device, void* buffer, ULONG length, StringCall 
   bool ok = f.file && buffer && length >= bytes;
   if (ok) std::memcpy(buffer, value.c_str(), bytes);
   return e.Return<BOOLEAN>(ok ? 1 : 0);
+} catch (const std::bad_alloc&) {
+  LastError() = ERROR_NOT_ENOUGH_MEMORY;
+  return 0;
 }
 
 }  // namespace

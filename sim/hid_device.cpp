@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <new>
 
 #include "sim/sim.h"
 
@@ -41,10 +42,12 @@ bool HidDevice::GetFeature(std::span<std::uint8_t> report) {
   return true;
 }
 
-bool HidDevice::SetFeature(std::span<const std::uint8_t> report) {
+bool HidDevice::SetFeature(std::span<const std::uint8_t> report) try {
   if (report.empty()) return false;
   feature_.assign(report.begin(), report.end());
   return true;
+} catch (const std::bad_alloc&) {
+  return false;
 }
 
 bool HidDevice::Write(std::span<const std::uint8_t> data) {

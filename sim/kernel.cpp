@@ -2,10 +2,12 @@
 // handles, the last error and time.
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include "hid/platform.h"
 #include "sim/bus_state.h"
+#include "sim/host_file.h"
 
 namespace platform {
 namespace {
@@ -17,17 +19,22 @@ void ClearEvent(OVERLAPPED* overlapped) {
   if (auto* event = Find<EventObject>(overlapped->hEvent)) event->signalled = false;
 }
 
+// A transfer that cannot be kept waiting (memory ran out) fails before it starts.
 template <typename Result>
 Result StartPending(Entry& e, Pending pending) {
+  try {
+    S().pending.push_back(pending);
+  } catch (const std::bad_alloc&) {
+    return e.Fail<Result>(ERROR_NOT_ENOUGH_MEMORY);
+  }
   pending.overlapped->Internal = kStatusPending;
-  S().pending.push_back(pending);
   return e.Fail<Result>(ERROR_IO_PENDING);
 }
 
 }  // namespace
 
 HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD shareMode, void* securityAttributes,
-                   DWORD creation, DWORD flagsAndAttributes, HANDLE templateFile) {
+                   DWORD creation, DWORD flagsAndAttributes, HANDLE templateFile) try {
   auto failed = reinterpret_cast<std::int64_t>(INVALID_HANDLE_VALUE);
   Entry e(Op::CreateFile, nullptr, failed);
   e.call.a = access;
@@ -43,6 +50,64 @@ HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD shareMode, void* secur
     return e.Fail<HANDLE>(ERROR_ACCESS_DENIED, failed);
   HANDLE file = NewHandle(FileObject{found->second, access, flagsAndAttributes});
   return e.Return<HANDLE>(reinterpret_cast<std::int64_t>(file));
+} catch (const std::bad_alloc&) {
+  LastError() = ERROR_NOT_ENOUGH_MEMORY;
+  return INVALID_HANDLE_VALUE;
+}
+
+// The path reads open real files of the host: the simulation has none of its own.
+// A simulation that runs out of memory answers as the platform would, never with an exception.
+HANDLE CreateFileA(const char* path, DWORD access, DWORD shareMode, void* securityAttributes,
+                   DWORD creation, DWORD flagsAndAttributes, HANDLE templateFile) try {
+  auto failed = reinterpret_cast<std::int64_t>(INVALID_HANDLE_VALUE);
+  Entry e(Op::CreateFileA, nullptr, failed);
+  e.call.a = access;
+  e.call.b = shareMode;
+  e.call.c = creation;
+  e.call.d = flagsAndAttributes;
+  if (path) {
+    std::u16string widened;
+    for (const char* c = path; *c; ++c) widened.push_back(static_cast<unsigned char>(*c));
+    e.KeepPath(widened);
+  }
+  if (e.fault) return e.Return<HANDLE>(*e.fault);
+  if (!path || securityAttributes || templateFile || access != GENERIC_READ ||
+      creation != OPEN_EXISTING)
+    return e.Fail<HANDLE>(ERROR_INVALID_PARAMETER, failed);
+  DWORD error = 0;
+  std::intptr_t opened = os::OpenHostFile(path, error);
+  if (opened == os::kNoHostFile) return e.Fail<HANDLE>(error, failed);
+  HANDLE file;
+  try {
+    file = NewHandle(HostFileObject{opened});
+  } catch (...) {
+    os::CloseHostFile(opened);
+    throw;
+  }
+  return e.Return<HANDLE>(reinterpret_cast<std::int64_t>(file));
+} catch (const std::bad_alloc&) {
+  LastError() = ERROR_NOT_ENOUGH_MEMORY;
+  return INVALID_HANDLE_VALUE;
+}
+
+DWORD GetFileType(HANDLE file) {
+  Entry e(Op::GetFileType, file);
+  if (e.fault) return e.Return<DWORD>(*e.fault);
+  auto* host = Find<HostFileObject>(file);
+  if (!host) return e.Fail<DWORD>(ERROR_INVALID_HANDLE, FILE_TYPE_UNKNOWN);
+  return e.Return<DWORD>(os::HostFileType(host->file));
+}
+
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
+  Entry e(Op::GetFileSizeEx, file);
+  if (e.fault) return e.Return<BOOL>(*e.fault);
+  auto* host = Find<HostFileObject>(file);
+  if (!host) return e.Fail<BOOL>(ERROR_INVALID_HANDLE);
+  if (!size) return e.Fail<BOOL>(ERROR_INVALID_PARAMETER);
+  std::int64_t bytes = 0;
+  if (!os::HostFileSize(host->file, bytes)) return e.Fail<BOOL>(ERROR_GEN_FAILURE);
+  size->QuadPart = bytes;
+  return e.Return<BOOL>(1);
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred, OVERLAPPED* overlapped) {
@@ -50,6 +115,13 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred, OVERL
   e.call.a = length;
   e.call.b = overlapped ? 1 : 0;
   if (e.fault) return e.Return<BOOL>(*e.fault);
+  if (auto* host = Find<HostFileObject>(file)) {
+    DWORD got = 0;
+    if (!buffer || overlapped) return e.Fail<BOOL>(ERROR_INVALID_PARAMETER);
+    if (!os::ReadHostFile(host->file, buffer, length, got)) return e.Fail<BOOL>(ERROR_GEN_FAILURE);
+    if (transferred) *transferred = got;
+    return e.Return<BOOL>(1);
+  }
   Opened f = OpenedFile(file);
   if (!f.file) return e.Return<BOOL>(0);
   if (!buffer || !(f.file->access & GENERIC_READ)) return e.Fail<BOOL>(ERROR_ACCESS_DENIED);
@@ -61,7 +133,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD length, DWORD* transferred, OVERL
     std::size_t n = CopyReport(*report, bytes, length);
     if (transferred) *transferred = static_cast<DWORD>(n);
     if (asynchronous) Complete(overlapped, 0, n);
-    e.call.data.assign(bytes, bytes + n);
+    e.KeepData(bytes, n);
     return e.Return<BOOL>(1);
   }
   // A blocking read of a silent device would never return; the simulation answers failure.
@@ -75,7 +147,7 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD length, DWORD* transferred
   e.call.a = length;
   e.call.b = overlapped ? 1 : 0;
   auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  if (bytes) e.call.data.assign(bytes, bytes + length);
+  if (bytes) e.KeepData(bytes, length);
   if (e.fault) return e.Return<BOOL>(*e.fault);
   Opened f = OpenedFile(file);
   if (!f.file) return e.Return<BOOL>(0);
@@ -126,13 +198,14 @@ BOOL CloseHandle(HANDLE object) {
   auto it = S().handles.find(reinterpret_cast<std::uintptr_t>(object));
   if (it == S().handles.end() || std::holds_alternative<ListObject>(it->second))
     return e.Fail<BOOL>(ERROR_INVALID_HANDLE);
+  if (auto* host = std::get_if<HostFileObject>(&it->second)) os::CloseHostFile(host->file);
   S().handles.erase(it);
   std::erase_if(S().pending, [&](const Pending& p) { return p.file == object; });
   return e.Return<BOOL>(1);
 }
 
 HANDLE CreateEventW(void* securityAttributes, BOOL manualReset, BOOL initialState,
-                    const WCHAR* name) {
+                    const WCHAR* name) try {
   Entry e(Op::CreateEvent, nullptr);
   e.call.a = static_cast<std::uint32_t>(manualReset);
   e.call.b = static_cast<std::uint32_t>(initialState);
@@ -140,6 +213,9 @@ HANDLE CreateEventW(void* securityAttributes, BOOL manualReset, BOOL initialStat
   if (securityAttributes || name) return e.Return<HANDLE>(0);
   HANDLE event = NewHandle(EventObject{manualReset != 0, initialState != 0});
   return e.Return<HANDLE>(reinterpret_cast<std::int64_t>(event));
+} catch (const std::bad_alloc&) {
+  LastError() = ERROR_NOT_ENOUGH_MEMORY;
+  return nullptr;
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "panel/frame.h"
 #include "panel/wire.h"
@@ -70,7 +71,9 @@ void PanelDevice::Reply(std::uint8_t number, const std::uint8_t* payload, std::u
   pending_ = reply;
 }
 
-bool PanelDevice::SetOutputReport(std::span<const std::uint8_t> report) {
+// The device's calls run inside the library's exports: a command that runs out of memory fails
+// like one the panel did not take.
+bool PanelDevice::SetOutputReport(std::span<const std::uint8_t> report) try {
   if (report.size() != kReportSize || report[0] != kCommandReportId || report[1] != kMagic0 ||
       report[2] != kMagic1)
     return false;
@@ -78,8 +81,15 @@ bool PanelDevice::SetOutputReport(std::span<const std::uint8_t> report) {
   if (!store) return Take(frame);
   if (!store->Begin(*this)) return false;
   changed_ = false;
-  bool taken = Take(frame);
+  bool taken = false;
+  try {
+    taken = Take(frame);
+  } catch (const std::exception&) {
+    taken = false;
+  }
   return store->End(*this, changed_) && taken;
+} catch (const std::exception&) {
+  return false;
 }
 
 bool PanelDevice::Take(const std::uint8_t* frame) {
@@ -166,7 +176,7 @@ bool PanelDevice::GetInputReport(std::span<std::uint8_t> report) {
   return true;
 }
 
-bool PanelDevice::Write(std::span<const std::uint8_t> data) {
+bool PanelDevice::Write(std::span<const std::uint8_t> data) try {
   if (data.size() != kDataReportSize || data[0] != kDataReportId) return false;
   if (!transfer_) return true;
   Transfer& t = *transfer_;
@@ -181,6 +191,8 @@ bool PanelDevice::Write(std::span<const std::uint8_t> data) {
   std::size_t take = std::min(remaining, kDataPerReport);
   t.bytes.insert(t.bytes.end(), data.begin() + 1, data.begin() + 1 + take);
   return true;
+} catch (const std::exception&) {
+  return false;
 }
 
 bool PanelDevice::EndTransfer() {

@@ -1,22 +1,22 @@
 #include "sim/panel_folder.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <exception>
 
+#include "api/klav_device.h"
 #include "media/program.h"
 #include "panel/direction.h"
 #include "panel/wire.h"
 #include "sim/folder_names.h"
 #include "sim/screen.h"
+#include "sim/state_file.h"
 
 namespace sim {
 namespace {
 
 namespace fs = std::filesystem;
+using os::EntryKind;
+using os::ReadEnd;
 using panel::IsSideways;
 using panel::kPictureNames;
 using panel::kVideoNames;
@@ -25,7 +25,10 @@ constexpr char kStateFile[] = "panel-state.txt";
 constexpr char kLockFile[] = "panel.lock";
 constexpr char kVideoFrameFile[] = ".screen-frame.png";
 constexpr char kTemporarySuffix[] = ".part";
-constexpr const char* kPlaysKeys[2] = {"plays-upright", "plays-sideways"};
+// A stored file is read for the screen only up to the panel's largest file, a picture; a video's
+// first frame, a PNG that ffmpeg draws at the video's own size, up to 64 MiB.
+constexpr std::size_t kMaxStoredFile = Class_KLAVDevice_K915::kMaxPictureFile;
+constexpr std::size_t kMaxFrameFile = std::size_t{64} << 20;
 
 // Lower case, without the trailing dots and spaces that Windows drops from a file name: the
 // file that the name reaches there.
@@ -48,7 +51,7 @@ bool IsReservedName(const std::string& name) {
 // only as a plain file name that is none of the panel's own.
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || IsReservedName(name)) return false;
-  return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+  return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos && os::CanHoldName(name);
 }
 
 std::size_t SlotOf(int direction) {
@@ -59,15 +62,6 @@ bool IsVideoName(const std::string& name) {
   return name == kVideoNames.upright || name == kVideoNames.sideways;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 // ffmpeg, when the system has it, draws a video's first frame into a picture file. The video's
 // bytes come from a host: ffmpeg reads them only as an MP4 and opens no file but the two named,
 // and a video it has not drawn in this time gets the card instead.
@@ -76,6 +70,10 @@ constexpr std::chrono::seconds kFirstFrameTime{10};
 std::optional<std::vector<std::uint8_t>> FirstFrame(const fs::path& video, const fs::path& frame) {
   auto ffmpeg = media::FindProgram("ffmpeg");
   if (!ffmpeg) return std::nullopt;
+  // ffmpeg writes the frame through whatever has its name: the name is first made a fresh
+  // regular file of the folder's own, so that a link left there is gone.
+  std::string why;
+  if (!os::WriteNewFile(frame, {}, why)) return std::nullopt;
   media::ProgramRun run;
   run.arguments = {"-nostdin",
                    "-v",
@@ -96,16 +94,17 @@ std::optional<std::vector<std::uint8_t>> FirstFrame(const fs::path& video, const
                    media::FileUrl(frame)};
   run.timeLimit = kFirstFrameTime;
   bool drawn = media::RunProgram(*ffmpeg, run) == media::ProgramEnd::Succeeded;
-  auto bytes = drawn ? ReadWhole(frame) : std::nullopt;
+  os::FileRead read = drawn ? os::ReadRegularFile(frame, kMaxFrameFile) : os::FileRead{};
   std::error_code ignored;
   fs::remove(frame, ignored);
-  return bytes;
+  if (read.end != ReadEnd::Read) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 }  // namespace
 
 std::unique_ptr<PanelFolder> PanelFolder::Open(const fs::path& folder, PanelDevice& panel,
-                                               std::string& reason) {
+                                               std::string& reason) try {
   std::error_code error;
   if (fs::exists(folder, error) && !fs::is_directory(folder, error)) {
     reason = "is a file, not a folder";
@@ -123,43 +122,58 @@ std::unique_ptr<PanelFolder> PanelFolder::Open(const fs::path& folder, PanelDevi
     return nullptr;
   }
   if (!store->Begin(panel)) {
-    reason = "holds a state that cannot be read";
+    reason = "holds a state that cannot be read: " + store->stateError_;
     return nullptr;
   }
   // A folder that takes no file fails here, not later. A state and a screen already there stay
   // as they are: loading the library changes nothing.
-  bool writable =
-      fs::exists(folder / kStateFile, error) ? store->ProveWritable() : store->SaveState(panel);
-  store->screenStale_ = !fs::exists(folder / kScreenFile, error);
+  bool writable = os::KindOf(folder / kStateFile) != EntryKind::Missing ? store->ProveWritable()
+                                                                        : store->SaveState(panel);
+  store->screenStale_ = os::KindOf(folder / kScreenFile) != EntryKind::Regular;
   store->End(panel, false);
   if (!writable) {
     reason = "cannot be written: " + store->writeError_;
     return nullptr;
   }
   return store;
+} catch (const std::exception& failure) {
+  reason = std::string("cannot be used: ") + failure.what();
+  return nullptr;
 }
 
+// The three run inside the library's exports: whatever fails in them (memory, the file system)
+// fails the command that carried them, and never leaves the folder locked.
 bool PanelFolder::Begin(PanelDevice& panel) {
   if (!lock_.Lock()) return false;
-  if (LoadState(panel)) return true;
-  lock_.Unlock();
-  return false;
+  bool loaded = false;
+  try {
+    loaded = LoadState(panel);
+  } catch (const std::exception&) {
+    loaded = false;
+  }
+  if (!loaded) lock_.Unlock();
+  return loaded;
 }
 
 bool PanelFolder::End(const PanelDevice& panel, bool changed) {
   bool kept = true;
-  if (changed) {
-    kept = SaveState(panel);
+  try {
+    if (changed) {
+      kept = SaveState(panel);
+      screenStale_ = true;
+    }
+    // The screen only shows the state: one that cannot be written (a viewer may hold it open)
+    // does not undo a command that took effect, and is written again at the next command.
+    if (kept && screenStale_) screenStale_ = !WriteScreen(panel);
+  } catch (const std::exception&) {
+    kept = kept && !changed;
     screenStale_ = true;
   }
-  // The screen only shows the state: one that cannot be written (a viewer may hold it open) does
-  // not undo a command that took effect, and is written again at the next command.
-  if (kept && screenStale_) screenStale_ = !WriteScreen(panel);
   lock_.Unlock();
   return kept;
 }
 
-bool PanelFolder::StoreFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+bool PanelFolder::StoreFile(const std::string& name, const std::vector<std::uint8_t>& bytes) try {
   if (!IsPlainFileName(name)) return true;
   if (!WriteWhole(name, bytes)) return false;
   for (const panel::DeviceFileNames& files : {kPictureNames, kVideoNames}) {
@@ -167,51 +181,56 @@ bool PanelFolder::StoreFile(const std::string& name, const std::vector<std::uint
     if (name == files.sideways) plays_[SlotOf(90)] = name;
   }
   return true;
+} catch (const std::exception&) {
+  return false;
 }
 
 bool PanelFolder::LoadState(PanelDevice& panel) {
   // The folder's state is the panel's: a folder without one holds a panel fresh from the box.
-  panel.direction = 0;
-  panel.syncMode = 0;
-  panel.displayMode = DisplayMode::Image;
-  panel.imagePosition = 0;
-  panel.storedFiles = 0;
-  panel.brokenTransfers = 0;
-  plays_ = {std::string(kPictureNames.upright), std::string(kPictureNames.sideways)};
-
-  fs::path path = folder_ / kStateFile;
-  std::error_code error;
-  if (!fs::exists(path, error)) return !error;
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string key, value;
-  while (in >> key >> value) {
-    auto number = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-    if (key == "direction") panel.direction = number;
-    if (key == "sync-mode") panel.syncMode = number;
-    if (key == "display-mode")
-      panel.displayMode = value == "dynamic" ? DisplayMode::Dynamic : DisplayMode::Image;
-    if (key == "image-position") panel.imagePosition = number;
-    if (key == "stored-files") panel.storedFiles = number;
-    if (key == "broken-transfers") panel.brokenTransfers = number;
-    for (std::size_t slot = 0; slot < 2; ++slot)
-      if (key == kPlaysKeys[slot] && IsPlainFileName(value)) plays_[slot] = value;
+  FolderState state;
+  state.plays = {std::string(kPictureNames.upright), std::string(kPictureNames.sideways)};
+  os::FileRead read = os::ReadRegularFile(folder_ / kStateFile, kMaxStateFile);
+  switch (read.end) {
+    case ReadEnd::Read: {
+      std::array<std::string, 2> plays = state.plays;
+      std::string_view text(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size());
+      state = ParseStateFile(text, state);
+      for (std::size_t slot = 0; slot < 2; ++slot)
+        if (!IsPlainFileName(state.plays[slot])) state.plays[slot] = plays[slot];
+      break;
+    }
+    case ReadEnd::Missing:
+      break;
+    case ReadEnd::NotRegular:
+      stateError_ = std::string(kStateFile) + " is no regular file";
+      return false;
+    case ReadEnd::TooLarge:
+      stateError_ =
+          std::string(kStateFile) + " holds more than " + std::to_string(kMaxStateFile) + " bytes";
+      return false;
+    case ReadEnd::Failed:
+      stateError_ = std::string(kStateFile) + " cannot be read";
+      return false;
   }
-  return !in.bad();
+  panel.direction = state.direction;
+  panel.syncMode = state.syncMode;
+  panel.displayMode = state.displayMode;
+  panel.imagePosition = state.imagePosition;
+  panel.storedFiles = state.storedFiles;
+  panel.brokenTransfers = state.brokenTransfers;
+  plays_ = std::move(state.plays);
+  return true;
 }
 
 bool PanelFolder::SaveState(const PanelDevice& panel) {
-  std::ostringstream out;
-  out << "direction " << panel.direction << "\n"
-      << "sync-mode " << panel.syncMode << "\n"
-      << "display-mode " << (panel.displayMode == DisplayMode::Dynamic ? "dynamic" : "image")
-      << "\n"
-      << "image-position " << panel.imagePosition << "\n"
-      << "stored-files " << panel.storedFiles << "\n"
-      << "broken-transfers " << panel.brokenTransfers << "\n";
-  for (std::size_t slot = 0; slot < 2; ++slot)
-    out << kPlaysKeys[slot] << " " << plays_[slot] << "\n";
-  std::string text = out.str();
+  FolderState state{panel.direction,
+                    panel.syncMode,
+                    panel.displayMode,
+                    panel.imagePosition,
+                    panel.storedFiles,
+                    panel.brokenTransfers,
+                    plays_};
+  std::string text = FormatStateFile(state);
   return WriteWhole(kStateFile, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
@@ -223,18 +242,26 @@ bool PanelFolder::WriteScreen(const PanelDevice& panel) {
   } else {
     const std::string& name = plays_[SlotOf(static_cast<int>(panel.direction))];
     fs::path path = folder_ / name;
-    std::error_code error;
-    if (!fs::exists(path, error)) {
+    EntryKind kind = os::KindOf(path);
+    if (kind == EntryKind::Missing) {
       glass.ShowCard("dynamic mode\n\nnothing stored\nfor " + std::to_string(panel.direction) +
                      " degrees");
+    } else if (kind == EntryKind::Other) {
+      // A link, a directory, a FIFO or a device under a stored name is not the panel's file.
+      glass.ShowCard(name + "\n\nis no regular file");
     } else if (IsVideoName(name)) {
       auto frame = FirstFrame(path, folder_ / kVideoFrameFile);
       if (!frame || glass.ShowPicture(*frame, panel.direction) != Glass::Shown::Picture)
         glass.ShowCard("video\n\n" + name);
     } else {
-      auto bytes = ReadWhole(path);
-      auto shown = bytes ? glass.ShowPicture(*bytes, panel.direction) : Glass::Shown::NoPicture;
-      if (shown == Glass::Shown::NoPicture) glass.ShowCard(name + "\n\nis no picture");
+      os::FileRead read = os::ReadRegularFile(path, kMaxStoredFile);
+      auto shown = read.end == ReadEnd::Read       ? glass.ShowPicture(read.bytes, panel.direction)
+                   : read.end == ReadEnd::TooLarge ? Glass::Shown::TooLarge
+                                                   : Glass::Shown::NoPicture;
+      if (read.end == ReadEnd::NotRegular)
+        glass.ShowCard(name + "\n\nis no regular file");
+      else if (shown == Glass::Shown::NoPicture)
+        glass.ShowCard(name + "\n\nis no picture");
       if (shown == Glass::Shown::TooLarge) glass.ShowCard(name + "\n\nis too large");
     }
   }
@@ -247,20 +274,7 @@ fs::path PanelFolder::TemporaryFor(const std::string& name) const {
 }
 
 bool PanelFolder::WriteTemporary(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  fs::path temporary = TemporaryFor(name);
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    writeError_ = std::strerror(errno);
-    return false;
-  }
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (out) return true;
-  writeError_ = "the write ends early";
-  std::error_code ignored;
-  fs::remove(temporary, ignored);
-  return false;
+  return os::WriteNewFile(TemporaryFor(name), bytes, writeError_);
 }
 
 bool PanelFolder::ProveWritable() {

@@ -45,8 +45,9 @@ class PanelFolder final : public PanelStore {
   // under one of its two device file names.
   std::array<std::string, 2> plays_;
   bool screenStale_ = false;
-  // Why the last write failed, for the sentence of Open.
+  // Why the last write, or the last read of the state, failed, for the sentence of Open.
   std::string writeError_;
+  std::string stateError_;
 };
 
 }  // namespace sim

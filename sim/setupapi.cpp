@@ -2,6 +2,7 @@
 // them.
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "hid/platform.h"
 #include "sim/bus_state.h"
@@ -11,7 +12,7 @@ namespace platform {
 using namespace sim;
 
 HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR* enumerator, void* hwndParent,
-                              DWORD flags) {
+                              DWORD flags) try {
   auto failed = reinterpret_cast<std::int64_t>(INVALID_HANDLE_VALUE);
   Entry e(Op::GetClassDevs, nullptr, failed);
   e.call.a = flags;
@@ -24,6 +25,9 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR* enumerator, vo
     if (!S().detached[index]) present.members.push_back(index);
   HANDLE list = NewHandle(std::move(present));
   return e.Return<HDEVINFO>(reinterpret_cast<std::int64_t>(list));
+} catch (const std::bad_alloc&) {
+  LastError() = ERROR_NOT_ENOUGH_MEMORY;
+  return INVALID_HANDLE_VALUE;
 }
 
 BOOL SetupDiEnumDeviceInterfaces(HDEVINFO list, void* deviceInfoData, const GUID* classGuid,
@@ -73,7 +77,7 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO list, SP_DEVICE_INTERFACE_DATA* i
   std::memcpy(reinterpret_cast<std::uint8_t*>(detail) + kPathOffset, interface.path.c_str(),
               required - kPathOffset);
   if (requiredSize) *requiredSize = required;
-  e.call.path = interface.path;
+  e.KeepPath(interface.path);
   return e.Return<BOOL>(1);
 }
 

@@ -41,6 +41,9 @@ enum class Op {
   WaitForSingleObject,
   ResetEvent,
   Sleep,
+  CreateFileA,
+  GetFileType,
+  GetFileSizeEx,
 };
 
 const char* OpName(Op op);

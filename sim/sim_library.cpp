@@ -7,6 +7,8 @@
 //                       picture of its screen, so that successive processes see one panel
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,7 +31,8 @@ void ParseModel(const char* text, std::uint16_t& vendor, std::uint16_t& product)
 }
 
 struct SimulatedSystem {
-  SimulatedSystem() {
+  // Runs while the library loads: nothing may escape it, or the host aborts before main.
+  SimulatedSystem() try {
     SetRealTime(true);
     SetLogging(false);
     std::uint16_t vendor = kDefaultVendor, product = kDefaultProduct;
@@ -40,8 +43,11 @@ struct SimulatedSystem {
 
     const char* dir = std::getenv(kFolderVariable);
     if (dir && *dir) {
-      std::string reason;
-      folder = PanelFolder::Open(dir, *panel, reason);
+      // Made absolute now: a host that changes its working directory keeps its folder.
+      std::error_code error;
+      std::filesystem::path folderPath = std::filesystem::absolute(dir, error);
+      std::string reason = error ? "cannot be found: " + error.message() : std::string();
+      if (!error) folder = PanelFolder::Open(folderPath, *panel, reason);
       // A panel that would lose what it is sent is no panel: the host finds none.
       if (!folder) {
         std::fprintf(stderr, "klav_sim: no panel attached: the folder %s %s\n", dir,
@@ -51,6 +57,9 @@ struct SimulatedSystem {
       panel->store = folder.get();
     }
     AttachPanel(vendor, product, std::move(panel));
+  } catch (const std::exception& failure) {
+    folder.reset();
+    std::fprintf(stderr, "klav_sim: no panel attached: %s\n", failure.what());
   }
 
   std::unique_ptr<PanelFolder> folder;

@@ -61,4 +61,5 @@ for name in $imports; do
   fi
 done
 
+[ "$failed" -eq 0 ] && echo "tables as expected"
 exit "$failed"

@@ -113,11 +113,11 @@ int Run(int argc, char** argv) {
       app.add_option("--library", library,
                      std::string("load this library (default ") + kDefaultLibrary + ")")
           ->type_name("PATH");
-  app.add_option("--sim", simFolder,
-                 std::string("load the simulated panel (") + kSimLibrary +
-                     "), keeping its state and files in DIR")
-      ->type_name("DIR")
-      ->excludes(libraryOption);
+  auto* simOption = app.add_option("--sim", simFolder,
+                                   std::string("load the simulated panel (") + kSimLibrary +
+                                       "), keeping its state and files in DIR")
+                        ->type_name("DIR")
+                        ->excludes(libraryOption);
 
   bool json = false;
   auto* list =
@@ -223,6 +223,9 @@ int Run(int argc, char** argv) {
     std::printf("%s", tools::HelpText(*described).c_str());
     return tools::kExitSuccess;
   }
+  // An empty folder would load the real library in the simulated one's place.
+  if (simOption->count() > 0 && simFolder.empty())
+    return UsageError(app, "--sim needs a folder: give --sim DIR");
   if (screen->parsed() && simFolder.empty())
     return UsageError(*screen, "screen shows the simulated panel's screen: give --sim DIR");
   media::ParseColour(background, upload.background);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <new>
@@ -40,26 +38,53 @@ bool WriteDataReport(const std::array<std::uint8_t, kDataReportSize>& report) {
   return WriteFile(device, report.data(), kDataReportSize, &written, nullptr) == 1;
 }
 
-// Reads the whole file into a new buffer; null when it cannot be, leaving `size` untouched. The
-// stream allocates a buffer of its own, so no exception of it may reach the export.
-std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) try {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return nullptr;
-  std::streamoff end = file.tellg();
+// Each ReadFile asks for at most this much, so that a count never nears DWORD's limit.
+constexpr DWORD kReadChunk = 1u << 20;
+
+// The file of a path read, closed on every road.
+class OpenedFile {
+ public:
+  explicit OpenedFile(const std::string& path)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  ~OpenedFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  HANDLE Handle() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Reads the whole file into a new buffer; null when it cannot be, leaving `size` untouched.
+// Only a regular file is read: a device or a FIFO would hand out endless or no bytes, or hold
+// the caller for ever, and its open does not wait (the platform opens without blocking).
+std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) {
+  // A path cut short by a zero byte would name another file.
+  if (path.find('\0') != std::string::npos) return nullptr;
+  OpenedFile file(path);
+  if (file.Handle() == INVALID_HANDLE_VALUE || GetFileType(file.Handle()) != FILE_TYPE_DISK)
+    return nullptr;
+  LARGE_INTEGER end{};
   // The size travels in 32 bits; a larger file, or one whose size is unknown, is refused.
-  if (end < 0 || end > std::streamoff{std::numeric_limits<std::uint32_t>::max()}) return nullptr;
-  if (!file.seekg(0)) return nullptr;
-  auto length = static_cast<std::uint32_t>(end);
+  if (!GetFileSizeEx(file.Handle(), &end) || end.QuadPart < 0 ||
+      end.QuadPart > std::int64_t{std::numeric_limits<std::uint32_t>::max()})
+    return nullptr;
+  auto length = static_cast<std::uint32_t>(end.QuadPart);
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[length]);
   if (!buffer) return nullptr;
   // A file that grew since its size was taken is read up to that size; a shorter one fails.
-  if (!file.read(reinterpret_cast<char*>(buffer.get()), length) ||
-      file.gcount() != static_cast<std::streamsize>(length))
-    return nullptr;
+  for (std::uint32_t done = 0; done < length;) {
+    DWORD got = 0;
+    DWORD ask = std::min<DWORD>(length - done, kReadChunk);
+    if (!ReadFile(file.Handle(), buffer.get() + done, ask, &got, nullptr) || got == 0 || got > ask)
+      return nullptr;
+    done += got;
+  }
   size = length;
   return buffer.release();
-} catch (const std::exception&) {
-  return nullptr;
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // paths they get, what opens, and the handle operations on device files a test can feed.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +132,37 @@ TEST(HidrawEnumeration, UsbStringsComeFromSysfsAsUtf16) {
   EXPECT_EQ(GetProductString(device, text, 19), 0);
   EXPECT_EQ(GetProductString(device, text, 20), 1);
   EXPECT_EQ(CloseHandle(device), 1);
+}
+
+// A name the device wrote badly: every byte that starts no character, or one that cannot be,
+// becomes one U+FFFD, and the characters around it stay; the largest characters still pass.
+TEST(HidrawEnumeration, EachMalformedByteOfAProductNameIsOneReplacementCharacter) {
+  struct Case {
+    const char* utf8;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"\x80", u"\uFFFD"},                                          // a lone continuation byte
+      {"LCD\xC3", u"LCD\uFFFD"},                                    // cut short at the end
+      {"A\xE2\x82", u"A\uFFFD\uFFFD"},                              // three bytes cut to two
+      {"\xE2\x28\xA1", u"\uFFFD(\uFFFD"},                           // a broken continuation
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},                                // an overlong '/'
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},                      // a surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},            // past U+10FFFF
+      {"\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},  // a five-byte form
+      {"\xFE\xFF", u"\uFFFD\uFFFD"},
+      {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", u"\uFFFF\U0010FFFF"},  // the largest of each length
+  };
+  for (const Case& c : cases) {
+    fixture::SysfsTree tree;
+    tree.AddUsb(0, kVendor, kProduct, 1, 0, 1, {"maker", c.utf8, "serial"});
+    HANDLE device = Open(ListedPaths()[0]);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    char16_t text[64] = {};
+    EXPECT_EQ(GetProductString(device, text, sizeof text), 1);
+    EXPECT_EQ(std::u16string(text), c.expected) << "from " << ::testing::PrintToString(c.utf8);
+    EXPECT_EQ(CloseHandle(device), 1);
+  }
 }
 
 TEST(HidrawEnumeration, NodeThatLeavesAfterTheListingDoesNotOpen) {
@@ -342,3 +376,33 @@ TEST(HidrawTransfer, OverlappedReadThatFailsAtOnceIsNoSuccess) {
 }
 
 }  // namespace
+
+// libklav.so's path reads: a regular file reads whole, through a link too; a device, a FIFO with
+// no writer (whose open must not wait) and a directory answer null with the size untouched.
+TEST(HidrawPathReads, OnlyARegularFileIsRead) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "klav-hidraw-path-reads";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder");
+  std::ofstream(dir / "file.png", std::ios::binary) << "bytes";
+  std::filesystem::create_symlink(dir / "file.png", dir / "link.png");
+  ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+
+  constexpr std::uint32_t kUntouched = 0xA5A5A5A5;
+  for (const char* readable : {"file.png", "link.png"}) {
+    std::uint32_t size = kUntouched;
+    std::uint8_t* buffer = GetFileBuffer((dir / readable).string(), &size);
+    ASSERT_NE(buffer, nullptr) << readable;
+    EXPECT_EQ(std::string(buffer, buffer + size), "bytes") << readable;
+    delete[] buffer;
+  }
+  for (std::string unreadable : {std::string("/dev/zero"), std::string("/dev/urandom"),
+                                 (dir / "fifo.png").string(), (dir / "folder").string()}) {
+    std::uint32_t size = kUntouched;
+    std::uint8_t* buffer = GetFileBuffer(unreadable, &size);
+    EXPECT_EQ(buffer, nullptr) << unreadable;
+    EXPECT_EQ(size, kUntouched) << unreadable;
+    delete[] buffer;
+    EXPECT_EQ(UpdateFile(unreadable, "M7-S0-O-R0.png"), 0) << unreadable;
+  }
+  std::filesystem::remove_all(dir);
+}

@@ -718,47 +718,85 @@ TEST_F(RealPlatform, NullPointersAnswerFailureWithoutAPlatformCall) {
   ASSERT_TRUE(GetTempPathA(MAX_PATH, dir) && GetTempFileNameA(dir, "klv", 0, path));
 
   constexpr DWORD kUntouchedError = 0x2A2A2A2A;
-  const u32 n = 16;
-  u16 word16 = 0;
-  u32 word32 = 0;
-  std::uint8_t byte = 0, area[16];
-  const std::pair<const char*, std::function<int()>> calls[] = {
-      {"GetAttributes", [&] { return klav.GetAttributes(hid, nullptr, &word16, &word16); }},
-      {"GetAttributesVersion", [&] { return klav.GetAttributes(hid, &word16, &word16, nullptr); }},
-      {"GetFeature", [&] { return klav.GetFeature(hid, nullptr, n); }},
-      {"SetFeature", [&] { return klav.SetFeature(hid, nullptr, n); }},
-      {"GetInputReport", [&] { return klav.GetInputReport(hid, nullptr, n); }},
-      {"SetOutputReport", [&] { return klav.SetOutputReport(hid, nullptr, n); }},
-      {"GetManufacturerString", [&] { return klav.GetManufacturerString(hid, nullptr, n); }},
-      {"GetProductString", [&] { return klav.GetProductString(hid, nullptr, n); }},
-      {"GetSerialNumberString", [&] { return klav.GetSerialNumberString(hid, nullptr, n); }},
-      {"ReadDeviceInput", [&] { return klav.ReadDeviceInput(file, nullptr, n); }},
-      {"WriteDeviceOutput", [&] { return klav.WriteDeviceOutput(file, nullptr, n); }},
-      {"ReadDeviceInput_Overlapped",
-       [&] { return klav.ReadDeviceInput_Overlapped(file, nullptr, n); }},
-      {"WriteDeviceOutput_Overlapped",
-       [&] { return klav.WriteDeviceOutput_Overlapped(file, nullptr, n); }},
-      {"GetConnectedHidDevices", [&] { return klav.GetConnectedHidDevices(nullptr); }},
-      {"GetDeviceInfo", [&] { return GetDeviceInfo(&word32, &word32, &word32, &word32, nullptr); }},
-      {"GetDisplayMode", [&] { return GetDisplayMode(7, nullptr, &byte, &byte, area); }},
-      {"SendHostMsg", [&] { return SendHostMsg(nullptr, 5); }},
-      {"UploadImage_Dynamic", [&] { return UploadImage(nullptr, 5, 0); }},
-      {"UploadVideo_Dynamic", [&] { return UploadVideo(nullptr, 5, 90); }},
-      {"GetFileBuffer",
-       [&] {
-         std::uint8_t* buffer = GetFileBuffer(path, nullptr);
-         return buffer == nullptr ? 0 : 1;
-       }},
-  };
-  for (const auto& [name, call] : calls) {
-    SCOPED_TRACE(name);
-    SetLastError(kUntouchedError);
-    EXPECT_EQ(call(), 0);
-    EXPECT_EQ(GetLastError(), kUntouchedError);
+  // A count of 1 is the smallest that makes an export read or write through the pointer.
+  for (const u32 n : {1u, 16u}) {
+    u16 word16 = 0;
+    u32 word32 = 0;
+    std::uint8_t byte = 0, area[16];
+    const std::pair<const char*, std::function<int()>> calls[] = {
+        {"GetAttributes", [&] { return klav.GetAttributes(hid, nullptr, &word16, &word16); }},
+        {"GetAttributesVersion",
+         [&] { return klav.GetAttributes(hid, &word16, &word16, nullptr); }},
+        {"GetFeature", [&] { return klav.GetFeature(hid, nullptr, n); }},
+        {"SetFeature", [&] { return klav.SetFeature(hid, nullptr, n); }},
+        {"GetInputReport", [&] { return klav.GetInputReport(hid, nullptr, n); }},
+        {"SetOutputReport", [&] { return klav.SetOutputReport(hid, nullptr, n); }},
+        {"GetManufacturerString", [&] { return klav.GetManufacturerString(hid, nullptr, n); }},
+        {"GetProductString", [&] { return klav.GetProductString(hid, nullptr, n); }},
+        {"GetSerialNumberString", [&] { return klav.GetSerialNumberString(hid, nullptr, n); }},
+        {"ReadDeviceInput", [&] { return klav.ReadDeviceInput(file, nullptr, n); }},
+        {"WriteDeviceOutput", [&] { return klav.WriteDeviceOutput(file, nullptr, n); }},
+        {"ReadDeviceInput_Overlapped",
+         [&] { return klav.ReadDeviceInput_Overlapped(file, nullptr, n); }},
+        {"WriteDeviceOutput_Overlapped",
+         [&] { return klav.WriteDeviceOutput_Overlapped(file, nullptr, n); }},
+        {"GetConnectedHidDevices", [&] { return klav.GetConnectedHidDevices(nullptr); }},
+        {"GetDeviceInfo",
+         [&] { return GetDeviceInfo(&word32, &word32, &word32, &word32, nullptr); }},
+        {"GetDisplayMode", [&] { return GetDisplayMode(7, nullptr, &byte, &byte, area); }},
+        {"SendHostMsg", [&] { return SendHostMsg(nullptr, 5); }},
+        {"UploadImage_Dynamic", [&] { return UploadImage(nullptr, 5, 0); }},
+        {"UploadVideo_Dynamic", [&] { return UploadVideo(nullptr, 5, 90); }},
+        {"GetFileBuffer",
+         [&] {
+           std::uint8_t* buffer = GetFileBuffer(path, nullptr);
+           return buffer == nullptr ? 0 : 1;
+         }},
+    };
+    for (const auto& [name, call] : calls) {
+      SCOPED_TRACE(std::string(name) + " with a count of " + std::to_string(n));
+      SetLastError(kUntouchedError);
+      EXPECT_EQ(call(), 0);
+      EXPECT_EQ(GetLastError(), kUntouchedError);
+    }
   }
   DeleteFileA(path);
   CloseHandle(file);
   CloseHandle(hid);
+}
+
+// ---- Path reads --------------------------------------------------------------------------------
+
+// Only a regular file is read: a device name, with or without an extension, and a directory
+// answer null at once with the size untouched; a file reads whole.
+TEST_F(RealPlatform, PathReadsTakeRegularFilesOnly) {
+  using FileBufferFn = std::uint8_t* (*)(std::string, u32*);
+  auto GetFileBuffer = klav.Get<FileBufferFn>("GetFileBuffer");
+  ASSERT_FALSE(klav.missing);
+  char dir[MAX_PATH], path[MAX_PATH];
+  ASSERT_TRUE(GetTempPathA(MAX_PATH, dir) && GetTempFileNameA(dir, "klv", 0, path));
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, "bytes", 5, &written, nullptr) && written == 5);
+  CloseHandle(file);
+
+  constexpr u32 kUntouched = 0xA5A5A5A5;
+  for (std::string unreadable :
+       {std::string("NUL"), std::string("CON"), std::string("nul.png"), std::string(dir)}) {
+    SCOPED_TRACE(unreadable);
+    u32 size = kUntouched;
+    std::uint8_t* buffer = GetFileBuffer(unreadable, &size);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(size, kUntouched);
+    delete[] buffer;
+  }
+  u32 size = kUntouched;
+  std::uint8_t* buffer = GetFileBuffer(path, &size);
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(std::string(buffer, buffer + size), "bytes");
+  delete[] buffer;
+  DeleteFileA(path);
 }
 
 // ---- The all-ones handle -----------------------------------------------------------------------

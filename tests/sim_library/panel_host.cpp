@@ -1,6 +1,7 @@
 // A host that runs its arguments as steps on the simulated panel, for tests with several
 // processes on one folder:
-//   init | direction DEGREES | sync MODE | store NAME FILE | touch PATH | await PATH
+//   init | dynamic | direction DEGREES | sync MODE | store NAME FILE | touch PATH | await PATH |
+//   chdir PATH
 // Prints the first step that fails and exits 1; exits 0 when every step answered 1.
 #include <chrono>
 #include <cstdio>
@@ -35,6 +36,12 @@ int main(int argc, char** argv) {
     bool ok;
     if (step == "init") {
       ok = InitDevice_K915() == 1;
+    } else if (step == "dynamic") {
+      ok = SwitchMode_Dynamic() == 1;
+    } else if (step == "chdir" && i + 1 < argc) {
+      std::error_code error;
+      std::filesystem::current_path(argv[++i], error);
+      ok = !error;
     } else if (step == "direction" && i + 1 < argc) {
       ok = SetLcmDir(std::atoi(argv[++i])) == 1;
     } else if (step == "sync" && i + 1 < argc) {

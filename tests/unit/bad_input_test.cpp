@@ -246,9 +246,11 @@ std::vector<Case> HandleCases() {
                        return f(h.closed, buffer, kLength);
                      },
                      0, Reach::NoDevice});
-    cases.push_back({n + "_NullBufferNear4G", Ground::Device,
-                     [f](const Held& h) -> std::int64_t { return f(h.device, nullptr, kNear4G); },
-                     0, Reach::NoCall});
+    for (std::uint32_t count : {std::uint32_t{1}, kNear4G})
+      cases.push_back(
+          {n + "_NullBuffer" + (count == 1 ? "OfOne" : "Near4G"), Ground::Device,
+           [f, count](const Held& h) -> std::int64_t { return f(h.device, nullptr, count); }, 0,
+           Reach::NoCall});
   }
   cases.push_back({"CloseDevice_NullHandle", Ground::Device,
                    [](const Held&) { return CloseDevice(nullptr); }, 0, Reach::NoDevice});
@@ -330,10 +332,10 @@ std::vector<Case> TransferCases() {
     };
   };
   std::vector<Case> cases = {
-      {"GetFileBuffer_PathBelowAFile", Ground::Bus, buffer(f.belowFile), 0, Reach::NoCall},
-      {"GetFileBuffer_EmptyPath", Ground::Bus, buffer(""), 0, Reach::NoCall},
+      {"GetFileBuffer_PathBelowAFile", Ground::Bus, buffer(f.belowFile), 0, Reach::NoWire},
+      {"GetFileBuffer_EmptyPath", Ground::Bus, buffer(""), 0, Reach::NoWire},
       {"UpdateFile_EmptyPath", Ground::Panel, [](const Held&) { return UpdateFile("", "a.png"); },
-       0, Reach::NoCall},
+       0, Reach::NoWire},
       {"UploadVideo_Dynamic_byString_EmptyPath", Ground::Panel,
        [](const Held&) { return UploadVideo_Dynamic_byString("", 90); }, 0, Reach::NoWire},
       {"UploadImage_Dynamic_byString_PathBelowAFile", Ground::Panel,
@@ -343,8 +345,18 @@ std::vector<Case> TransferCases() {
        [](const Held&) { return UploadImage_Dynamic(nullptr, kNear4G, 0); }, 0, Reach::NoWire},
       {"UploadVideo_Dynamic_NullDataNear4G", Ground::Panel,
        [](const Held&) { return UploadVideo_Dynamic(nullptr, kNear4G, 90); }, 0, Reach::NoWire},
+      {"UploadImage_Dynamic_NullDataOfOne", Ground::Panel,
+       [](const Held&) { return UploadImage_Dynamic(nullptr, 1, 0); }, 0, Reach::NoWire},
+      {"UploadVideo_Dynamic_NullDataOfOne", Ground::Panel,
+       [](const Held&) { return UploadVideo_Dynamic(nullptr, 1, 90); }, 0, Reach::NoWire},
       {"KLAV_UploadVideo_Dynamic_NullDataNear4G", Ground::Registered,
        [](const Held&) { return KLAV_UploadVideo_Dynamic(nullptr, kNear4G, 0); }, InvalidParameter,
+       Reach::NoCall},
+      {"KLAV_UploadImage_Dynamic_NullDataOfOne", Ground::Registered,
+       [](const Held&) { return KLAV_UploadImage_Dynamic(nullptr, 1, 0); }, InvalidParameter,
+       Reach::NoCall},
+      {"KLAV_UploadVideo_Dynamic_NullDataOfOne", Ground::Registered,
+       [](const Held&) { return KLAV_UploadVideo_Dynamic(nullptr, 1, 0); }, InvalidParameter,
        Reach::NoCall},
   };
   // A rotation that is no screen direction, however large, takes the upright name.

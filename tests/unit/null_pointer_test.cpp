@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "exports/klav.h"
 #include "tests/unit/api_fixture.h"
@@ -34,25 +35,34 @@ std::string ExistingFile() {
 
 using BufferExport = int (*)(void*, void*, std::uint32_t);
 
-NullCase Buffer(const char* name, BufferExport call) {
-  return {name, [call](void* d) { return call(d, nullptr, kLength); }};
+// The exports that take a count with their pointer, called with a null pointer and `count`: the
+// smallest count that makes them read or write (1) must be refused as surely as any other.
+std::vector<NullCase> CountedCases(std::uint32_t count) {
+  auto buffer = [count](const char* name, BufferExport call) {
+    return NullCase{name, [call, count](void* d) { return call(d, nullptr, count); }};
+  };
+  return {
+      buffer("GetFeature", GetFeature),
+      buffer("SetFeature", SetFeature),
+      buffer("GetInputReport", GetInputReport),
+      buffer("SetOutputReport", SetOutputReport),
+      buffer("GetManufacturerString", GetManufacturerString),
+      buffer("GetProductString", GetProductString),
+      buffer("GetSerialNumberString", GetSerialNumberString),
+      buffer("ReadDeviceInput", ReadDeviceInput),
+      {"WriteDeviceOutput", [count](void* d) { return WriteDeviceOutput(d, nullptr, count); }},
+      buffer("ReadDeviceInput_Overlapped", ReadDeviceInput_Overlapped),
+      {"WriteDeviceOutput_Overlapped",
+       [count](void* d) { return WriteDeviceOutput_Overlapped(d, nullptr, count); }},
+      {"SendHostMsg", [count](void*) { return SendHostMsg(nullptr, count); }},
+      {"UploadImage_Dynamic", [count](void*) { return UploadImage_Dynamic(nullptr, count, 0); }},
+      {"UploadVideo_Dynamic", [count](void*) { return UploadVideo_Dynamic(nullptr, count, 90); }},
+  };
 }
 
 const NullCase kNullCases[] = {
     {"GetAttributesVendor", [](void* d) { return GetAttributes(d, nullptr, &gWord16, &gWord16); }},
     {"GetAttributesVersion", [](void* d) { return GetAttributes(d, &gWord16, &gWord16, nullptr); }},
-    Buffer("GetFeature", GetFeature),
-    Buffer("SetFeature", SetFeature),
-    Buffer("GetInputReport", GetInputReport),
-    Buffer("SetOutputReport", SetOutputReport),
-    Buffer("GetManufacturerString", GetManufacturerString),
-    Buffer("GetProductString", GetProductString),
-    Buffer("GetSerialNumberString", GetSerialNumberString),
-    Buffer("ReadDeviceInput", ReadDeviceInput),
-    {"WriteDeviceOutput", [](void* d) { return WriteDeviceOutput(d, nullptr, kLength); }},
-    Buffer("ReadDeviceInput_Overlapped", ReadDeviceInput_Overlapped),
-    {"WriteDeviceOutput_Overlapped",
-     [](void* d) { return WriteDeviceOutput_Overlapped(d, nullptr, kLength); }},
     {"GetConnectedHidDevices", [](void*) { return GetConnectedHidDevices(nullptr); }},
     {"GetDeviceInfoFirst",
      [](void*) { return GetDeviceInfo(nullptr, &gWord32, &gWord32, &gWord32, &gWord32); }},
@@ -62,9 +72,6 @@ const NullCase kNullCases[] = {
      [](void*) { return GetDisplayMode(7, nullptr, gBytes, gBytes, gArea); }},
     {"GetDisplayModeArea",
      [](void*) { return GetDisplayMode(7, gBytes, gBytes, gBytes, nullptr); }},
-    {"SendHostMsg", [](void*) { return SendHostMsg(nullptr, 5); }},
-    {"UploadImage_Dynamic", [](void*) { return UploadImage_Dynamic(nullptr, 5, 0); }},
-    {"UploadVideo_Dynamic", [](void*) { return UploadVideo_Dynamic(nullptr, 5, 90); }},
     {"GetFileBuffer",
      [](void*) {
        std::uint8_t* buffer = GetFileBuffer(ExistingFile(), nullptr);
@@ -84,6 +91,9 @@ TEST_P(NullPointer, AnswersFailureBeforeAnyPlatformCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, NullPointer, ::testing::ValuesIn(kNullCases), kCaseName);
+INSTANTIATE_TEST_SUITE_P(CountOfOne, NullPointer, ::testing::ValuesIn(CountedCases(1)), kCaseName);
+INSTANTIATE_TEST_SUITE_P(CountOfEight, NullPointer, ::testing::ValuesIn(CountedCases(kLength)),
+                         kCaseName);
 
 // With a count of 0 the pointer is never read, and the call goes ahead as for any other buffer.
 TEST_F(ApiTest, NullPointerWithNothingToReadIsAllowed) {

@@ -10,6 +10,7 @@
 #include "transfer_fixture.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -341,54 +342,115 @@ TEST_P(UnreadableFiles, NoBufferNoSizeAndNothingSent) {
   EXPECT_EQ(UpdateFile(path, kName), 0);
   EXPECT_TRUE(NothingOnTheWire());
   EXPECT_TRUE(Sleeps().empty());
+  EXPECT_EQ(UploadVideo_Dynamic_byString(path, 90), 0);
+  EXPECT_TRUE(NothingOnTheWire());
+}
+
+// Only a regular file is read: a device hands out endless or no bytes, a FIFO holds its reader
+// until a writer comes, so neither may reach the panel, and a FIFO's open must not wait.
+std::string OnLinuxOnly(const char* path, [[maybe_unused]] std::string& skip) {
+#ifdef _WIN32
+  skip = "a Linux device file";
+#endif
+  return path;
+}
+std::string OnWindowsOnly(const char* path, [[maybe_unused]] std::string& skip) {
+#ifndef _WIN32
+  skip = "a Windows device name";
+#endif
+  return path;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Transfer, UnreadableFiles,
-    ::testing::Values(
-        UnreadableCase{"Missing", [](const std::filesystem::path& dir,
-                                     std::string&) { return (dir / "missing.png").string(); }},
-        UnreadableCase{"Directory",
-                       [](const std::filesystem::path& dir, std::string&) {
-                         std::filesystem::create_directory(dir / "folder");
-                         return (dir / "folder").string();
-                       }},
-        UnreadableCase{"NoReadPermission",
-                       [](const std::filesystem::path& dir, std::string& skip) {
+    ::testing::Values(UnreadableCase{"Missing",
+                                     [](const std::filesystem::path& dir, std::string&) {
+                                       return (dir / "missing.png").string();
+                                     }},
+                      UnreadableCase{"Directory",
+                                     [](const std::filesystem::path& dir, std::string&) {
+                                       std::filesystem::create_directory(dir / "folder");
+                                       return (dir / "folder").string();
+                                     }},
+                      UnreadableCase{"NoReadPermission",
+                                     [](const std::filesystem::path& dir, std::string& skip) {
 #ifdef _WIN32
-                         skip = "permission bits do not deny reading on Windows";
+                                       skip = "permission bits do not deny reading on Windows";
 #else
-                         if (geteuid() == 0) skip = "root reads a file whatever its permissions";
+                                       if (geteuid() == 0)
+                                         skip = "root reads a file whatever its permissions";
 #endif
-                         if (!skip.empty()) return std::string();
-                         auto path = dir / "locked.png";
-                         std::ofstream(path) << "locked";
-                         std::filesystem::permissions(path, std::filesystem::perms::none);
-                         return path.string();
-                       }},
-        // A size that does not fit the 32-bit size fields must not be cut to them: 4 GiB would
-        // become an empty file.
-        UnreadableCase{"FourGiB",
-                       [](const std::filesystem::path& dir, std::string& skip) {
-                         return SparseFile(dir / "huge.mp4", std::uintmax_t{1} << 32, skip);
-                       }},
-        // The largest size the fields carry, which a 32-bit process cannot allocate.
-        UnreadableCase{"CannotBeAllocated",
-                       [](const std::filesystem::path& dir, std::string& skip) {
-                         if (sizeof(void*) > 4) {
-                           skip = "a 64-bit process can allocate 4 GiB, and reading it is slow";
-                           return std::string();
-                         }
-                         return SparseFile(dir / "huge.mp4", 0xFFFFFFFF, skip);
-                       }},
-        // The kernel's status files cannot seek to their end.
-        UnreadableCase{"SizeUnknown",
-                       [](const std::filesystem::path&, [[maybe_unused]] std::string& skip) {
+                                       if (!skip.empty()) return std::string();
+                                       auto path = dir / "locked.png";
+                                       std::ofstream(path) << "locked";
+                                       std::filesystem::permissions(path,
+                                                                    std::filesystem::perms::none);
+                                       return path.string();
+                                     }},
+                      // A size that does not fit the 32-bit size fields must not be cut to them: 4
+                      // GiB would become an empty file.
+                      UnreadableCase{"FourGiB",
+                                     [](const std::filesystem::path& dir, std::string& skip) {
+                                       return SparseFile(dir / "huge.mp4", std::uintmax_t{1} << 32,
+                                                         skip);
+                                     }},
+                      // The largest size the fields carry, which a 32-bit process cannot allocate.
+                      UnreadableCase{
+                          "CannotBeAllocated",
+                          [](const std::filesystem::path& dir, std::string& skip) {
+                            if (sizeof(void*) > 4) {
+                              skip = "a 64-bit process can allocate 4 GiB, and reading it is slow";
+                              return std::string();
+                            }
+                            return SparseFile(dir / "huge.mp4", 0xFFFFFFFF, skip);
+                          }},
+                      UnreadableCase{"ZeroDevice",
+                                     [](const std::filesystem::path&, std::string& skip) {
+                                       return OnLinuxOnly("/dev/zero", skip);
+                                     }},
+                      UnreadableCase{"RandomDevice",
+                                     [](const std::filesystem::path&, std::string& skip) {
+                                       return OnLinuxOnly("/dev/urandom", skip);
+                                     }},
+                      UnreadableCase{"LinkToZeroDevice",
+                                     [](const std::filesystem::path& dir, std::string& skip) {
+                                       std::string path =
+                                           OnLinuxOnly((dir / "zero.png").string().c_str(), skip);
+                                       if (skip.empty())
+                                         std::filesystem::create_symlink("/dev/zero", path);
+                                       return path;
+                                     }},
+                      UnreadableCase{"FifoWithoutWriter",
+                                     [](const std::filesystem::path& dir, std::string& skip) {
+                                       std::string path =
+                                           OnLinuxOnly((dir / "fifo.png").string().c_str(), skip);
+#ifndef _WIN32
+                                       if (mkfifo(path.c_str(), 0600) != 0) skip = "no FIFO here";
+#endif
+                                       return path;
+                                     }},
+                      UnreadableCase{"NulDevice",
+                                     [](const std::filesystem::path&, std::string& skip) {
+                                       return OnWindowsOnly("NUL", skip);
+                                     }},
+                      UnreadableCase{"ConsoleDevice",
+                                     [](const std::filesystem::path&, std::string& skip) {
+                                       return OnWindowsOnly("CON", skip);
+                                     }},
+                      UnreadableCase{"NulDeviceWithExtension",
+                                     [](const std::filesystem::path& dir, std::string& skip) {
+                                       return OnWindowsOnly((dir / "nul.png").string().c_str(),
+                                                            skip);
+                                     }},
+                      // The kernel's status files cannot seek to their end.
+                      UnreadableCase{
+                          "SizeUnknown",
+                          [](const std::filesystem::path&, [[maybe_unused]] std::string& skip) {
 #ifdef _WIN32
-                         skip = "needs a file that cannot seek to its end";
+                            skip = "needs a file that cannot seek to its end";
 #endif
-                         return std::string("/proc/self/status");
-                       }}),
+                            return std::string("/proc/self/status");
+                          }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32

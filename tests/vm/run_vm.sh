@@ -83,6 +83,7 @@ tr -d '\r' < "$log"
 [ "$status" -eq 124 ] && echo "the virtual machine did not finish within 240 s"
 summary=$(tr -d '\r' < "$log" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n 1 || true)
 if [[ $summary =~ ^([0-9]+)\ passed,\ 0\ failed$ ]] && [ "${BASH_REMATCH[1]}" -gt 0 ]; then
+  echo "$summary"
   exit 0
 fi
 echo "no clean result line from the virtual machine"

@@ -333,6 +333,31 @@ void KlavctlRoad(vm::UhidDevice& panel, const std::string& klavctl,
   Check(panel.Refused() == 0, "the panel took every frame");
 }
 
+// A device unplugged while an overlapped read waits for it: the read completes, failed, and the
+// export answers 0, never a report it did not get.
+void UnpluggedDuringARead() {
+  constexpr std::uint16_t kLeavingProduct = 0x0C0C;
+  auto leaving = std::make_unique<vm::UhidDevice>(
+      vm::UhidIdentity{"Leaving HID device", "GEN0043", kOtherVendor, kLeavingProduct,
+                       kOtherDescriptor, panel::kReportSize, kFeatureSize},
+      std::make_shared<sim::HidDevice>());
+  Check(leaving->Valid() && !leaving->WaitForNode().empty(), "a third device made over /dev/uhid");
+  void* device = openMyDevice_Overlapped(kOtherVendor, kLeavingProduct, 0, 0, 1);
+  Check(device != nullptr, "openMyDevice_Overlapped opens it");
+  if (!device) return;
+  std::thread unplug([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    leaving.reset();
+  });
+  std::vector<std::uint8_t> read(panel::kReportSize, 0xAA);
+  int got = ReadDeviceInput_Overlapped(device, read.data(), panel::kReportSize);
+  unplug.join();
+  Check(got == 0, "an overlapped read pending when the device left answers 0");
+  Check(ReadDeviceInput_Overlapped(device, read.data(), panel::kReportSize) == 0,
+        "a read after the device left answers 0");
+  CloseDevice(device);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -356,6 +381,7 @@ int main(int argc, char** argv) {
     PlainRoad(panel, picture);
     ObjectRoad(panel, picture);
     KlavctlRoad(panel, klavctl, picture);
+    UnpluggedDuringARead();
   }
   std::printf("%d passed, %d failed\n", gPassed, gFailed);
   return gFailed == 0 ? 0 : 1;
