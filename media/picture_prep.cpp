@@ -109,19 +109,27 @@ int Scaled(long long value, long long numerator, long long denominator) {
   return static_cast<int>(std::max(1LL, (value * numerator + denominator / 2) / denominator));
 }
 
-// Resamples `from` (a region of the source) onto `to` (a region of the target), in linear light.
-void Resample(Pixels source, Rect from, Picture& target, Rect to) {
+// Resamples `from` (a region of the source) onto `to` (a region of the target), in linear light
+// or in the encoded values.
+void Resample(Pixels source, Rect from, Picture& target, Rect to, bool linearLight) {
   const std::uint8_t* in =
       source.rgb + (static_cast<std::size_t>(from.y) * source.width + from.x) * kRgbChannels;
   std::uint8_t* out =
       target.rgb.data() + (static_cast<std::size_t>(to.y) * target.width + to.x) * kRgbChannels;
+  if (!linearLight) {
+    stbir_resize_uint8(in, from.width, from.height, source.width * kRgbChannels, out, to.width,
+                       to.height, target.width * kRgbChannels, kRgbChannels);
+    return;
+  }
   stbir_resize_uint8_srgb(in, from.width, from.height, source.width * kRgbChannels, out, to.width,
                           to.height, target.width * kRgbChannels, kRgbChannels,
                           STBIR_ALPHA_CHANNEL_NONE, 0);
 }
 
 // The picture at width x height: cropped, letterboxed or stretched as the fit says.
-Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background) {
+Picture FitTo(Pixels source, int width, int height, const FitRequest& request) {
+  const Fit fit = request.fit;
+  const Rgb background = request.background;
   Picture target{width, height, {}};
   target.rgb.resize(static_cast<std::size_t>(width) * height * kRgbChannels);
   for (std::size_t i = 0; i < target.rgb.size(); i += kRgbChannels) {
@@ -135,7 +143,7 @@ Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background) {
   bool wider =
       static_cast<long long>(source.width) * height > static_cast<long long>(width) * source.height;
   if (fit == Fit::Stretch) {
-    Resample(source, whole, target, full);
+    Resample(source, whole, target, full, request.linearLight);
   } else if (fit == Fit::Cover) {
     Rect crop = whole;
     if (wider)
@@ -144,7 +152,7 @@ Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background) {
       crop.height = std::min(source.height, Scaled(source.width, height, width));
     crop.x = (source.width - crop.width) / 2;
     crop.y = (source.height - crop.height) / 2;
-    Resample(source, crop, target, full);
+    Resample(source, crop, target, full, request.linearLight);
   } else {
     Rect inner = full;
     if (wider)
@@ -153,7 +161,7 @@ Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background) {
       inner.width = std::min(width, Scaled(height, source.width, source.height));
     inner.x = (width - inner.width) / 2;
     inner.y = (height - inner.height) / 2;
-    Resample(source, whole, target, inner);
+    Resample(source, whole, target, inner, request.linearLight);
   }
   return target;
 }
@@ -218,7 +226,7 @@ bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& reques
   // centred crop and the centred letterbox are the same either way.
   bool swaps = orientation >= 5 && orientation <= 8;
   Picture fitted = FitTo(flat, swaps ? request.height : request.width,
-                         swaps ? request.width : request.height, request.fit, request.background);
+                         swaps ? request.width : request.height, request);
   prepared = Orient(fitted, orientation);
   return true;
 }

@@ -12,6 +12,7 @@
 #include "sim/folder_names.h"
 #include "tools/arguments.h"
 #include "tools/commands.h"
+#include "tools/show_command.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ int Run(int argc, char** argv) {
   auto* demo = app.add_subcommand("demo",
                                   "identify, go dynamic, upload a portrait picture at 0 and "
                                   "a landscape one at 90 degrees");
+  auto show = tools::ShowCommand::Add(app);
   auto* screen = app.add_subcommand(
       "screen", "print the path of the simulated panel's screen.png (with --sim)");
 
@@ -181,6 +183,8 @@ int Run(int argc, char** argv) {
   }
   if (screen->parsed() && simFolder.empty())
     return UsageError(*screen, "screen shows the simulated panel's screen: give --sim DIR");
+  if (show->Parsed())
+    if (std::optional<int> ended = show->RunBeforeLibrary()) return *ended;
   media::ParseColour(background, upload.background);
   upload.fit = kFits.at(fit);
 
@@ -208,6 +212,7 @@ int Run(int argc, char** argv) {
   if (message->parsed()) return tools::Message(session, text);
   if (uploadCommand->parsed()) return tools::Upload(session, upload);
   if (demo->parsed()) return tools::Demo(session);
+  if (show->Parsed()) return show->Run(session);
   return UsageError(app, "no command given");
 }
 
