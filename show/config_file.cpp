@@ -152,7 +152,7 @@ class Section {
     std::string expected = folder ? "the path of a folder" : "the path of a file";
     std::string text = RequiredText(key, expected);
     fs::path path = media::PathFromUtf8(text);
-    if (path.is_relative()) path = folder_ / path;
+    if (path.is_relative()) path = (folder_ / path).lexically_normal();
     std::error_code error;
     bool fits = folder ? fs::is_directory(path, error) : fs::is_regular_file(path, error);
     if (!fits)
@@ -420,7 +420,7 @@ ExecSource ReadExec(const toml::table& table, const fs::path& folder) {
   }
   // A program named with a folder is found from the configuration's folder; a bare name on PATH.
   fs::path& program = exec.command.front();
-  if (program.is_relative() && program.has_parent_path()) program = folder / program;
+  if (program.is_relative() && program.has_parent_path()) program = (folder / program).lexically_normal();
   exec.interval = section.Seconds("interval", kDefaultExecInterval, kMinInterval, kMaxSeconds);
   exec.timeLimit = section.Seconds("timeout", kDefaultExecTimeLimit, kMinInterval, kMaxInterval);
   return exec;

@@ -238,14 +238,15 @@ class Loop {
     std::string why;
     int direction = running_->config().direction;
     if (!panel_.Connect(direction, size_, why)) {
-      if (why != lastSearchFailure_ && !options_.once)
+      if (options_.once)
+        Say(why);
+      else if (!searchSaid_)
         Say(why + "; searching again every 2 seconds");
-      if (options_.once) Say(why);
-      lastSearchFailure_ = why;
+      searchSaid_ = true;
       return;
     }
     connected_ = true;
-    lastSearchFailure_.clear();
+    searchSaid_ = false;
     lastPixels_.clear();
     clipShown_ = false;
     Say("panel found: " + std::to_string(size_.width) + "x" + std::to_string(size_.height) +
@@ -256,7 +257,7 @@ class Loop {
     Say("panel lost (" + why + "); searching again every 2 seconds");
     panel_.Close(OnExit::Keep);
     connected_ = false;
-    lastSearchFailure_.clear();
+    searchSaid_ = true;
     nextSearch_ = Clock::now() + kSearchPause;
   }
 
@@ -322,7 +323,8 @@ class Loop {
   bool connected_ = false;
   PanelSize size_;
   Clock::time_point nextSearch_{};
-  std::string lastSearchFailure_;
+  // The search was said to be going on: it is not said again at every try.
+  bool searchSaid_ = false;
   std::string lastProblem_;
   std::vector<std::uint8_t> lastPixels_;
   bool clipShown_ = false;
