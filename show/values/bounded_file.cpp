@@ -62,11 +62,24 @@ std::optional<FileText> ReadBoundedFile(const std::filesystem::path& path, std::
 
 std::optional<std::string> ReadAttribute(const std::filesystem::path& path) {
   std::optional<FileText> file = ReadBoundedFile(path, kAttributeLimit);
-  if (!file) return std::nullopt;
+  // An attribute longer than a page is no attribute: its text cut short would be a wrong one.
+  if (!file || !file->whole) return std::nullopt;
   const std::string_view text = Trim(file->text);
   // A NUL byte means a binary file, not an attribute's text.
   if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
   return std::string(text);
+}
+
+std::vector<std::filesystem::path> ListFolder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> entries;
+  std::error_code error;
+  // Stepped with an error code: the range-for's step would throw.
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    entries.push_back(it->path());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
 }  // namespace show

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace show {
 
@@ -22,7 +23,12 @@ struct FileText {
 // anything but a regular file (a FIFO, a device, a socket), which is never opened for waiting.
 std::optional<FileText> ReadBoundedFile(const std::filesystem::path& path, std::size_t limit);
 
-// A sysfs attribute's text without its newline; nothing as above or for an empty attribute.
+// A sysfs attribute's text without its newline; nothing as above, or for an attribute that is
+// empty, longer than its bound or not text.
 std::optional<std::string> ReadAttribute(const std::filesystem::path& path);
+
+// The entries of a folder, sorted; none for a missing or unreadable folder, and the ones read
+// before an error (a device's folder going away while it is listed).
+std::vector<std::filesystem::path> ListFolder(const std::filesystem::path& folder);
 
 }  // namespace show

@@ -6,10 +6,12 @@ struct SystemValues::State {
   std::filesystem::path root;
   CpuReadings cpu;
   CounterRates traffic;
+  RemoteMounts remote;
 };
 
-SystemValues::SystemValues(std::filesystem::path root)
-    : state_(std::make_unique<State>(State{std::move(root), {}, {}})) {}
+SystemValues::SystemValues(std::filesystem::path root) : state_(std::make_unique<State>()) {
+  state_->root = std::move(root);
+}
 
 SystemValues::~SystemValues() = default;
 
@@ -20,7 +22,7 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now) {
   state_->traffic.Begin(now);
   AddTraffic(state_->root, state_->traffic, values);
   state_->traffic.End();
-  AddMounts(state_->root, values);
+  AddMounts(state_->root, state_->remote, now, values);
   AddSensors(state_->root, values);
   AddDevices(state_->root, values);
   return values;

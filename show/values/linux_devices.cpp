@@ -4,6 +4,7 @@
 
 #include "show/values/bounded_file.h"
 #include "show/values/linux_sources.h"
+#include "show/values/name_part.h"
 #include "show/values/text_scan.h"
 
 namespace show {
@@ -27,13 +28,7 @@ std::optional<std::optional<double>> Offered(const std::filesystem::path& file) 
 
 // The first temperature of a card's hwmon chip: the edge sensor, on the cards that have one.
 std::optional<std::optional<double>> CardTemperature(const std::filesystem::path& device) {
-  std::error_code error;
-  std::vector<std::filesystem::path> chips;
-  for (const auto& entry : std::filesystem::directory_iterator(device / "hwmon", error)) {
-    chips.push_back(entry.path());
-  }
-  std::sort(chips.begin(), chips.end());
-  for (const std::filesystem::path& chip : chips) {
+  for (const std::filesystem::path& chip : ListFolder(device / "hwmon")) {
     std::optional<std::optional<double>> millis = Offered(chip / "temp1_input");
     if (!millis) continue;
     if (*millis) **millis /= kMilliPerUnit;
@@ -60,15 +55,14 @@ void AddGpu(const std::filesystem::path& device, const std::string& prefix, Valu
 
 void AddGpus(const std::filesystem::path& root, Values& values) {
   constexpr std::string_view kCard = "card";
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(UnderRoot(root, "/sys/class/drm"), error)) {
+  for (const std::filesystem::path& entry : ListFolder(UnderRoot(root, "/sys/class/drm"))) {
     // "card0" is a card; "card0-DP-1" is one of its connectors.
-    const std::string name = entry.path().filename().string();
+    const std::string name = entry.filename().string();
     if (!std::string_view(name).starts_with(kCard)) continue;
-    const std::optional<std::uint64_t> number = ParseUnsigned(std::string_view(name).substr(4));
+    const std::optional<std::uint64_t> number =
+        ParseUnsigned(std::string_view(name).substr(kCard.size()));
     if (!number) continue;
-    AddGpu(entry.path() / "device", "gpu." + std::to_string(*number), values);
+    AddGpu(entry / "device", "gpu." + std::to_string(*number), values);
   }
 }
 
@@ -96,13 +90,12 @@ std::optional<double> BatteryPercent(const std::filesystem::path& supply) {
 }
 
 void AddBatteries(const std::filesystem::path& root, Values& values) {
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(UnderRoot(root, "/sys/class/power_supply"), error)) {
-    if (ReadAttribute(entry.path() / "type") != "Battery") continue;
-    const std::string prefix = "battery." + entry.path().filename().string();
-    values[prefix + ".percent"] = Number(BatteryPercent(entry.path()), kUnitPercent);
-    values[prefix + ".status"] = Text(ReadAttribute(entry.path() / "status"));
+  for (const std::filesystem::path& entry :
+       ListFolder(UnderRoot(root, "/sys/class/power_supply"))) {
+    if (ReadAttribute(entry / "type") != "Battery") continue;
+    const std::string prefix = "battery." + NamePart(entry.filename().string());
+    values[prefix + ".percent"] = Number(BatteryPercent(entry), kUnitPercent);
+    values[prefix + ".status"] = Text(ReadAttribute(entry / "status"));
   }
 }
 

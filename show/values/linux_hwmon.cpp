@@ -6,6 +6,7 @@
 
 #include "show/values/bounded_file.h"
 #include "show/values/linux_sources.h"
+#include "show/values/name_part.h"
 #include "show/values/text_scan.h"
 
 namespace show {
@@ -30,31 +31,17 @@ struct SensorKind {
 constexpr SensorKind kTemperature{"temp", "temp.", kUnitCelsius, kMilliPerUnit};
 constexpr SensorKind kFan{"fan", "fan.", kUnitRpm, 1.0};
 
-// A name part of our own: the dots separate the parts, and a colon or brace would end a
-// template's name, so each of them, like any control character, becomes '_'.
-std::string NamePart(std::string_view text) {
-  std::string part(text);
-  for (char& c : part) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '.' || c == ':' || c == '{' || c == '}' || byte < 0x20 || byte == 0x7f) c = '_';
-  }
-  return part;
-}
-
 std::vector<Chip> FindChips(const std::filesystem::path& root) {
   std::vector<Chip> chips;
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(UnderRoot(root, "/sys/class/hwmon"), error)) {
+  for (const std::filesystem::path& entry : ListFolder(UnderRoot(root, "/sys/class/hwmon"))) {
     // Older drivers keep their attributes in the device's folder rather than the hwmon one.
-    for (const std::filesystem::path& folder : {entry.path(), entry.path() / "device"}) {
+    for (const std::filesystem::path& folder : {entry, entry / "device"}) {
       const std::optional<std::string> name = ReadAttribute(folder / "name");
       if (!name) continue;
       std::error_code device_error;
       const std::filesystem::path device =
-          std::filesystem::canonical(entry.path() / "device", device_error);
-      chips.push_back(
-          {folder, device_error ? entry.path().string() : device.string(), NamePart(*name)});
+          std::filesystem::canonical(entry / "device", device_error);
+      chips.push_back({folder, device_error ? entry.string() : device.string(), NamePart(*name)});
       break;
     }
   }
@@ -79,9 +66,8 @@ std::vector<std::uint64_t> SensorNumbers(const std::filesystem::path& folder,
                                          std::string_view prefix) {
   constexpr std::string_view kInput = "_input";
   std::vector<std::uint64_t> numbers;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string file = entry.path().filename().string();
+  for (const std::filesystem::path& entry : ListFolder(folder)) {
+    const std::string file = entry.filename().string();
     const std::string_view name(file);
     if (!name.starts_with(prefix) || !name.ends_with(kInput)) continue;
     const std::optional<std::uint64_t> number =

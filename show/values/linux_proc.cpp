@@ -129,8 +129,10 @@ void AddCpu(const std::filesystem::path& root, CpuReadings& previous, Values& va
   if (file) {
     // The processor lines come first, so a table cut off at the limit still holds them.
     for (std::string_view line : Lines(file->text, file->whole)) {
+      // The interrupt lines after them hold thousands of numbers: not worth splitting.
+      if (!line.starts_with("cpu")) continue;
       const std::vector<std::string_view> words = Words(line);
-      if (words.empty() || !words[0].starts_with("cpu")) continue;
+      if (words.empty()) continue;
       if (words[0] != "cpu" && !CoreNumber(words[0])) continue;
       const std::optional<CpuTimes> times = ParseCpuLine(words);
       if (times) current.emplace(words[0], *times);

@@ -1,8 +1,13 @@
 // Linux's sources of figures, each read under the system root and added to one sample.
 #pragma once
 
+#include <sys/statvfs.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "show/values/counters.h"
 #include "show/values/values.h"
@@ -18,8 +23,32 @@ void AddCpu(const std::filesystem::path& root, CpuReadings& previous, Values& va
 void AddSystem(const std::filesystem::path& root, Values& values);
 // net.* and disk.*: byte rates from /proc/net/dev and /proc/diskstats.
 void AddTraffic(const std::filesystem::path& root, CounterRates& rates, Values& values);
+// The space figures of file systems on other machines, asked on a thread of their own each, so
+// that a server that does not answer never keeps a sample waiting.
+class RemoteMounts {
+ public:
+  RemoteMounts();
+  ~RemoteMounts();
+  RemoteMounts(const RemoteMounts&) = delete;
+  RemoteMounts& operator=(const RemoteMounts&) = delete;
+
+  // The latest answer for the mount point, and a new question when none is waiting; nothing
+  // before the first answer, after a failed one, and while a question has waited too long.
+  std::optional<struct statvfs> Latest(const std::filesystem::path& point,
+                                       std::chrono::steady_clock::time_point now);
+  // Forgets the mount points this sample did not ask about.
+  void Forget();
+
+ private:
+  static constexpr std::chrono::seconds kGiveUpAfter{5};
+  struct Question;
+  std::map<std::string, std::shared_ptr<Question>> questions_;
+  std::set<std::string> seen_;
+};
+
 // fs.*: every mounted file system that holds files.
-void AddMounts(const std::filesystem::path& root, Values& values);
+void AddMounts(const std::filesystem::path& root, RemoteMounts& remote,
+               std::chrono::steady_clock::time_point now, Values& values);
 // temp.* and fan.*: every hwmon chip.
 void AddSensors(const std::filesystem::path& root, Values& values);
 // gpu.* and battery.*: what the drivers give under /sys/class.

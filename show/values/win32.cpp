@@ -1,17 +1,213 @@
+// Windows's figures through the Win32 calls that give them. Windows has no load averages, no
+// swap figure of its own and no temperatures for programs: those names give nothing, and no
+// temp.* or fan.* name exists.
+// winsock2.h before windows.h; the interface table of netioapi.h needs ws2ipdef.h first.
+#include <winsock2.h>
+
+#include <windows.h>
+
+#include <ws2ipdef.h>
+
+#include <iphlpapi.h>
+#include <netioapi.h>
+
+#include <string>
+#include <vector>
+
+#include "show/values/counters.h"
+#include "show/values/name_part.h"
 #include "show/values/values.h"
 
 namespace show {
 
+namespace {
+
+constexpr double kPercent = 100.0;
+constexpr double kMillisecondsPerSecond = 1000.0;
+
+// One processor's times as the kernel's processor performance class gives them; the kernel
+// time includes the idle time.
+struct ProcessorTimes {
+  LARGE_INTEGER idle;
+  LARGE_INTEGER kernel;
+  LARGE_INTEGER user;
+  LARGE_INTEGER deferred;
+  LARGE_INTEGER interrupt;
+  ULONG interrupts;
+};
+constexpr ULONG kProcessorPerformanceClass = 8;
+using QuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+
+std::uint64_t Ticks(const FILETIME& time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+CpuTimes FromIdleKernelUser(std::uint64_t idle, std::uint64_t kernel, std::uint64_t user) {
+  const std::uint64_t total = kernel + user;
+  return CpuTimes{total >= idle ? total - idle : 0, total};
+}
+
+std::string Utf8(const wchar_t* text, int length) {
+  if (length <= 0) return {};
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string result(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), bytes, nullptr, nullptr);
+  return result;
+}
+
+std::string Utf8(const wchar_t* text) {
+  return Utf8(text, static_cast<int>(wcslen(text)));
+}
+
+// The per-processor times, through the kernel's own query: Windows exports it from ntdll only,
+// so it is found at run time. Nothing where it is missing or fails.
+std::vector<CpuTimes> ReadProcessors(QuerySystemInformation query) {
+  if (query == nullptr) return {};
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  std::vector<ProcessorTimes> times(system.dwNumberOfProcessors == 0 ? 1
+                                                                     : system.dwNumberOfProcessors);
+  ULONG returned = 0;
+  const ULONG bytes = static_cast<ULONG>(times.size() * sizeof(ProcessorTimes));
+  if (query(kProcessorPerformanceClass, times.data(), bytes, &returned) < 0) return {};
+  times.resize(returned / sizeof(ProcessorTimes));
+  std::vector<CpuTimes> result;
+  for (const ProcessorTimes& processor : times) {
+    result.push_back(FromIdleKernelUser(static_cast<std::uint64_t>(processor.idle.QuadPart),
+                                        static_cast<std::uint64_t>(processor.kernel.QuadPart),
+                                        static_cast<std::uint64_t>(processor.user.QuadPart)));
+  }
+  return result;
+}
+
+void AddCpu(std::optional<CpuTimes>& previous_all, std::vector<CpuTimes>& previous_cores,
+            QuerySystemInformation query, Values& values) {
+  FILETIME idle{}, kernel{}, user{};
+  std::optional<CpuTimes> all;
+  if (GetSystemTimes(&idle, &kernel, &user)) {
+    all = FromIdleKernelUser(Ticks(idle), Ticks(kernel), Ticks(user));
+  }
+  values["cpu.percent"] =
+      Number(all && previous_all ? BusyPercent(*previous_all, *all) : std::nullopt, kUnitPercent);
+  previous_all = all;
+
+  std::vector<CpuTimes> cores = ReadProcessors(query);
+  for (std::size_t core = 0; core < cores.size(); ++core) {
+    const std::optional<double> percent = core < previous_cores.size()
+                                              ? BusyPercent(previous_cores[core], cores[core])
+                                              : std::nullopt;
+    values["cpu." + std::to_string(core) + ".percent"] = Number(percent, kUnitPercent);
+  }
+  previous_cores = std::move(cores);
+}
+
+void AddMemory(Values& values) {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  std::optional<double> total, available, used, percent;
+  if (GlobalMemoryStatusEx(&status) && status.ullTotalPhys > 0) {
+    total = static_cast<double>(status.ullTotalPhys);
+    available = static_cast<double>(std::min(status.ullAvailPhys, status.ullTotalPhys));
+    used = *total - *available;
+    percent = kPercent * *used / *total;
+  }
+  values["mem.total"] = Number(total, kUnitBytes);
+  values["mem.available"] = Number(available, kUnitBytes);
+  values["mem.used"] = Number(used, kUnitBytes);
+  values["mem.percent"] = Number(percent, kUnitPercent);
+  for (const char* name : {"swap.total", "swap.used"})
+    values[name] = Number(std::nullopt, kUnitBytes);
+  values["swap.percent"] = Number(std::nullopt, kUnitPercent);
+  for (const char* name : {"load.1", "load.5", "load.15"}) {
+    values[name] = Number(std::nullopt, kUnitText);
+  }
+}
+
+// Fixed drives only: a removable or network drive could keep the call waiting for a medium
+// or a server.
+void AddDrives(Values& values) {
+  std::vector<wchar_t> roots(GetLogicalDriveStringsW(0, nullptr) + 1);
+  const DWORD length = GetLogicalDriveStringsW(static_cast<DWORD>(roots.size()), roots.data());
+  if (length == 0 || length >= roots.size()) return;
+  for (const wchar_t* root = roots.data(); *root != L'\0'; root += wcslen(root) + 1) {
+    if (GetDriveTypeW(root) != DRIVE_FIXED) continue;
+    std::wstring letter(root);
+    while (!letter.empty() && letter.back() == L'\\') letter.pop_back();
+    const std::string prefix = "fs." + Utf8(letter.c_str());
+    ULARGE_INTEGER available{}, total{}, free{};
+    std::optional<double> size, used, left, percent;
+    if (GetDiskFreeSpaceExW(root, &available, &total, &free) && total.QuadPart > 0) {
+      size = static_cast<double>(total.QuadPart);
+      used = static_cast<double>(total.QuadPart - std::min(free.QuadPart, total.QuadPart));
+      left = static_cast<double>(available.QuadPart);
+      if (*used + *left > 0) percent = kPercent * *used / (*used + *left);
+    }
+    values[prefix + ".total"] = Number(size, kUnitBytes);
+    values[prefix + ".used"] = Number(used, kUnitBytes);
+    values[prefix + ".free"] = Number(left, kUnitBytes);
+    values[prefix + ".percent"] = Number(percent, kUnitPercent);
+  }
+}
+
+// Each interface by its name in the network settings ("Ethernet"); the filter drivers Windows
+// stacks on an interface repeat its counters under names of their own and are left out.
+void AddNetwork(CounterRates& rates, Values& values) {
+  MIB_IF_TABLE2* table = nullptr;
+  if (GetIfTable2(&table) != NO_ERROR || table == nullptr) return;
+  for (ULONG i = 0; i < table->NumEntries; ++i) {
+    const MIB_IF_ROW2& row = table->Table[i];
+    if (row.InterfaceAndOperStatusFlags.FilterInterface) continue;
+    const std::string name = NamePart(Utf8(row.Alias));
+    if (name.empty()) continue;
+    const std::string prefix = "net." + name;
+    if (values.count(prefix + ".rx")) continue;
+    values[prefix + ".rx"] = Number(rates.Rate(prefix + ".rx", row.InOctets), kUnitBytesPerSecond);
+    values[prefix + ".tx"] = Number(rates.Rate(prefix + ".tx", row.OutOctets), kUnitBytesPerSecond);
+  }
+  FreeMibTable(table);
+}
+
+std::optional<std::string> HostName() {
+  DWORD length = 0;
+  GetComputerNameExW(ComputerNameDnsHostname, nullptr, &length);
+  if (length == 0) return std::nullopt;
+  std::vector<wchar_t> name(length);
+  if (!GetComputerNameExW(ComputerNameDnsHostname, name.data(), &length)) return std::nullopt;
+  if (length == 0) return std::nullopt;
+  return Utf8(name.data(), static_cast<int>(length));
+}
+
+}  // namespace
+
 struct SystemValues::State {
-  int unused = 0;
+  QuerySystemInformation query = nullptr;
+  std::optional<CpuTimes> cpu;
+  std::vector<CpuTimes> cores;
+  CounterRates network;
 };
 
-SystemValues::SystemValues(std::filesystem::path) : state_(std::make_unique<State>()) {}
+SystemValues::SystemValues(std::filesystem::path) : state_(std::make_unique<State>()) {
+  if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
+    state_->query = reinterpret_cast<QuerySystemInformation>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQuerySystemInformation")));
+  }
+}
 
 SystemValues::~SystemValues() = default;
 
-Values SystemValues::Sample(std::chrono::steady_clock::time_point) {
-  return {};
+Values SystemValues::Sample(std::chrono::steady_clock::time_point now) {
+  Values values;
+  AddCpu(state_->cpu, state_->cores, state_->query, values);
+  AddMemory(values);
+  AddDrives(values);
+  state_->network.Begin(now);
+  AddNetwork(state_->network, values);
+  state_->network.End();
+  values["uptime"] =
+      Number(static_cast<double>(GetTickCount64()) / kMillisecondsPerSecond, kUnitSeconds);
+  values["host.name"] = Text(HostName());
+  return values;
 }
 
 }  // namespace show

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "show/values/values.h"
@@ -186,6 +187,31 @@ TEST(SystemValuesLinux, AFileThatCannotBeReadGivesNothing) {
   }
 }
 
+// A table longer than its bound is read up to it: a line cut there would give a wrong number
+// ("MemTotal: 16" of "MemTotal: 16000000 kB"), so it is left out; an attribute cut short
+// would be a wrong text, so it gives nothing.
+TEST(SystemValuesLinux, ALineCutOffByTheBoundIsLeftOut) {
+  constexpr std::size_t kTableBound = 1 << 20;
+  constexpr std::size_t kAttributeBound = 4096;
+  const std::string cut = "MemTotal: 16";
+  fixture::SystemTree tree;
+  tree.Write("/proc/meminfo", std::string(kTableBound - cut.size() - 1, 'x') + "\n" + cut +
+                                  "000000 kB\nMemAvailable: 12 kB\n");
+  tree.Write("/proc/sys/kernel/hostname", std::string(kAttributeBound + 1, 'a') + "\n");
+  show::SystemValues system(tree.Root());
+  const show::Values values = system.Sample(kStart);
+  ExpectNothing(values, "mem.total");
+  ExpectNothing(values, "mem.available");
+  ExpectNothing(values, "host.name");
+
+  // At the bound exactly, the whole of it is read.
+  tree.Write("/proc/meminfo", std::string(kTableBound - 19, 'x') + "\nMemTotal: 8000 kB\n");
+  tree.Write("/proc/sys/kernel/hostname", std::string(kAttributeBound - 1, 'a') + "\n");
+  const show::Values whole = system.Sample(kStart + 1s);
+  EXPECT_DOUBLE_EQ(NumberOf(whole, "mem.total", "B"), 8000 * kKiB);
+  EXPECT_EQ(std::get<std::string>(whole.at("host.name").data).size(), kAttributeBound - 1);
+}
+
 const char kNetHeader[] =
     "Inter-|   Receive                                                |  Transmit\n"
     " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs "
@@ -351,6 +377,8 @@ TEST(SystemValuesLinux, GraphicsCardsAndBatteriesGiveWhatTheirDriversOffer) {
   tree.Write("/sys/class/power_supply/BAT1/energy_now", "25000000\n");
   tree.Write("/sys/class/power_supply/BAT1/energy_full", "50000000\n");
   tree.Write("/sys/class/power_supply/BAT2/type", "Battery\n");
+  tree.Write("/sys/class/power_supply/pad_battery_aa:bb/type", "Battery\n");
+  tree.Write("/sys/class/power_supply/pad_battery_aa:bb/capacity", "100\n");
   tree.Write("/sys/class/power_supply/AC/type", "Mains\n");
   tree.Write("/sys/class/power_supply/AC/online", "1\n");
 
@@ -372,6 +400,7 @@ TEST(SystemValuesLinux, GraphicsCardsAndBatteriesGiveWhatTheirDriversOffer) {
   EXPECT_DOUBLE_EQ(NumberOf(values, "battery.BAT1.percent", "%"), 50.0);
   ExpectNothing(values, "battery.BAT1.status");
   ExpectNothing(values, "battery.BAT2.percent");
+  EXPECT_DOUBLE_EQ(NumberOf(values, "battery.pad_battery_aa_bb.percent", "%"), 100.0);
   EXPECT_TRUE(NamesStarting(values, "battery.AC").empty());
 }
 
@@ -399,16 +428,19 @@ TEST(SystemValuesLinux, MountsThatHoldFilesAreNamedByTheirMountPoint) {
   tree.MakeFolder("/media/usb.stick");
   tree.MakeFolder("/run");
   tree.MakeFolder("/mnt/nas");
+  tree.MakeFolder("/mnt/ssh");
+  tree.MakeFolder("/mnt/x{1}");
   tree.Write("/proc/self/mounts",
              "/dev/sda1 / ext4 rw,relatime 0 0\n"
              "proc /proc proc rw 0 0\n"
              "tmpfs /run tmpfs rw 0 0\n"
              "/dev/sdb1 /mnt/my\\040disk ext4 rw 0 0\n"
              "server:/x /mnt/nas nfs4 rw 0 0\n"
-             "sshfs#me@host: /mnt/nas fuse.sshfs rw 0 0\n"
+             "me@host: /mnt/ssh fuse.sshfs rw 0 0\n"
              "/dev/sdc1 /mnt/gone ext4 rw 0 0\n"
              "overlay /var/lib/docker/overlay2/a/merged overlay rw 0 0\n"
              "/dev/sdd1 /media/usb.stick vfat rw 0 0\n"
+             "/dev/sdf1 /mnt/x{1} ext4 rw 0 0\n"
              "/dev/sde1 /media/cut");
   show::SystemValues system(tree.Root());
   show::Values values = system.Sample(kStart);
@@ -419,8 +451,30 @@ TEST(SystemValuesLinux, MountsThatHoldFilesAreNamedByTheirMountPoint) {
        {"fs./mnt/gone.total", "fs./mnt/gone.used", "fs./mnt/gone.free", "fs./mnt/gone.percent"}) {
     ExpectNothing(values, name);
   }
-  EXPECT_EQ(NamesStarting(values, "fs.").size(), 16u) << "pseudo, memory, remote and container "
-                                                         "file systems are not shown";
+  // A brace would end a template's field.
+  EXPECT_GT(NumberOf(values, "fs./mnt/x_1_.total", "B"), 0.0);
+  EXPECT_EQ(NamesStarting(values, "fs.").size(), 28u)
+      << "pseudo, memory and container file systems are not shown";
+
+  // File systems on other machines are asked on threads of their own: nothing until the
+  // first answer comes, then their figures.
+  for (const char* point : {"/mnt/nas", "/mnt/ssh"}) {
+    ExpectNothing(values, std::string("fs.") + point + ".total");
+  }
+  const auto give_up = Clock::now() + 10s;
+  for (int frame = 1; Clock::now() < give_up; ++frame) {
+    values = system.Sample(kStart + frame * 10ms);
+    const auto nas = values.find("fs./mnt/nas.total");
+    const auto ssh = values.find("fs./mnt/ssh.total");
+    ASSERT_TRUE(nas != values.end() && ssh != values.end());
+    if (std::holds_alternative<double>(nas->second.data) &&
+        std::holds_alternative<double>(ssh->second.data)) {
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ExpectMount(values, tree, "/mnt/nas");
+  ExpectMount(values, tree, "/mnt/ssh");
 
   // Without the process's own table, the system's.
   tree.Remove("/proc/self");
