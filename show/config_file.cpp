@@ -420,7 +420,8 @@ ExecSource ReadExec(const toml::table& table, const fs::path& folder) {
   }
   // A program named with a folder is found from the configuration's folder; a bare name on PATH.
   fs::path& program = exec.command.front();
-  if (program.is_relative() && program.has_parent_path()) program = (folder / program).lexically_normal();
+  if (program.is_relative() && program.has_parent_path())
+    program = (folder / program).lexically_normal();
   exec.interval = section.Seconds("interval", kDefaultExecInterval, kMinInterval, kMaxSeconds);
   exec.timeLimit = section.Seconds("timeout", kDefaultExecTimeLimit, kMinInterval, kMaxInterval);
   return exec;

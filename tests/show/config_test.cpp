@@ -39,7 +39,8 @@ TEST(ShowConfig, MistakesNameTheFileLineAndColumnAndWhatWasExpected) {
       {"[[page]]\nbackground = \"mauve\"\n",
        "show.toml:2:14: a dashboard page's background is \"mauve\", expected a colour: black, "
        "white, gray, red, green, blue, yellow, cyan, magenta or \"#RRGGBB\"."},
-      {"direction = 0\n", "show.toml:1:1: the configuration has no page: expected at least one [[page]]."},
+      {"direction = 0\n",
+       "show.toml:1:1: the configuration has no page: expected at least one [[page]]."},
       {"[[page]]\nkind = \"movie\"\n",
        "show.toml:2:8: a page's kind is \"movie\", expected \"dashboard\", \"picture\", "
        "\"slideshow\" or \"clip\"."},
@@ -53,12 +54,14 @@ TEST(ShowConfig, MistakesNameTheFileLineAndColumnAndWhatWasExpected) {
        "show.toml:2:12: a bar widget needs a width and a height in pixels."},
       {"[[page]]\nwidget = [ { type = \"bar\", width = 10, height = 0, value = 1 } ]\n",
        "show.toml:2:49: a bar widget's height is 0, expected a whole number from 1 to 4096."},
-      {"[[page]]\nwidget = [ { type = \"gauge\", width = 9, height = 9, value = 1, min = 5, max = 5 } ]\n",
+      {"[[page]]\nwidget = [ { type = \"gauge\", width = 9, height = 9, value = 1, min = 5, max = "
+       "5 } ]\n",
        "show.toml:2:79: a gauge widget's max must be greater than its min."},
       {"[[page]]\nkind = \"picture\"\npath = \"missing.png\"\n",
        "show.toml:3:8: a picture page's path is \"missing.png\", expected the path of a file: "},
       {"[[page]]\n[[exec]]\nname = \"a b\"\ncommand = [\"true\"]\n",
-       "show.toml:3:8: an exec's name is \"a b\", expected a name of letters, digits, '_' and '-'."},
+       "show.toml:3:8: an exec's name is \"a b\", expected a name of letters, digits, '_' and "
+       "'-'."},
       {"[[page]]\n[[exec]]\nname = \"x\"\ncommand = []\n",
        "show.toml:4:11: an exec's command is an array, expected an array of strings: the program, "
        "then its arguments."},

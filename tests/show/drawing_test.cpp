@@ -58,7 +58,8 @@ TEST(ShowDrawing, BarFillsItsShareFromTheLeftEdge) {
   } cases[] = {{25, 25}, {0, 0}, {100, 100}, {-5, 0}, {250, 100}, {50.5, 50}};
   for (const Case& c : cases) {
     Drawn d = Draw(
-        "[[page]]\nwidget = [ { type = \"bar\", x = 20, y = 10, width = 100, height = 10, value = " +
+        "[[page]]\nwidget = [ { type = \"bar\", x = 20, y = 10, width = 100, height = 10, value "
+        "= " +
         std::to_string(c.value) + ", color = \"#FF0000\", track = \"#0000FF\" } ]\n");
     SCOPED_TRACE(c.value);
     for (int y : {10, 19}) {

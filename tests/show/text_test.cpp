@@ -51,16 +51,16 @@ TEST(ShowText, NumbersRoundTheSameWayEverywhere) {
     double value;
     int decimals;
     const char* text;
-  } cases[] = {{2.5, 0, "3"},     {-2.5, 0, "-3"},   {0.125, 2, "0.13"}, {-0.4, 0, "0"},
-               {0.05, 1, "0.1"},  {1e20, 1, "1.0e+20"}, {99.95, 1, "100.0"}, {7, 3, "7.000"},
-               {0.001, 3, "0.001"}};
+  } cases[] = {{2.5, 0, "3"},       {-2.5, 0, "-3"},  {0.125, 2, "0.13"},
+               {-0.4, 0, "0"},      {0.05, 1, "0.1"}, {1e20, 1, "1.0e+20"},
+               {99.95, 1, "100.0"}, {7, 3, "7.000"},  {0.001, 3, "0.001"}};
   for (const Case& c : cases) EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.value;
   struct Bytes {
     double value;
     const char* text;
-  } bytes[] = {{0, "0 B"},           {1023, "1023 B"},      {1024, "1.0 KiB"},
-               {1536, "1.5 KiB"},    {102400, "100 KiB"},   {1048575, "1024 KiB"},
-               {1099511627776.0, "1.0 TiB"}};
+  } bytes[] = {
+      {0, "0 B"},          {1023, "1023 B"},      {1024, "1.0 KiB"},           {1536, "1.5 KiB"},
+      {102400, "100 KiB"}, {1048575, "1024 KiB"}, {1099511627776.0, "1.0 TiB"}};
   for (const Bytes& b : bytes) EXPECT_EQ(FormatBytes(b.value), b.text) << b.value;
   EXPECT_EQ(FormatDuration(59), "59s");
   EXPECT_EQ(FormatDuration(3600), "1h 0m");
@@ -72,8 +72,8 @@ TEST(ShowText, TimeFormatsKnowTheirConversions) {
   EXPECT_NE(CheckTimeFormat("%c"), "");
   EXPECT_NE(CheckTimeFormat("%"), "");
   // Formatting is local time; what does not depend on the zone: the length and the literals.
-  EXPECT_EQ(FormatLocalTime(0, "%%%H:%M|"), "%" + FormatLocalTime(0, "%H") + ":" +
-                                                FormatLocalTime(0, "%M") + "|");
+  EXPECT_EQ(FormatLocalTime(0, "%%%H:%M|"),
+            "%" + FormatLocalTime(0, "%H") + ":" + FormatLocalTime(0, "%M") + "|");
   EXPECT_EQ(FormatLocalTime(1e9, "%Y").size(), 4u);
 }
 
@@ -81,8 +81,8 @@ TEST(ShowText, AProgramLineIsANumberOnlyWhenItIsWhollyOne) {
   struct Case {
     const char* line;
     bool number;
-  } cases[] = {{"42", true},  {" 3.5 \r", true}, {"-1e3", true}, {"12 apples", false},
-               {"nan", false}, {"0x10", false},  {"inf", false}};
+  } cases[] = {{"42", true},   {" 3.5 \r", true}, {"-1e3", true}, {"12 apples", false},
+               {"nan", false}, {"0x10", false},   {"inf", false}};
   for (const Case& c : cases)
     EXPECT_EQ(std::holds_alternative<double>(ValueOfLine(c.line).data), c.number) << c.line;
   EXPECT_TRUE(std::holds_alternative<std::monostate>(ValueOfLine("  ").data));
