@@ -123,7 +123,9 @@ class Section {
     std::string expected;
     for (std::size_t i = 0; i < choices.size(); ++i) {
       if (i > 0) expected += i + 1 == choices.size() ? " or " : ", ";
-      expected += "\"" + std::string(choices.begin()[i].first) + "\"";
+      expected += '"';
+      expected += choices.begin()[i].first;
+      expected += '"';
     }
     if (!node->is_string()) Expected(*node, key, expected);
     for (const auto& [name, value] : choices)

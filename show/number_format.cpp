@@ -30,12 +30,12 @@ std::string FormatFixed(double value, int decimals) {
   }
   long long rounded = std::llround(scaled);
   std::string digits = std::to_string(rounded < 0 ? -rounded : rounded);
-  if (decimals > 0) {
-    if (digits.size() <= static_cast<std::size_t>(decimals))
-      digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
-    digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
-  }
-  return rounded < 0 ? "-" + digits : digits;
+  const auto places = static_cast<std::size_t>(decimals);
+  if (digits.size() <= places) digits = std::string(places + 1 - digits.size(), '0') + digits;
+  std::string text = rounded < 0 ? "-" : "";
+  text.append(digits, 0, digits.size() - places);
+  if (places > 0) text.append(".").append(digits, digits.size() - places, places);
+  return text;
 }
 
 std::string FormatPlain(double value) {

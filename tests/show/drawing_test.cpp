@@ -1,6 +1,7 @@
 // Widgets drawn on a dashboard, checked on the pixels of the picture the panel would get.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -176,6 +177,26 @@ TEST(ShowDrawing, GraphRisesToTheNewestValueAtTheRight) {
   EXPECT_FALSE(ink(0, 0));
   EXPECT_FALSE(ink(40, 40));
   EXPECT_TRUE(ink(20, 20));
+}
+
+TEST(ShowDrawing, SmallTextInAPictureStaysDarkInTheSrgbResampling) {
+  // Black text, a few pixels high, on white, halved: resampled in sRGB's values its strokes
+  // stay darker than in linear light, which lightens thin dark lines.
+  PictureCache cache;
+  auto darkness = [&](Resampling resampling) {
+    std::string error;
+    const media::Picture* picture =
+        cache.Get(KLAV_SHOW_FIXTURES "/logo.png",
+                  FitRequestFor(32, 24, media::Fit::Stretch, {255, 255, 255}, resampling), error);
+    EXPECT_NE(picture, nullptr) << error;
+    int darkest = 255;
+    // The text's rows, above the red band.
+    for (std::size_t i = 0; picture && i < 32 * 12 * 3; ++i)
+      darkest = std::min<int>(darkest, picture->rgb[i]);
+    return darkest;
+  };
+  int srgb = darkness(Resampling::Srgb), linear = darkness(Resampling::Linear);
+  EXPECT_LT(srgb + 15, linear) << srgb << " " << linear;
 }
 
 // A drawing of every kind of widget and the pixels it must give on every platform (an FNV-1a

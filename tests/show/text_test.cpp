@@ -72,8 +72,9 @@ TEST(ShowText, TimeFormatsKnowTheirConversions) {
   EXPECT_NE(CheckTimeFormat("%c"), "");
   EXPECT_NE(CheckTimeFormat("%"), "");
   // Formatting is local time; what does not depend on the zone: the length and the literals.
-  EXPECT_EQ(FormatLocalTime(0, "%%%H:%M|"),
-            "%" + FormatLocalTime(0, "%H") + ":" + FormatLocalTime(0, "%M") + "|");
+  std::string expected = "%";
+  expected.append(FormatLocalTime(0, "%H")).append(":").append(FormatLocalTime(0, "%M"));
+  EXPECT_EQ(FormatLocalTime(0, "%%%H:%M|"), expected + "|");
   EXPECT_EQ(FormatLocalTime(1e9, "%Y").size(), 4u);
 }
 
