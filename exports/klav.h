@@ -42,8 +42,14 @@
  *
  * Valid C11 and C++, 32- and 64-bit. The four exports that take a std::string need a C++ host
  * built with the library's toolchain (mingw-w64 g++ with posix threads for the DLLs, the native
- * g++ for libklav.so and libklav_sim.so) and are declared for C++ only; every other export
- * serves any language that can call a C function.
+ * g++ for libklav.so and libklav_sim.so) and are declared only where that holds (see
+ * KLAV_HAS_STRING_EXPORTS); every other export serves any language that can call a C function.
+ *
+ * Among other headers: every result code and record also has a prefixed name (KLAV_SUCCESS,
+ * KLAV_ErrorCode, KLAV_ScreenInfo, ...). The bare names stay, but a toolkit may define one of them
+ * as a macro (X11's <X11/Xlib.h> defines Success as 0). This header sets such macros aside while
+ * it declares its own names and restores them at its end, so it compiles before or after such a
+ * header; after one, use the prefixed names, since the bare one then means the macro.
  */
 #ifndef KLAV_H
 #define KLAV_H
@@ -72,9 +78,36 @@ typedef uint16_t klav_wchar;
 #ifdef __cplusplus
 #include <string>
 #define KLAV_STATIC_ASSERT(condition, message) static_assert(condition, message)
-extern "C" {
 #else
 #define KLAV_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
+
+/* A host's macros of the same names as this header's own are set aside until its end. */
+#pragma push_macro("ErrorCode")
+#undef ErrorCode
+#pragma push_macro("Failure")
+#undef Failure
+#pragma push_macro("Success")
+#undef Success
+#pragma push_macro("DeviceNotFound")
+#undef DeviceNotFound
+#pragma push_macro("NotSupported")
+#undef NotSupported
+#pragma push_macro("InvalidParameter")
+#undef InvalidParameter
+#pragma push_macro("WrongMode")
+#undef WrongMode
+#pragma push_macro("ScreenInfo")
+#undef ScreenInfo
+#pragma push_macro("ImageLimit")
+#undef ImageLimit
+#pragma push_macro("VideoLimit")
+#undef VideoLimit
+#pragma push_macro("PanelDeviceInfo")
+#undef PanelDeviceInfo
+
+#ifdef __cplusplus
+extern "C" {
 #endif
 
 /* ==== Result codes of the KLAV_* exports ==== */
@@ -97,8 +130,17 @@ typedef enum ErrorCode {
   /* The panel's sync mode or display mode does not allow the operation: uploads and
    * KLAV_SetDirection need sync mode 2 (set by KLAV_SwitchMode_Dynamic); uploads also need the
    * panel to report dynamic display mode. */
-  WrongMode = 5
+  WrongMode = 5,
+
+  /* The same codes by their prefixed names. */
+  KLAV_FAILURE = Failure,
+  KLAV_SUCCESS = Success,
+  KLAV_DEVICE_NOT_FOUND = DeviceNotFound,
+  KLAV_NOT_SUPPORTED = NotSupported,
+  KLAV_INVALID_PARAMETER = InvalidParameter,
+  KLAV_WRONG_MODE = WrongMode
 } ErrorCode;
+typedef ErrorCode KLAV_ErrorCode;
 
 /* The enumerator's name ("DeviceNotFound"), or "unknown" for a value outside the enum. A helper
  * of this header, not an export. */
@@ -155,6 +197,12 @@ typedef struct PanelDeviceInfo {
   char productName[32]; /* NUL-padded ASCII; all zero when the model has no product name */
   char vendorName[32];  /* "VYR", NUL-padded */
 } PanelDeviceInfo;
+
+/* The records by their prefixed names. */
+typedef ScreenInfo KLAV_ScreenInfo;
+typedef ImageLimit KLAV_ImageLimit;
+typedef VideoLimit KLAV_VideoLimit;
+typedef PanelDeviceInfo KLAV_PanelDeviceInfo;
 
 KLAV_STATIC_ASSERT(sizeof(ErrorCode) == 4, "ErrorCode is 32-bit");
 KLAV_STATIC_ASSERT(sizeof(ScreenInfo) == 28, "ScreenInfo is 28 bytes");
@@ -407,12 +455,21 @@ int KLAV_CALL IsVRFound(void);
 
 #ifdef __cplusplus
 } /* extern "C" */
+#endif
 
 /* ==== C++ hosts built with the library's toolchain only ====
- * These take the C++ standard string by value, so host and library must share its layout
- * (mingw-w64 g++ with posix threads, or the native g++ for libklav.so and libklav_sim.so). A
- * path is narrow text (on Windows in the host's ANSI code page; on Linux the bytes of the file
+ * These take the C++ standard string by value, so host and library must share its layout: the
+ * library is built with GNU libstdc++ and its C++11 string (mingw-w64 g++ with posix threads for
+ * the DLLs, the native g++ for libklav.so and libklav_sim.so). They are declared, and
+ * KLAV_HAS_STRING_EXPORTS is defined as 1, only for a C++ host on that standard library and
+ * string: g++, or clang with libstdc++. Not for MSVC or libc++, whose strings differ: there a
+ * call would link and then fail at run time, so read the file yourself and use
+ * UploadImage_Dynamic or KLAV_UploadImage_Dynamic instead.
+ * A path is narrow text (on Windows in the host's ANSI code page; on Linux the bytes of the file
  * name), opened as raw bytes and read whole; files of 4 GiB or more are refused. */
+#if defined(__cplusplus) && defined(__GLIBCXX__) && !defined(_MSC_VER) && \
+    defined(_GLIBCXX_USE_CXX11_ABI) && _GLIBCXX_USE_CXX11_ABI
+#define KLAV_HAS_STRING_EXPORTS 1
 extern "C" {
 /* Reads the whole file into a new buffer that the caller owns and frees with delete[]; *size
  * receives its length. Null when the file cannot be opened or read whole, is 4 GiB or more, or
@@ -428,5 +485,17 @@ int KLAV_CALL UploadImage_Dynamic_byString(std::string path, int rotation);
 int KLAV_CALL UploadVideo_Dynamic_byString(std::string path, int rotation);
 }
 #endif
+
+#pragma pop_macro("ErrorCode")
+#pragma pop_macro("Failure")
+#pragma pop_macro("Success")
+#pragma pop_macro("DeviceNotFound")
+#pragma pop_macro("NotSupported")
+#pragma pop_macro("InvalidParameter")
+#pragma pop_macro("WrongMode")
+#pragma pop_macro("ScreenInfo")
+#pragma pop_macro("ImageLimit")
+#pragma pop_macro("VideoLimit")
+#pragma pop_macro("PanelDeviceInfo")
 
 #endif /* KLAV_H */
