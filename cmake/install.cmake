@@ -16,6 +16,13 @@ install(FILES exports/klav.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 set(KLAV_UDEV_RULES_DIR /etc/udev/rules.d CACHE PATH "Where the panel's udev rule is installed")
 install(FILES packaging/70-klav.rules DESTINATION ${KLAV_UDEV_RULES_DIR})
 install(EXPORT klavTargets NAMESPACE klav:: DESTINATION ${klav_cmake_dir})
+# klavctl show: the licence of the font it carries, and a systemd user unit that starts it.
+set(KLAV_BIN_DIR ${CMAKE_INSTALL_FULL_BINDIR})
+install(FILES ${CMAKE_BINARY_DIR}/LICENSE-DejaVu.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+configure_file(packaging/klavctl-show.service.in
+  ${CMAKE_CURRENT_BINARY_DIR}/install/klavctl-show.service @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install/klavctl-show.service
+        DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/user)
 
 configure_package_config_file(cmake/klavConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/install/klavConfig.cmake INSTALL_DESTINATION ${klav_cmake_dir})

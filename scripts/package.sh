@@ -22,6 +22,8 @@ for target in "windows win32 i386" "windows64 win64 i386:x86-64"; do
   mkdir -p "$stage"
   cp "$build/klav.dll" "$build/klav_sim.dll" "$build/klavctl.exe" "$build/libklav.dll.a" "$stage/"
   cp exports/klav.h exports/klav.def README.md LICENSE "$stage/"
+  # The licence of the font klavctl carries for its show command.
+  cp "$build/LICENSE-DejaVu.txt" "$stage/"
   # The README's links lead into docs/.
   cp -r docs "$stage/"
   # The MSVC import library, from the export list alone.

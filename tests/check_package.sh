@@ -22,7 +22,7 @@ if ! unzip -q "$zip_file" -d "$work"; then
   exit 1
 fi
 folder=$work/$(basename "$zip_file" .zip)
-expected_files=$( (printf '%s\n' LICENSE README.md klav.def klav.dll klav.h klav.lib klav_sim.dll \
+expected_files=$( (printf '%s\n' LICENSE LICENSE-DejaVu.txt README.md klav.def klav.dll klav.h klav.lib klav_sim.dll \
                      klavctl.exe libklav.dll.a; cd "$root" && find docs -type f) | sort | tr '\n' ' ')
 expected_files=${expected_files% }
 actual_files=$(cd "$work" && find . -type f | sed "s|^\./$(basename "$folder")/||" | sort | tr '\n' ' ')

@@ -19,6 +19,8 @@ check "the build installs: $out" '[ $status -eq 0 ]'
 check "the header is installed" '[ -f "$prefix/include/klav.h" ]'
 check "klavctl is installed" '[ -x "$prefix/bin/klavctl" ]'
 check "the udev rule is installed" '[ -f "$root/etc/udev/rules.d/70-klav.rules" ]'
+check "the font's licence is installed beside klavctl's docs" '[ -f "$prefix/share/doc/klav/LICENSE-DejaVu.txt" ]'
+check "the show service names the installed klavctl" 'grep -q "/usr/local/bin/klavctl" "$prefix/lib/systemd/user/klavctl-show.service"'
 check "libklav.so is installed" '[ -n "$(find "$prefix" -name libklav.so)" ]'
 library=$(find "$prefix" -name libklav_sim.so)
 check "the simulated library is installed" '[ -n "$library" ]'
