@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # klavctl's picture preparation against other tools doing the same job:
-#   1. the size of klavctl's PNG against what `optipng -o2` makes of the same pixels;
+#   1. the size of klavctl's PNG against what `optipng -o7` makes of the same pixels, for a
+#      photograph and for drawn pictures (flat colours and a gradient, a dashboard of text and
+#      bars, a line chart);
 #   2. the time to turn a 12-megapixel JPEG into the panel's 240x320 picture (fill and crop)
 #      against `vipsthumbnail` and ImageMagick's `convert -resize` (best of 5 runs each, whole
 #      processes timed alike).
@@ -21,6 +23,16 @@ convert -seed 1 -size 1000x750 plasma:fractal -resize 4000x3000! -attenuate 0.4 
 convert -size 1200x1600 gradient:navy-teal -fill white -draw 'rectangle 100,100 1100,300' \
   -fill orange -draw 'circle 600,900 600,1300' -fill black -draw 'polygon 200,1500 600,1100 1000,1500' \
   "$work/drawing.png"
+# What dashboards are made of, drawn at the panel's size: text, flat colours, a chart.
+convert -size 240x320 xc:white -fill '#1e3a5f' -draw 'rectangle 0,0 240,40' -fill white \
+  -font DejaVu-Sans -pointsize 18 -draw "text 10,28 'CPU 42%  GPU 61C'" \
+  -fill '#e74c3c' -draw 'rectangle 20,200 50,300' -fill '#2ecc71' -draw 'rectangle 70,150 100,300' \
+  -fill '#3498db' -draw 'rectangle 120,100 150,300' -fill black -pointsize 12 \
+  -draw "text 10,70 'Memory 7.8 / 16 GiB'" -draw "text 10,90 'Disk 412 MB/s'" "$work/dashboard.png"
+convert -size 240x320 xc:black -fill '#00ff00' -font DejaVu-Sans-Mono -pointsize 14 \
+  -draw "text 5,20 'load 0.42 0.38 0.30'" -stroke '#00aa00' -fill none \
+  -draw 'polyline 5,300 30,250 60,270 90,200 120,220 150,150 180,170 210,120 235,140' \
+  "$work/chart.png"
 
 # Best wall-clock time of a command, in milliseconds.
 best_ms() {
@@ -36,10 +48,11 @@ best_ms() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-echo "PNG size (bytes): klavctl / optipng -o2 of the same pixels"
-for picture in photo.jpg drawing.png; do
+echo "PNG size (bytes): klavctl / optipng -o7 of the same pixels"
+for picture in photo.jpg drawing.png dashboard.png chart.png; do
   "$prepare" "$work/$picture" "$work/klavctl-$picture.png"
-  optipng -quiet -o2 -out "$work/optipng-$picture.png" "$work/klavctl-$picture.png"
+  # -force writes optipng's best even where it is larger than klavctl's file.
+  optipng -quiet -force -o7 -out "$work/optipng-$picture.png" "$work/klavctl-$picture.png"
   ours=$(stat -c %s "$work/klavctl-$picture.png")
   theirs=$(stat -c %s "$work/optipng-$picture.png")
   echo "  $picture: $ours / $theirs = $(ratio "$ours" "$theirs")x"

@@ -1,28 +1,36 @@
-# Installing the native build: libklav.so and the simulated library, the public header, klavctl,
-# the udev rule that lets the logged-in user open the panel, a CMake package (find_package(klav)
-# gives klav::klav and klav::klav_sim) and pkg-config files (klav, klav_sim), so that a Linux
-# host links either without knowing the build tree.
+# Installing the native build: libklav.so, the simulated library and the media library, their
+# public headers, klavctl, the udev rule that lets the logged-in user open the panel, a CMake
+# package (find_package(klav) gives klav::klav, klav::klav_sim and klav::klav_media) and
+# pkg-config files (klav, klav_sim, klav_media), so that a Linux host links any of them without
+# knowing the build tree. Everything lands under the prefix.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(klav_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/klav)
-foreach(library klav klav_sim)
+foreach(library klav klav_sim klav_media)
   target_include_directories(${library} INTERFACE
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endforeach()
-install(TARGETS klav klav_sim EXPORT klavTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS klav klav_sim klav_media EXPORT klavTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS klavctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES exports/klav.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-set(KLAV_UDEV_RULES_DIR /etc/udev/rules.d CACHE PATH "Where the panel's udev rule is installed")
+install(FILES exports/klav.h media/klav_media.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# Under the prefix, as every install path is: udev reads /usr/lib/udev/rules.d itself, and a rule
+# under another prefix is copied or linked into /etc/udev/rules.d by whoever administers udev.
+set(KLAV_UDEV_RULES_DIR lib/udev/rules.d CACHE STRING
+    "Where the panel's udev rule is installed, relative to the prefix unless absolute")
 install(FILES packaging/70-klav.rules DESTINATION ${KLAV_UDEV_RULES_DIR})
 install(EXPORT klavTargets NAMESPACE klav:: DESTINATION ${klav_cmake_dir})
-# klavctl show: the licence of the font it carries, and a systemd user unit that starts it.
-set(KLAV_BIN_DIR ${CMAKE_INSTALL_FULL_BINDIR})
+# klavctl show: the licence of the font it carries, and a systemd user unit that starts it. The
+# unit names klavctl where this install puts it, so it is written at install time.
 install(FILES ${CMAKE_BINARY_DIR}/LICENSE-DejaVu.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
-configure_file(packaging/klavctl-show.service.in
-  ${CMAKE_CURRENT_BINARY_DIR}/install/klavctl-show.service @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install/klavctl-show.service
-        DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/user)
+install(CODE "
+  file(READ \"${PROJECT_SOURCE_DIR}/packaging/klavctl-show.service.in\" unit)
+  string(REPLACE \"@KLAV_BIN_DIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
+  set(unit_file \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/klavctl-show.service\")
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${unit_file}\")
+  file(WRITE \"\$ENV{DESTDIR}\${unit_file}\" \"\${unit}\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit_file}\")
+")
 
 configure_package_config_file(cmake/klavConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/install/klavConfig.cmake INSTALL_DESTINATION ${klav_cmake_dir})
@@ -34,7 +42,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install/klavConfig.cmake
 
 # The pkg-config file finds its prefix from where it lies, so an installed tree may move.
 file(RELATIVE_PATH klav_pc_to_prefix /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-foreach(pc klav klav_sim)
+foreach(pc klav klav_sim klav_media)
   configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/install/${pc}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/install/${pc}.pc
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

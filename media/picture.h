@@ -20,9 +20,10 @@ struct Picture {
 
 constexpr int kRgbChannels = 3;
 
-// The picture as a PNG.
-inline std::vector<std::uint8_t> EncodePng(const Picture& picture) {
-  return media::EncodePngRgb(picture.rgb.data(), picture.width, picture.height);
+// The picture as a PNG; see png_writer.h for which mode to use when.
+inline std::vector<std::uint8_t> EncodePng(const Picture& picture,
+                                           PngMode mode = PngMode::Smallest) {
+  return media::EncodePngRgb(picture.rgb.data(), picture.width, picture.height, mode);
 }
 
 }  // namespace media

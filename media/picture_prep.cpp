@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <limits>
-#include <memory>
 
+#include "media/decode.h"
 #include "media/exif_orientation.h"
-#include "media/utf8_path.h"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#include <stb/stb_image.h>
+#include "media/input_file.h"
+#include "media/media_kind.h"
 
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
@@ -26,15 +20,8 @@ namespace {
 constexpr long long kMaxPixels = 100'000'000;
 constexpr int kRgbaChannels = 4;
 constexpr int kAlpha = 3;
-
-struct Decoded {
-  struct Free {
-    void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-  };
-  int width = 0;
-  int height = 0;
-  std::unique_ptr<stbi_uc, Free> pixels;
-};
+// Enough of a file's start for every signature PictureFormatOf knows.
+constexpr std::uintmax_t kSignatureBytes = 32;
 
 // Decoded RGB pixels, read where the decoder left them.
 struct Pixels {
@@ -45,9 +32,9 @@ struct Pixels {
 
 // Lays RGBA pixels over the background and packs them as RGB in the same buffer: each write
 // lands at or before the pixel it reads.
-void FlattenInPlace(stbi_uc* pixels, std::size_t count, Rgb background) {
+void FlattenInPlace(std::uint8_t* pixels, std::size_t count, Rgb background) {
   const std::uint8_t under[3] = {background.r, background.g, background.b};
-  const stbi_uc* in = pixels;
+  const std::uint8_t* in = pixels;
   std::uint8_t* out = pixels;
   for (std::size_t i = 0; i < count; ++i, in += kRgbaChannels, out += kRgbChannels) {
     unsigned alpha = in[kAlpha];
@@ -116,6 +103,15 @@ void Resample(Pixels source, Rect from, Picture& target, Rect to, bool linearLig
       source.rgb + (static_cast<std::size_t>(from.y) * source.width + from.x) * kRgbChannels;
   std::uint8_t* out =
       target.rgb.data() + (static_cast<std::size_t>(to.y) * target.width + to.x) * kRgbChannels;
+  // At the same size any resampling filter only blurs: a drawing made at the panel's size keeps
+  // every pixel.
+  if (from.width == to.width && from.height == to.height) {
+    for (int y = 0; y < to.height; ++y)
+      std::memcpy(out + static_cast<std::size_t>(y) * target.width * kRgbChannels,
+                  in + static_cast<std::size_t>(y) * source.width * kRgbChannels,
+                  static_cast<std::size_t>(to.width) * kRgbChannels);
+    return;
+  }
   if (!linearLight) {
     stbir_resize_uint8(in, from.width, from.height, source.width * kRgbChannels, out, to.width,
                        to.height, target.width * kRgbChannels, kRgbChannels);
@@ -127,9 +123,7 @@ void Resample(Pixels source, Rect from, Picture& target, Rect to, bool linearLig
 }
 
 // The picture at width x height: cropped, letterboxed or stretched as the fit says.
-Picture FitTo(Pixels source, int width, int height, const FitRequest& request) {
-  const Fit fit = request.fit;
-  const Rgb background = request.background;
+Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background, bool linearLight) {
   Picture target{width, height, {}};
   target.rgb.resize(static_cast<std::size_t>(width) * height * kRgbChannels);
   for (std::size_t i = 0; i < target.rgb.size(); i += kRgbChannels) {
@@ -143,7 +137,7 @@ Picture FitTo(Pixels source, int width, int height, const FitRequest& request) {
   bool wider =
       static_cast<long long>(source.width) * height > static_cast<long long>(width) * source.height;
   if (fit == Fit::Stretch) {
-    Resample(source, whole, target, full, request.linearLight);
+    Resample(source, whole, target, full, linearLight);
   } else if (fit == Fit::Cover) {
     Rect crop = whole;
     if (wider)
@@ -152,7 +146,7 @@ Picture FitTo(Pixels source, int width, int height, const FitRequest& request) {
       crop.height = std::min(source.height, Scaled(source.width, height, width));
     crop.x = (source.width - crop.width) / 2;
     crop.y = (source.height - crop.height) / 2;
-    Resample(source, crop, target, full, request.linearLight);
+    Resample(source, crop, target, full, linearLight);
   } else {
     Rect inner = full;
     if (wider)
@@ -161,7 +155,7 @@ Picture FitTo(Pixels source, int width, int height, const FitRequest& request) {
       inner.width = std::min(width, Scaled(height, source.width, source.height));
     inner.x = (width - inner.width) / 2;
     inner.y = (height - inner.height) / 2;
-    Resample(source, whole, target, inner, request.linearLight);
+    Resample(source, whole, target, inner, linearLight);
   }
   return target;
 }
@@ -169,66 +163,48 @@ Picture FitTo(Pixels source, int width, int height, const FitRequest& request) {
 }  // namespace
 
 bool IsPictureFile(const std::string& path) {
-  std::ifstream in(PathFromUtf8(path), std::ios::binary);
-  if (!in) return false;
-  // The decoder reads the file only as far as its header goes.
-  stbi_io_callbacks callbacks{
-      [](void* user, char* data, int size) {
-        auto& file = *static_cast<std::ifstream*>(user);
-        file.read(data, size);
-        return static_cast<int>(file.gcount());
-      },
-      [](void* user, int bytes) {
-        auto& file = *static_cast<std::ifstream*>(user);
-        file.clear();
-        file.seekg(bytes, std::ios::cur);
-      },
-      [](void* user) {
-        auto& file = *static_cast<std::ifstream*>(user);
-        return file.peek() == std::ifstream::traits_type::eof() ? 1 : 0;
-      },
-  };
-  int width, height, channels;
-  return stbi_info_from_callbacks(&callbacks, &in, &width, &height, &channels) != 0;
+  std::vector<std::uint8_t> start;
+  std::string ignored;
+  return ReadFileStart(path, kSignatureBytes, start, ignored) &&
+         PictureFormatOf(start) != PictureFormat::None;
 }
 
 bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& request,
                     Picture& prepared, std::string& error) {
-  int width = 0, height = 0, channels = 0;
-  if (file.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
-      !stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &width, &height,
-                             &channels)) {
-    error = "is not a picture klavctl can read";
-    return false;
-  }
-  if (static_cast<long long>(width) * height > kMaxPixels) {
-    error = "is " + std::to_string(width) + "x" + std::to_string(height) +
-            " pixels, more than klavctl prepares (" + std::to_string(kMaxPixels / 1'000'000) +
-            " megapixels)";
-    return false;
-  }
-  // Transparency is decoded only where there is some, to be laid over the background.
-  int wanted = channels == 2 || channels == 4 ? kRgbaChannels : kRgbChannels;
-  Decoded decoded;
-  int ignored = 0;
-  decoded.pixels.reset(stbi_load_from_memory(file.data(), static_cast<int>(file.size()),
-                                             &decoded.width, &decoded.height, &ignored, wanted));
-  if (!decoded.pixels) {
-    error = std::string("cannot be decoded (") + stbi_failure_reason() + ")";
-    return false;
-  }
-  if (wanted == kRgbaChannels)
-    FlattenInPlace(decoded.pixels.get(), static_cast<std::size_t>(decoded.width) * decoded.height,
-                   request.background);
-  Pixels flat{decoded.pixels.get(), decoded.width, decoded.height};
   int orientation = ExifOrientation(file);
   // Fitting first and turning the small result costs less than turning every source pixel; the
   // centred crop and the centred letterbox are the same either way.
   bool swaps = orientation >= 5 && orientation <= 8;
-  Picture fitted = FitTo(flat, swaps ? request.height : request.width,
-                         swaps ? request.width : request.height, request);
+  int width = swaps ? request.height : request.width;
+  int height = swaps ? request.width : request.height;
+  DecodedPicture decoded;
+  if (DecodePicture(file, {kMaxPixels, 0, width, height}, decoded, error) != DecodeResult::Decoded)
+    return false;
+  if (decoded.channels == kRgbaChannels)
+    FlattenInPlace(decoded.pixels.data(), static_cast<std::size_t>(decoded.width) * decoded.height,
+                   request.background);
+  Pixels flat{decoded.pixels.data(), decoded.width, decoded.height};
+  Picture fitted = FitTo(flat, width, height, request.fit, request.background, request.linearLight);
   prepared = Orient(fitted, orientation);
   return true;
+}
+
+Picture PreparePixels(const std::uint8_t* pixels, int width, int height, std::size_t stride,
+                      int channels, const FitRequest& request) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * kRgbChannels);
+  const std::uint8_t under[kRgbChannels] = {request.background.r, request.background.g,
+                                            request.background.b};
+  std::uint8_t* out = rgb.data();
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < width; ++x, in += channels, out += kRgbChannels) {
+      unsigned alpha = channels == kRgbaChannels ? in[kAlpha] : 255;
+      for (int c = 0; c < kRgbChannels; ++c)
+        out[c] = static_cast<std::uint8_t>((in[c] * alpha + under[c] * (255 - alpha) + 127) / 255);
+    }
+  }
+  return FitTo({rgb.data(), width, height}, request.width, request.height, request.fit,
+               request.background, request.linearLight);
 }
 
 }  // namespace media

@@ -1,5 +1,5 @@
-// Turns any picture file stb_image decodes into what the panel shows: upright, at the panel's
-// size, flattened over a background, encoded as PNG.
+// Turns a picture file (PNG, JPEG, GIF, BMP, WebP; on Windows TIFF too) into what the panel shows:
+// decoded within bounds, upright, at the panel's size, flattened over a background.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +12,18 @@
 
 namespace media {
 
-// True when the decoder recognises the start of the file at `path` (UTF-8) as a picture's.
+// True when the start of the file at `path` (UTF-8) is a picture's, of a format klav decodes or
+// of one it refuses with a sentence.
 bool IsPictureFile(const std::string& path);
 
 // The prepared picture; false with `error` saying why the file could not be read as a picture.
 bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& request,
                     Picture& prepared, std::string& error);
+
+// Raw 8-bit pixels (3: RGB, 4: RGBA with straight alpha; rows top down, `stride` bytes apart)
+// fitted and flattened over the background as PreparePicture does; the caller has checked the
+// arguments. Throws std::bad_alloc when memory runs out.
+Picture PreparePixels(const std::uint8_t* pixels, int width, int height, std::size_t stride,
+                      int channels, const FitRequest& request);
 
 }  // namespace media

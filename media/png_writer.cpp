@@ -2,75 +2,469 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-constexpr int kWindowBits = 15;
-constexpr int kMemoryLevel = 9;
-constexpr int kRgbChannels = 3;
-
-// One zlib stream of the filtered rows at the best level; empty when zlib fails.
-std::vector<unsigned char> Deflate(const unsigned char* data, int length, int strategy) {
-  z_stream stream{};
-  std::vector<unsigned char> out;
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel, strategy) !=
-      Z_OK)
-    return out;
-  out.resize(deflateBound(&stream, static_cast<uLong>(length)));
-  stream.next_in = const_cast<unsigned char*>(data);
-  stream.avail_in = static_cast<uInt>(length);
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
-  out.resize(done ? out.size() - stream.avail_out : 0);
-  deflateEnd(&stream);
-  return out;
-}
-
-// Photographs shrink most with zlib's strategy for filtered data, drawings with its default
-// one: both run, the smaller stream is kept.
-unsigned char* ZlibCompress(unsigned char* data, int length, int* out_length, int) {
-  std::vector<unsigned char> best;
-  for (int strategy : {Z_FILTERED, Z_DEFAULT_STRATEGY}) {
-    std::vector<unsigned char> stream = Deflate(data, length, strategy);
-    if (!stream.empty() && (best.empty() || stream.size() < best.size())) best.swap(stream);
-  }
-  if (best.empty()) return nullptr;
-  auto* out = static_cast<unsigned char*>(std::malloc(best.size()));
-  if (!out) return nullptr;
-  std::memcpy(out, best.data(), best.size());
-  *out_length = static_cast<int>(best.size());
-  return out;
-}
-
-}  // namespace
-
-// Static: a host that loads the simulated library may carry stb of its own.
-#define STBIW_ZLIB_COMPRESS ZlibCompress
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
+#include <memory>
+#include <new>
 
 namespace media {
 
 namespace {
 
-void Append(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-  auto* bytes = static_cast<const std::uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
+constexpr int kRgbChannels = 3;
+constexpr int kMaxPaletteColours = 256;
+constexpr int kWindowBits = 15;
+constexpr int kBestMemoryLevel = 9;
+constexpr int kFastLevel = 6;
+
+// PNG's colour types and filter types.
+constexpr std::uint8_t kGreyscale = 0;
+constexpr std::uint8_t kTruecolour = 2;
+constexpr std::uint8_t kIndexed = 3;
+enum Filter : std::uint8_t { kNone, kSub, kUp, kAverage, kPaeth };
+constexpr int kFilterCount = 5;
+
+// An image in one of PNG's colour types: packed rows without their filter bytes.
+struct Scanlines {
+  std::uint8_t colourType = kTruecolour;
+  int bitDepth = 8;
+  int filterStep = kRgbChannels;  // bytes between a byte and the one the filters call "left"
+  std::size_t rowBytes = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rows;
+  std::vector<std::uint8_t> palette;  // RGB triples, for the indexed colour type
+  const std::uint8_t* Row(int y) const { return rows.data() + rowBytes * y; }
+};
+
+// What the pixels allow: a palette when they have few colours, greyscale when every pixel is.
+struct Colours {
+  bool fitsPalette = true;
+  std::vector<std::uint32_t> palette;  // 0xRRGGBB, in order of first appearance
+  bool grey = true;
+  int greyDepth = 1;  // the fewest bits that hold every grey level present exactly
+};
+
+std::uint32_t PixelAt(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+}
+
+// A small open-addressing table from colour to palette index; big enough that 257 colours
+// never fill it.
+class ColourTable {
+ public:
+  static constexpr std::size_t kSlots = 1024;
+  ColourTable() { keys_.fill(kEmpty); }
+  // The colour's index, added when new; -1 when the table already holds `limit` colours.
+  int Find(std::uint32_t colour, int limit) {
+    std::size_t slot = (colour * 2654435761u) >> 22;
+    while (keys_[slot] != kEmpty) {
+      if (keys_[slot] == colour) return values_[slot];
+      slot = (slot + 1) % kSlots;
+    }
+    if (count_ >= limit) return -1;
+    keys_[slot] = colour;
+    values_[slot] = static_cast<std::int16_t>(count_);
+    return count_++;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+  std::array<std::uint32_t, kSlots> keys_;
+  std::array<std::int16_t, kSlots> values_{};
+  int count_ = 0;
+};
+
+Colours Analyse(const std::uint8_t* rgb, std::size_t pixels) {
+  Colours colours;
+  ColourTable table;
+  std::array<bool, 256> greyLevels{};
+  std::uint32_t last = 0xFFFFFFFF;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* p = rgb + i * kRgbChannels;
+    std::uint32_t colour = PixelAt(p);
+    if (colour == last) continue;
+    last = colour;
+    if (colours.grey) {
+      if (p[0] == p[1] && p[1] == p[2])
+        greyLevels[p[0]] = true;
+      else
+        colours.grey = false;
+    }
+    if (colours.fitsPalette) {
+      int before = static_cast<int>(colours.palette.size());
+      int index = table.Find(colour, kMaxPaletteColours);
+      if (index < 0)
+        colours.fitsPalette = false;
+      else if (index == before)
+        colours.palette.push_back(colour);
+    }
+    if (!colours.grey && !colours.fitsPalette) break;
+  }
+  if (colours.grey) {
+    // A depth of d bits holds the levels that are multiples of 255 / (2^d - 1).
+    for (int depth : {1, 2, 4, 8}) {
+      int step = 255 / ((1 << depth) - 1);
+      bool holds = true;
+      for (int level = 0; level < 256 && holds; ++level)
+        if (greyLevels[level] && level % step != 0) holds = false;
+      if (holds) {
+        colours.greyDepth = depth;
+        break;
+      }
+    }
+  }
+  return colours;
+}
+
+int DepthFor(std::size_t colours) {
+  if (colours <= 2) return 1;
+  if (colours <= 4) return 2;
+  if (colours <= 16) return 4;
+  return 8;
+}
+
+// Packs per-pixel values of `depth` bits, the first pixel in the high bits, rows padded to a byte.
+Scanlines Pack(int width, int height, std::uint8_t colourType, int depth,
+               const std::vector<std::uint8_t>& values) {
+  Scanlines s;
+  s.colourType = colourType;
+  s.bitDepth = depth;
+  s.filterStep = 1;
+  s.rowBytes = (static_cast<std::size_t>(width) * depth + 7) / 8;
+  s.height = height;
+  s.rows.assign(s.rowBytes * height, 0);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = s.rows.data() + s.rowBytes * y;
+    const std::uint8_t* in = values.data() + static_cast<std::size_t>(width) * y;
+    for (int x = 0; x < width; ++x) {
+      std::size_t bit = static_cast<std::size_t>(x) * depth;
+      row[bit / 8] |= static_cast<std::uint8_t>(in[x] << (8 - depth - bit % 8));
+    }
+  }
+  return s;
+}
+
+Scanlines Truecolour(const std::uint8_t* rgb, int width, int height) {
+  Scanlines s;
+  s.rowBytes = static_cast<std::size_t>(width) * kRgbChannels;
+  s.height = height;
+  s.rows.assign(rgb, rgb + s.rowBytes * height);
+  return s;
+}
+
+Scanlines Greyscale(const std::uint8_t* rgb, int width, int height, int depth) {
+  std::size_t pixels = static_cast<std::size_t>(width) * height;
+  std::vector<std::uint8_t> levels(pixels);
+  int step = 255 / ((1 << depth) - 1);
+  for (std::size_t i = 0; i < pixels; ++i)
+    levels[i] = static_cast<std::uint8_t>(rgb[i * kRgbChannels] / step);
+  return Pack(width, height, kGreyscale, depth, levels);
+}
+
+// The pixels as indices into `palette`, which holds every colour they use.
+Scanlines Indexed(const std::uint8_t* rgb, int width, int height,
+                  const std::vector<std::uint32_t>& palette) {
+  ColourTable table;
+  for (std::uint32_t colour : palette) table.Find(colour, kMaxPaletteColours);
+  std::size_t pixels = static_cast<std::size_t>(width) * height;
+  std::vector<std::uint8_t> indices(pixels);
+  for (std::size_t i = 0; i < pixels; ++i)
+    indices[i] = static_cast<std::uint8_t>(table.Find(PixelAt(rgb + i * kRgbChannels), 0));
+  Scanlines s = Pack(width, height, kIndexed, DepthFor(palette.size()), indices);
+  for (std::uint32_t colour : palette)
+    for (int shift : {16, 8, 0}) s.palette.push_back(static_cast<std::uint8_t>(colour >> shift));
+  return s;
+}
+
+// The palette from dark to light, which lets the filters find gradients among the indices.
+std::vector<std::uint32_t> ByLuminance(std::vector<std::uint32_t> palette) {
+  auto luminance = [](std::uint32_t c) {
+    return 299 * (c >> 16) + 587 * ((c >> 8) & 0xFF) + 114 * (c & 0xFF);
+  };
+  std::stable_sort(palette.begin(), palette.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return luminance(a) < luminance(b); });
+  return palette;
+}
+
+std::uint8_t PaethPredictor(int left, int up, int upLeft) {
+  int p = left + up - upLeft;
+  int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
+  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(left);
+  return static_cast<std::uint8_t>(pb <= pc ? up : upLeft);
+}
+
+// Writes the filter byte and the filtered row; `previous` is null for the first row.
+void FilterRow(Filter filter, const std::uint8_t* row, const std::uint8_t* previous,
+               std::size_t length, int step, std::uint8_t* out) {
+  *out++ = filter;
+  for (std::size_t i = 0; i < length; ++i) {
+    int left = i >= static_cast<std::size_t>(step) ? row[i - step] : 0;
+    int up = previous ? previous[i] : 0;
+    int upLeft = previous && i >= static_cast<std::size_t>(step) ? previous[i - step] : 0;
+    int predicted = 0;
+    switch (filter) {
+      case kNone:
+        break;
+      case kSub:
+        predicted = left;
+        break;
+      case kUp:
+        predicted = up;
+        break;
+      case kAverage:
+        predicted = (left + up) / 2;
+        break;
+      case kPaeth:
+        predicted = PaethPredictor(left, up, upLeft);
+        break;
+    }
+    out[i] = static_cast<std::uint8_t>(row[i] - predicted);
+  }
+}
+
+// The filter whose output has the smallest sum of magnitudes, read as signed bytes: the usual
+// estimate of what compresses best.
+Filter MinimumSumFilter(const Scanlines& s, int y, std::vector<std::uint8_t>& scratch) {
+  Filter best = kNone;
+  unsigned long long bestSum = ~0ULL;
+  const std::uint8_t* previous = y > 0 ? s.Row(y - 1) : nullptr;
+  for (int f = 0; f < kFilterCount; ++f) {
+    FilterRow(static_cast<Filter>(f), s.Row(y), previous, s.rowBytes, s.filterStep, scratch.data());
+    unsigned long long sum = 0;
+    for (std::size_t i = 1; i <= s.rowBytes; ++i)
+      sum += std::abs(static_cast<std::int8_t>(scratch[i]));
+    if (sum < bestSum) {
+      bestSum = sum;
+      best = static_cast<Filter>(f);
+    }
+  }
+  return best;
+}
+
+std::vector<std::uint8_t> FilterAll(const Scanlines& s, const std::vector<Filter>& filters) {
+  std::vector<std::uint8_t> out((s.rowBytes + 1) * s.height);
+  for (int y = 0; y < s.height; ++y)
+    FilterRow(filters[y], s.Row(y), y > 0 ? s.Row(y - 1) : nullptr, s.rowBytes, s.filterStep,
+              out.data() + (s.rowBytes + 1) * y);
+  return out;
+}
+
+struct ZlibSettings {
+  int level = Z_BEST_COMPRESSION;
+  int memoryLevel = kBestMemoryLevel;
+  int strategy = Z_DEFAULT_STRATEGY;
+};
+
+class Deflater {
+ public:
+  explicit Deflater(ZlibSettings settings) {
+    ok_ = deflateInit2(&stream_, settings.level, Z_DEFLATED, kWindowBits, settings.memoryLevel,
+                       settings.strategy) == Z_OK;
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  ~Deflater() {
+    if (ok_) deflateEnd(&stream_);
+  }
+  // A copy of this stream's state, to try a continuation without disturbing it.
+  explicit Deflater(Deflater& from) {
+    ok_ = from.ok_ && deflateCopy(&stream_, &from.stream_) == Z_OK;
+  }
+  bool ok() const { return ok_; }
+  uLong written() const { return stream_.total_out; }
+
+  // Feeds the bytes; with `finish`, ends the stream. The output goes to `sink`, which a
+  // measurement may reuse and discard.
+  bool Feed(const std::uint8_t* data, std::size_t size, bool finish,
+            std::vector<std::uint8_t>& sink) {
+    stream_.next_in = const_cast<std::uint8_t*>(data);
+    stream_.avail_in = static_cast<uInt>(size);
+    constexpr std::size_t kChunk = 1 << 16;
+    for (;;) {
+      std::size_t used = sink.size();
+      sink.resize(used + kChunk);
+      stream_.next_out = sink.data() + used;
+      stream_.avail_out = static_cast<uInt>(kChunk);
+      int status = deflate(&stream_, finish ? Z_FINISH : Z_NO_FLUSH);
+      sink.resize(used + kChunk - stream_.avail_out);
+      if (status == Z_STREAM_END) return true;
+      if (status != Z_OK && status != Z_BUF_ERROR) return false;
+      if (!finish && stream_.avail_in == 0 && stream_.avail_out != 0) return true;
+    }
+  }
+
+ private:
+  z_stream stream_{};
+  bool ok_ = false;
+};
+
+// One zlib stream of the bytes; empty when zlib fails.
+std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& data, ZlibSettings settings) {
+  std::vector<std::uint8_t> out;
+  Deflater deflater(settings);
+  if (!deflater.ok() || !deflater.Feed(data.data(), data.size(), true, out)) out.clear();
+  return out;
+}
+
+// Each row's filter chosen by what the compressed stream grows by when the row follows the
+// rows already chosen: slow, but it sees what the estimate cannot.
+std::vector<Filter> SmallestPerRow(const Scanlines& s, ZlibSettings settings) {
+  std::vector<Filter> filters(s.height, kNone);
+  Deflater stream(settings);
+  if (!stream.ok()) return {};
+  std::vector<std::uint8_t> row(s.rowBytes + 1), sink, trial;
+  for (int y = 0; y < s.height; ++y) {
+    const std::uint8_t* previous = y > 0 ? s.Row(y - 1) : nullptr;
+    uLong best = ~0UL;
+    for (int f = 0; f < kFilterCount; ++f) {
+      FilterRow(static_cast<Filter>(f), s.Row(y), previous, s.rowBytes, s.filterStep, row.data());
+      Deflater copy(stream);
+      trial.clear();
+      if (!copy.ok() || !copy.Feed(row.data(), row.size(), true, trial)) return {};
+      if (copy.written() < best) {
+        best = copy.written();
+        filters[y] = static_cast<Filter>(f);
+      }
+    }
+    FilterRow(filters[y], s.Row(y), previous, s.rowBytes, s.filterStep, row.data());
+    sink.clear();
+    if (!stream.Feed(row.data(), row.size(), false, sink)) return {};
+  }
+  return filters;
+}
+
+std::vector<Filter> FixedFilters(const Scanlines& s, Filter filter) {
+  return std::vector<Filter>(s.height, filter);
+}
+
+std::vector<Filter> MinimumSumFilters(const Scanlines& s) {
+  std::vector<Filter> filters(s.height);
+  std::vector<std::uint8_t> scratch(s.rowBytes + 1);
+  for (int y = 0; y < s.height; ++y) filters[y] = MinimumSumFilter(s, y, scratch);
+  return filters;
+}
+
+struct Encoded {
+  const Scanlines* image = nullptr;
+  std::vector<std::uint8_t> stream;
+  std::vector<std::uint8_t> filtered;
+  int strategy = Z_DEFAULT_STRATEGY;
+};
+
+void KeepSmaller(Encoded& best, const Scanlines& image, std::vector<std::uint8_t> filtered,
+                 ZlibSettings settings) {
+  std::vector<std::uint8_t> stream = Deflate(filtered, settings);
+  if (stream.empty() || (!best.stream.empty() && stream.size() >= best.stream.size())) return;
+  best.image = &image;
+  best.stream = std::move(stream);
+  best.filtered = std::move(filtered);
+  best.strategy = settings.strategy;
+}
+
+void PutUint32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data,
+              std::size_t size) {
+  PutUint32(out, static_cast<std::uint32_t>(size));
+  std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size) out.insert(out.end(), data, data + size);
+  PutUint32(out, crc32(0, out.data() + start, static_cast<uInt>(out.size() - start)));
+}
+
+std::vector<std::uint8_t> Assemble(int width, int height, const Scanlines& image,
+                                   const std::vector<std::uint8_t>& stream) {
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> png(std::begin(kSignature), std::end(kSignature));
+  png.reserve(stream.size() + image.palette.size() + 64);
+  std::vector<std::uint8_t> header;
+  PutUint32(header, static_cast<std::uint32_t>(width));
+  PutUint32(header, static_cast<std::uint32_t>(height));
+  // Bit depth, colour type, then deflate, adaptive filtering, no interlace.
+  header.insert(header.end(),
+                {static_cast<std::uint8_t>(image.bitDepth), image.colourType, 0, 0, 0});
+  PutChunk(png, "IHDR", header.data(), header.size());
+  if (image.colourType == kIndexed)
+    PutChunk(png, "PLTE", image.palette.data(), image.palette.size());
+  PutChunk(png, "IDAT", stream.data(), stream.size());
+  PutChunk(png, "IEND", nullptr, 0);
+  return png;
+}
+
+std::vector<std::uint8_t> EncodeFast(const std::uint8_t* rgb, int width, int height,
+                                     const Colours& colours) {
+  Scanlines image = colours.fitsPalette ? Indexed(rgb, width, height, colours.palette)
+                                        : Truecolour(rgb, width, height);
+  // Indices are no quantities that predict each other: their rows go unfiltered.
+  std::vector<Filter> filters =
+      colours.fitsPalette ? FixedFilters(image, kNone) : MinimumSumFilters(image);
+  ZlibSettings settings{kFastLevel, kBestMemoryLevel,
+                        colours.fitsPalette ? Z_DEFAULT_STRATEGY : Z_FILTERED};
+  std::vector<std::uint8_t> stream = Deflate(FilterAll(image, filters), settings);
+  if (stream.empty()) return {};
+  return Assemble(width, height, image, stream);
+}
+
+std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int height,
+                                         const Colours& colours) {
+  std::vector<Scanlines> images;
+  if (colours.fitsPalette) {
+    images.push_back(Indexed(rgb, width, height, colours.palette));
+    images.push_back(Indexed(rgb, width, height, ByLuminance(colours.palette)));
+  }
+  if (colours.grey) images.push_back(Greyscale(rgb, width, height, colours.greyDepth));
+  if (images.empty()) images.push_back(Truecolour(rgb, width, height));
+
+  // Filtered photographs often shrink most with zlib's run-length strategy, drawings with its
+  // default one: each filter strategy meets all three.
+  static constexpr int kStrategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE};
+  Encoded best;
+  for (const Scanlines& image : images) {
+    std::vector<std::vector<Filter>> choices;
+    for (int f = 0; f < kFilterCount; ++f) choices.push_back(FixedFilters(image, Filter(f)));
+    choices.push_back(MinimumSumFilters(image));
+    for (const std::vector<Filter>& filters : choices) {
+      std::vector<std::uint8_t> filtered = FilterAll(image, filters);
+      for (int strategy : kStrategies)
+        KeepSmaller(best, image, filtered, {Z_BEST_COMPRESSION, kBestMemoryLevel, strategy});
+    }
+  }
+  if (best.stream.empty()) return {};
+  // The per-row search costs a trial stream for every row and filter: it runs only on the
+  // colour type that has already won, with the strategy that won.
+  const Scanlines& winner = *best.image;
+  std::vector<Filter> perRow =
+      SmallestPerRow(winner, {Z_BEST_COMPRESSION, kBestMemoryLevel, best.strategy});
+  if (!perRow.empty()) {
+    std::vector<std::uint8_t> filtered = FilterAll(winner, perRow);
+    for (int strategy : kStrategies)
+      KeepSmaller(best, winner, filtered, {Z_BEST_COMPRESSION, kBestMemoryLevel, strategy});
+  }
+  // A smaller hash table or Huffman codes alone occasionally find a shorter stream for the
+  // data already chosen.
+  std::vector<std::uint8_t> chosen = best.filtered;
+  for (int strategy : kStrategies)
+    KeepSmaller(best, winner, chosen, {Z_BEST_COMPRESSION, kBestMemoryLevel - 1, strategy});
+  KeepSmaller(best, winner, chosen, {Z_BEST_COMPRESSION, kBestMemoryLevel, Z_HUFFMAN_ONLY});
+  return Assemble(width, height, *best.image, best.stream);
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePngRgb(const std::uint8_t* rgb, int width, int height) {
-  std::vector<std::uint8_t> png;
-  if (!stbi_write_png_to_func(Append, &png, width, height, kRgbChannels, rgb, width * kRgbChannels))
-    png.clear();
-  return png;
+std::vector<std::uint8_t> EncodePngRgb(const std::uint8_t* rgb, int width, int height,
+                                       PngMode mode) {
+  if (!rgb || width < 1 || height < 1) return {};
+  try {
+    Colours colours = Analyse(rgb, static_cast<std::size_t>(width) * height);
+    return mode == PngMode::Fast ? EncodeFast(rgb, width, height, colours)
+                                 : EncodeSmallest(rgb, width, height, colours);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
 }
 
 }  // namespace media

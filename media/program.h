@@ -1,6 +1,6 @@
 // Running a helper program such as ffmpeg: found on PATH, started with no shell between, so
 // that no character of an argument means anything to a command interpreter, and stopped when it
-// runs past its time.
+// runs past its time, when its caller asks, or (on Windows) when the calling process ends.
 #pragma once
 
 #include <chrono>
@@ -26,9 +26,14 @@ struct ProgramRun {
   std::filesystem::path errorLog;
   // Called with each line of its stdout, without the line break; empty discards stdout.
   std::function<void(std::string_view)> onOutputLine;
+  // Asked at least every kStopCheck while the program runs; true kills it.
+  std::function<bool()> stopRequested;
 };
 
-enum class ProgramEnd { Succeeded, Failed, TimedOut, NotStarted };
+// How long a stop request waits at most before the program is killed.
+inline constexpr std::chrono::milliseconds kStopCheck{100};
+
+enum class ProgramEnd { Succeeded, Failed, TimedOut, Stopped, NotStarted };
 
 // A file as ffmpeg's file protocol names it, so that no part of its name reads as another
 // protocol or an option.
@@ -36,7 +41,8 @@ inline std::filesystem::path FileUrl(const std::filesystem::path& file) {
   return std::filesystem::path("file:").concat(file.native());
 }
 
-// Runs the program with stdin empty and waits for it: Succeeded when it exited with 0.
+// Runs the program with stdin empty and waits for it: Succeeded when it exited with 0. On
+// Windows the program runs in a job that is killed with the calling process, however it ends.
 ProgramEnd RunProgram(const std::filesystem::path& program, const ProgramRun& run);
 
 }  // namespace media

@@ -24,15 +24,10 @@ namespace {
 // How often a program that writes nothing is checked for its end.
 constexpr std::chrono::milliseconds kWaitStep{10};
 
-// Whether the child exited with 0, waiting no longer than `deadline`: nullopt when time ran out.
-std::optional<bool> ExitedWithZero(pid_t child, std::optional<Clock::time_point> deadline) {
-  for (;;) {
-    int status;
-    pid_t done = waitpid(child, &status, deadline ? WNOHANG : 0);
-    if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done < 0 && errno != EINTR) return false;
-    if (deadline && Clock::now() >= *deadline) return std::nullopt;
-    if (deadline) std::this_thread::sleep_for(kWaitStep);
+// Waits for the child to be gone, whatever a signal interrupts.
+void Reap(pid_t child) {
+  int status;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
 }
 
@@ -86,23 +81,20 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
     return ProgramEnd::NotStarted;
   }
 
-  std::optional<Clock::time_point> deadline;
-  if (run.timeLimit.count() > 0) deadline = Clock::now() + run.timeLimit;
-  bool late = false;
+  Clock::time_point started = Clock::now();
+  // Why the program must end now, if it must.
+  auto cutShort = [&]() -> std::optional<ProgramEnd> {
+    if (run.timeLimit.count() > 0 && Clock::now() - started >= run.timeLimit)
+      return ProgramEnd::TimedOut;
+    if (run.stopRequested && run.stopRequested()) return ProgramEnd::Stopped;
+    return std::nullopt;
+  };
+  std::optional<ProgramEnd> cut;
   if (output[0] >= 0) {
     OutputLines lines(run.onOutputLine);
-    for (;;) {
-      int wait = -1;
-      if (deadline) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-        if (left.count() <= 0) {
-          late = true;
-          break;
-        }
-        wait = static_cast<int>(left.count());
-      }
+    while (!(cut = cutShort())) {
       pollfd ready{output[0], POLLIN, 0};
-      int polled = poll(&ready, 1, wait);
+      int polled = poll(&ready, 1, static_cast<int>(kStopCheck.count()));
       if (polled < 0 && errno != EINTR) break;
       if (polled <= 0) continue;
       char buffer[4096];
@@ -114,13 +106,18 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
     lines.Finish();
     close(output[0]);
   }
-  std::optional<bool> succeeded = late ? std::nullopt : ExitedWithZero(child, deadline);
-  if (!succeeded) {
-    kill(child, SIGKILL);
-    ExitedWithZero(child, std::nullopt);
-    return ProgramEnd::TimedOut;
+  while (!cut) {
+    int status;
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child)
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ProgramEnd::Succeeded
+                                                           : ProgramEnd::Failed;
+    if (done < 0 && errno != EINTR) return ProgramEnd::Failed;
+    if (!(cut = cutShort())) std::this_thread::sleep_for(kWaitStep);
   }
-  return *succeeded ? ProgramEnd::Succeeded : ProgramEnd::Failed;
+  kill(child, SIGKILL);
+  Reap(child);
+  return *cut;
 }
 
 }  // namespace media

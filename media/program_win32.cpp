@@ -118,6 +118,15 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
   }
   if (!input.valid() || !errors.valid() || !outputEnd.valid()) return ProgramEnd::NotStarted;
 
+  // The job kills the program, and whatever it starts, once its last handle is closed: when
+  // this call returns, and when the calling process ends in any way, killed included.
+  Handle job(CreateJobObjectW(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!job.valid() || !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation,
+                                               &limits, sizeof limits))
+    return ProgramEnd::NotStarted;
+
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -125,11 +134,19 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
   startup.hStdOutput = outputEnd.get();
   startup.hStdError = errors.get();
   PROCESS_INFORMATION started{};
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                      nullptr, nullptr, &startup, &started))
+  // Suspended until it is in the job, so that nothing it starts escapes the job.
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                      CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &started))
     return ProgramEnd::NotStarted;
   Handle process(started.hProcess);
-  CloseHandle(started.hThread);
+  Handle thread(started.hThread);
+  if (!AssignProcessToJobObject(job.get(), process.get())) {
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), INFINITE);
+    return ProgramEnd::NotStarted;
+  }
+  ResumeThread(thread.get());
+  thread.Close();
   // The pipe reports its end once the child's copy of the write end is the only one.
   outputEnd.Close();
   input.Close();
@@ -143,10 +160,16 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
   while (!ended) {
     if (reading) reading = Drain(output.get(), lines);
     ended = WaitForSingleObject(process.get(), kWaitStepMs) == WAIT_OBJECT_0;
-    if (!ended && limit > 0 && GetTickCount64() - start >= limit) {
+    if (ended) break;
+    ProgramEnd cut = ProgramEnd::Succeeded;
+    if (limit > 0 && GetTickCount64() - start >= limit)
+      cut = ProgramEnd::TimedOut;
+    else if (run.stopRequested && run.stopRequested())
+      cut = ProgramEnd::Stopped;
+    if (cut != ProgramEnd::Succeeded) {
       TerminateProcess(process.get(), 1);
       WaitForSingleObject(process.get(), INFINITE);
-      return ProgramEnd::TimedOut;
+      return cut;
     }
   }
   if (reading) Drain(output.get(), lines);

@@ -8,6 +8,7 @@
 #include "exports/klav.h"
 #include "hid/close_handle.h"
 #include "hid/open_device.h"
+#include "panel/family_ids.h"
 #include "panel/frame.h"
 #include "panel/panel_state.h"
 #include "panel/transport.h"
@@ -20,10 +21,6 @@ PanelState gPanelState;
 namespace {
 
 using namespace platform;
-
-// Searched in this order: every product of the first vendor before the second vendor.
-constexpr std::uint16_t kVendorIds[] = {0x7E1A, 0x5C3F};
-constexpr std::uint16_t kProductIds[] = {0x2B41, 0x3C52, 0x4D63, 0x5E74};
 
 enum class Capability { ByFirmware, Always };
 

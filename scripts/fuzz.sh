@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang, ASan and UBSan) and runs the four at once, each for SECONDS
-# (default 20), starting from the seeds in tests/fuzz/corpus/. Prints executions, coverage and
-# crashes per target; an input that crashed or broke a property is kept in
-# build/fuzz/runs/TARGET/findings/ and the script exits 1.
+# Builds the fuzz targets (clang, ASan and UBSan) and runs them at once, each for SECONDS
+# (default 20), starting from the seeds in tests/fuzz/corpus/. Every input runs within 512 MB
+# and 5 s; an input over either counts as a finding. Each target first runs every seed whole
+# (the fuzzing itself cuts inputs at 8 KB, and some seeds are larger). Prints executions,
+# coverage and findings per target; an input that crashed, hung, blew memory or broke a
+# property is kept in build/fuzz/runs/TARGET/findings/ and the script exits 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-targets=(device_path reply transfer sim_panel)
+targets=(device_path reply transfer sim_panel picture sim_screen)
+limits=(-rss_limit_mb=512 -malloc_limit_mb=512 -timeout=5)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${KLAV_JOBS:-$(nproc)}"
@@ -16,14 +19,18 @@ rm -rf "$runs"
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$runs/$target/corpus" "$runs/$target/findings"
-  build/fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -max_len=8192 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix="$runs/$target/findings/" \
-    "$runs/$target/corpus" "tests/fuzz/corpus/$target" >"$runs/$target/log" 2>&1 &
+  {
+    build/fuzz/tests/fuzz/fuzz_$target "${limits[@]}" -artifact_prefix="$runs/$target/findings/" \
+      "tests/fuzz/corpus/$target"/* &&
+      build/fuzz/tests/fuzz/fuzz_$target "${limits[@]}" -max_total_time="$seconds" -max_len=8192 \
+        -print_final_stats=1 -artifact_prefix="$runs/$target/findings/" \
+        "$runs/$target/corpus" "tests/fuzz/corpus/$target"
+  } >"$runs/$target/log" 2>&1 &
   pids+=($!)
 done
 
 failed=0
-printf '%-12s %12s %9s %9s %8s\n' target executions coverage features crashes
+printf '%-12s %12s %9s %9s %8s %9s %5s\n' target executions coverage features crashes time-outs ooms
 for i in "${!targets[@]}"; do
   target=${targets[$i]}
   log=$runs/$target/log
@@ -32,11 +39,14 @@ for i in "${!targets[@]}"; do
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   features=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  crashes=$(find "$runs/$target/findings" -type f | wc -l)
-  if [ "$code" -ne 0 ] && [ "$crashes" -eq 0 ]; then crashes=1; fi
-  printf '%-12s %12s %9s %9s %8s\n' "$target" "${executions:-?}" "${coverage:-?}" \
-    "${features:-?}" "$crashes"
-  if [ "$crashes" -ne 0 ]; then
+  # libFuzzer names each finding by its kind.
+  timeouts=$(find "$runs/$target/findings" -type f -name 'timeout-*' | wc -l)
+  ooms=$(find "$runs/$target/findings" -type f -name 'oom-*' | wc -l)
+  crashes=$(($(find "$runs/$target/findings" -type f | wc -l) - timeouts - ooms))
+  if [ "$code" -ne 0 ] && [ $((crashes + timeouts + ooms)) -eq 0 ]; then crashes=1; fi
+  printf '%-12s %12s %9s %9s %8s %9s %5s\n' "$target" "${executions:-?}" "${coverage:-?}" \
+    "${features:-?}" "$crashes" "$timeouts" "$ooms"
+  if [ $((crashes + timeouts + ooms)) -ne 0 ]; then
     failed=$((failed + 1))
     echo "  $target: see $log and $runs/$target/findings/" >&2
   fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Writes the release zips dist/klav-VERSION-win32.zip and dist/klav-VERSION-win64.zip from the
-# windows and windows64 presets. A preset that is already built is reused as it stands; otherwise
-# only the shipped targets are built.
+# windows and windows64 presets, with their binaries stripped, and beside each a -debug.zip that
+# holds the binaries' debug information (each stripped binary names its file by a debug link).
+# A preset that is already built is reused as it stands; otherwise only the shipped targets are
+# built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"$/\1/p' exports/klav.h)
@@ -9,28 +11,48 @@ version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"$/\1/p' exports/klav.h)
 jobs=${KLAV_JOBS:-$(nproc)}
 mkdir -p dist
 
-# preset, the zip's name suffix, llvm-dlltool's machine
-for target in "windows win32 i386" "windows64 win64 i386:x86-64"; do
-  read -r preset suffix machine <<<"$target"
+# What each zip holds; tests/check_package.sh names the same files.
+# The binaries, stripped, their debug information in the -debug.zip.
+binaries=(klav.dll klav_sim.dll klav_media.dll klavctl.exe)
+# The build's mingw-w64 import libraries, and the licence of the font klavctl carries.
+build_files=(libklav.dll.a libklav_sim.dll.a libklav_media.dll.a LICENSE-DejaVu.txt)
+# DLLs whose MSVC import library (DLL.lib) is made from the export list alone.
+msvc_imports=(klav klav_sim)
+# Files of the sources, at the zip folder's top.
+source_files=(exports/klav.h exports/klav.def media/klav_media.h media/klav_media.def README.md
+  LICENSE)
+
+# preset, the zip's name suffix, llvm-dlltool's machine, the toolchain's prefix
+for target in "windows win32 i386 i686-w64-mingw32" \
+              "windows64 win64 i386:x86-64 x86_64-w64-mingw32"; do
+  read -r preset suffix machine toolchain <<<"$target"
   build=build/$preset
   [ -f "$build/CMakeCache.txt" ] || cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs" --target klav klav_sim klavctl >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" --target klav klav_sim klav_media klavctl >/dev/null
 
   name=klav-$version-$suffix
   stage=build/package/$name
-  rm -rf "$stage"
-  mkdir -p "$stage"
-  cp "$build/klav.dll" "$build/klav_sim.dll" "$build/klavctl.exe" "$build/libklav.dll.a" "$stage/"
-  cp exports/klav.h exports/klav.def README.md LICENSE "$stage/"
-  # The licence of the font klavctl carries for its show command.
-  cp "$build/LICENSE-DejaVu.txt" "$stage/"
+  debug_stage=build/package/$name-debug
+  rm -rf "$stage" "$debug_stage"
+  mkdir -p "$stage" "$debug_stage"
+  for binary in "${binaries[@]}"; do
+    debug=$debug_stage/$binary.debug
+    "$toolchain-objcopy" --only-keep-debug "$build/$binary" "$debug"
+    "$toolchain-objcopy" --strip-all --add-gnu-debuglink="$debug" "$build/$binary" "$stage/$binary"
+  done
+  for file in "${build_files[@]}"; do cp "$build/$file" "$stage/"; done
+  for file in "${source_files[@]}"; do cp "$file" "$stage/"; done
   # The README's links lead into docs/.
   cp -r docs "$stage/"
-  # The MSVC import library, from the export list alone.
-  llvm-dlltool -m "$machine" -d exports/klav.def -D klav.dll -l "$stage/klav.lib"
+  for dll in "${msvc_imports[@]}"; do
+    llvm-dlltool -m "$machine" -d exports/klav.def -D "$dll.dll" -l "$stage/$dll.lib"
+  done
+  llvm-dlltool -m "$machine" -d media/klav_media.def -D klav_media.dll -l "$stage/klav_media.lib"
 
-  zip_file=$PWD/dist/$name.zip
-  rm -f "$zip_file"
-  (cd build/package && zip -q -r -X "$zip_file" "$name")
-  echo "package: dist/$name.zip"
+  for folder in "$name" "$name-debug"; do
+    zip_file=$PWD/dist/$folder.zip
+    rm -f "$zip_file"
+    (cd build/package && zip -q -r -X "$zip_file" "$folder")
+    echo "package: dist/$folder.zip"
+  done
 done

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks to build and test klav:
-# cmake, g++, GoogleTest (native and sources for the cross build), Google Benchmark,
-# mingw-w64 for i686 and x86-64 (posix thread model), Wine with its 32-bit and 64-bit parts,
-# LLVM's tools (llvm-dlltool, llvm-objdump, llvm-nm) and zip for the release package,
-# pkg-config for the install test, and for the VM test QEMU, busybox and cpio; then fetches the
-# distribution's kernel for the VM test (once, into build/vm-cache). For klavctl, its tests and
-# its benchmark: stb, zlib (native and mingw), CLI11, nlohmann/json, ffmpeg, ImageMagick, jq,
-# optipng and libvips' tools.
-# Also clang with its sanitizer and libFuzzer runtimes for the fuzz targets.
+# Installs what a fresh Debian machine lacks, on one of two roads:
+#   setup.sh          what building the library and klavctl needs: the compiler, CMake,
+#                     pkg-config and klavctl's libraries (scripts/demo.sh takes this road)
+#   setup.sh --test   all of that, and what the test command needs: GoogleTest, Google
+#                     Benchmark, mingw-w64 for i686 and x86-64 (posix thread model), Wine with its
+#                     32-bit part (the i386 architecture), LLVM's tools and zip for the release
+#                     package, QEMU, busybox and cpio for the VM test, clang for the fuzz targets,
+#                     ffmpeg and the tools the tests compare with; then it fetches the
+#                     distribution's kernel for the VM test (once, into build/vm-cache)
+# As root it installs; otherwise through sudo; without sudo it prints the command to run as root
+# and stops before changing anything.
 set -euo pipefail
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-
-need=()
-have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+road=main
+case ${1:-} in
+  "") ;;
+  --test) road=test ;;
+  *) echo "usage: setup.sh [--test]" >&2; exit 2 ;;
+esac
 
 # What building the library and klavctl needs.
 main_packages=(cmake g++ make pkgconf libstb-dev zlib1g-dev libcli11-dev nlohmann-json3-dev
@@ -29,23 +32,49 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                qemu-system-x86 busybox-static cpio xz-utils
                clang libclang-rt-14-dev
                python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pil
-               python3-pytest python3-numpy)
+               python3-pytest python3-numpy
+               # the install test's user who is not root
+               passwd util-linux)
+# Wine's 32-bit part, from the i386 architecture.
+test_foreign_packages=(wine wine32:i386)
 
-for pkg in "${main_packages[@]}" "${test_packages[@]}"; do
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+wanted=("${main_packages[@]}")
+add_arch=
+if [ "$road" = test ]; then
+  wanted+=("${test_packages[@]}" "${test_foreign_packages[@]}")
+  dpkg --print-foreign-architectures | grep -qx i386 || add_arch=1
+fi
+need=()
+for pkg in "${wanted[@]}"; do
   have_pkg "$pkg" || need+=("$pkg")
 done
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${sudo[@]}" dpkg --add-architecture i386
-  added_arch=1
+if [ "${#need[@]}" -gt 0 ] || [ -n "$add_arch" ]; then
+  install_line="apt-get install -y --no-install-recommends ${need[*]}"
+  steps=()
+  [ -n "$add_arch" ] && steps+=("dpkg --add-architecture i386")
+  steps+=("apt-get update" "$install_line")
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+  elif command -v sudo >/dev/null; then
+    as_root=(sudo)
+  else
+    echo "setup: installing what the $road road lacks needs root, and there is no sudo; as root, run:" >&2
+    joined=$(printf ' && %s' "${steps[@]}")
+    echo "  ${joined:4}" >&2
+    echo "then run this command again." >&2
+    exit 1
+  fi
+  [ -n "$add_arch" ] && "${as_root[@]}" dpkg --add-architecture i386
+  "${as_root[@]}" apt-get update -q
+  if [ "${#need[@]}" -gt 0 ]; then
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+      --no-install-recommends "${need[@]}"
+  fi
 fi
-have_pkg wine || need+=(wine)
-have_pkg wine32:i386 || need+=(wine32:i386)
-
-if [ "${#need[@]}" -gt 0 ] || [ -n "${added_arch:-}" ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -q
-  [ "${#need[@]}" -gt 0 ] && "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
+echo "setup: every package of the $road road is present"
+if [ "$road" = test ]; then
+  bash "$(dirname "$0")/fetch_kernel.sh"
 fi
-echo "setup: all tools present"
-bash "$(dirname "$0")/fetch_kernel.sh"

@@ -5,7 +5,7 @@
 # Windows builds and checks the zips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 echo "== format"
 git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 jobs=${KLAV_JOBS:-$(nproc)}

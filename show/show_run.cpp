@@ -113,14 +113,20 @@ class Running {
     std::vector<std::uint8_t> mp4;
     std::optional<fs::path> ffmpeg = media::FindProgram("ffmpeg");
     if (!ffmpeg) {
-      problem = "clips need ffmpeg, which is not on PATH";
+      problem =
+          std::string("clips need ffmpeg, which is not on PATH: ") + media::kFfmpegInstallHint;
     } else {
-      media::ClipRequest request{
-          {size.videoWidth, size.videoHeight, current.fit, current.background},
-          current.fps,
-          static_cast<std::uint32_t>(std::max(size.videoLimit, 0))};
-      if (!media::PrepareClip(*ffmpeg, media::Utf8Of(current.path), request, mp4, problem))
-        problem = media::Utf8Of(current.path) + " " + problem;
+      media::ClipRequest request;
+      request.frame = {size.videoWidth, size.videoHeight, current.fit, current.background};
+      request.maxFps = current.fps;
+      request.maxBytes = static_cast<std::uint32_t>(std::max(size.videoLimit, 0));
+      request.stopRequested = [] { return StopRequested(); };
+      media::PreparedClip prepared;
+      if (media::PrepareClip(*ffmpeg, media::Utf8Of(current.path), request, {}, prepared) ==
+          media::ClipEnd::Prepared)
+        mp4 = std::move(prepared.mp4);
+      else
+        problem = media::Utf8Of(current.path) + " " + prepared.error;
     }
     auto& entry = clips_[pageIndex()];
     entry = {std::move(mp4), problem};
@@ -293,7 +299,8 @@ class Loop {
     if (!picture || !connected_) return picture != nullptr;
     // The pixels decide: a frame like the last one the panel took is neither encoded nor sent.
     if (picture->rgb == lastPixels_) return true;
-    std::vector<std::uint8_t> png = media::EncodePng(*picture);
+    // Frames come again and again: the fast mode costs a fraction of the smallest one's time.
+    std::vector<std::uint8_t> png = media::EncodePng(*picture, media::PngMode::Fast);
     if (png.empty()) {
       Problem("a frame cannot be encoded: out of memory");
       return false;

@@ -3,21 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "media/decode.h"
 #include "media/png_writer.h"
 #include "media/text_drawing.h"
-
-// Kept inside the library: a host may carry stb of its own.
-#define STB_IMAGE_STATIC
-#define STBI_NO_STDIO
-// The decoder's failure reason as a plain global: the thread-local one, in a library a host loads
-// at run time, makes the leak checker crash while it walks the thread's dynamic storage.
-#define STBI_NO_THREAD_LOCALS
-#define STB_IMAGE_IMPLEMENTATION
-// stb's decoder, inlined by the cross compiler, trips a flow warning inside stb itself.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace sim {
 namespace {
@@ -27,6 +15,8 @@ constexpr media::Colour kTextColour{0xFF, 0xFF, 0xFF};
 constexpr int kTextScale = 2;
 // The largest side of a picture that the glass decodes; it crops anything above its own size.
 constexpr int kLargestPictureSide = 4096;
+constexpr int kRgba = 4;
+constexpr int kAlpha = 3;
 
 // Offset of a pixel in rows of `width` pixels of `channels` bytes.
 std::size_t PixelAt(int x, int y, int width, int channels) {
@@ -40,15 +30,15 @@ std::size_t PixelAt(int x, int y, int width, int channels) {
 Glass::Glass() : rgb_(std::size_t{kGlassWidth} * kGlassHeight * 3, 0) {}
 
 Glass::Shown Glass::ShowPicture(std::span<const std::uint8_t> file, std::uint32_t direction) {
-  int width, height, channels;
   // A small file may declare a huge picture: its size decides before any pixel is decoded.
-  if (!stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &width, &height,
-                             &channels))
-    return Shown::NoPicture;
-  if (width > kLargestPictureSide || height > kLargestPictureSide) return Shown::TooLarge;
-  stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width,
-                                          &height, &channels, 4);
-  if (!pixels) return Shown::NoPicture;
+  const media::DecodeBounds bounds{
+      static_cast<long long>(kLargestPictureSide) * kLargestPictureSide, kLargestPictureSide, 0, 0};
+  media::DecodedPicture picture;
+  std::string error;
+  media::DecodeResult result = media::DecodePicture(file, bounds, picture, error);
+  if (result == media::DecodeResult::TooLarge) return Shown::TooLarge;
+  if (result != media::DecodeResult::Decoded) return Shown::NoPicture;
+  const int width = picture.width, height = picture.height, channels = picture.channels;
   std::fill(rgb_.begin(), rgb_.end(), std::uint8_t{0});
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -64,13 +54,13 @@ Glass::Shown Glass::ShowPicture(std::span<const std::uint8_t> file, std::uint32_
         gy = width - 1 - x;
       }
       if (gx >= kGlassWidth || gy >= kGlassHeight) continue;
-      const stbi_uc* p = pixels + PixelAt(x, y, width, 4);
+      const std::uint8_t* p = picture.pixels.data() + PixelAt(x, y, width, channels);
       std::uint8_t* g = &rgb_[PixelAt(gx, gy, kGlassWidth, 3)];
       // Transparent parts show the black of an unlit glass.
-      for (int c = 0; c < 3; ++c) g[c] = static_cast<std::uint8_t>((p[c] * p[3] + 127) / 255);
+      unsigned alpha = channels == kRgba ? p[kAlpha] : 255;
+      for (int c = 0; c < 3; ++c) g[c] = static_cast<std::uint8_t>((p[c] * alpha + 127) / 255);
     }
   }
-  stbi_image_free(pixels);
   return Shown::Picture;
 }
 
@@ -93,7 +83,7 @@ void Glass::ShowCard(std::string_view text) {
 }
 
 std::vector<std::uint8_t> Glass::Png() const {
-  return media::EncodePngRgb(rgb_.data(), kGlassWidth, kGlassHeight);
+  return media::EncodePngRgb(rgb_.data(), kGlassWidth, kGlassHeight, media::PngMode::Fast);
 }
 
 }  // namespace sim

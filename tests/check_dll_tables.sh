@@ -8,7 +8,7 @@ set -euo pipefail
 objdump=$1 dll=$2 def=$3 header=$4 format=${5:-}
 failed=0
 
-if [[ $dll == *.so ]]; then
+if [[ $dll == *.so || $dll == *.so.* ]]; then
   # The C and C++ runtimes of the distribution.
   system_dlls=$(printf '%s\n' libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1 \
     ld-linux-x86-64.so.2)
@@ -48,7 +48,7 @@ elif [ "$expected" != "$actual" ]; then
 fi
 
 for name in $expected; do
-  if ! grep -qE "KLAV_CALL ${name}\(" "$header"; then
+  if ! grep -qE "KLAV_(MEDIA_)?CALL ${name}\(" "$header"; then
     echo "$name is exported but not declared in $header"
     failed=1
   fi

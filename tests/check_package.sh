@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Opens a release zip and checks that every file is there, each binary and import library is
-# built for the zip's machine, the header and export list are the sources', and both import
-# libraries name exactly the exports of the export list.
+# built for the zip's machine, the header and export list are the sources', and every import
+# library names exactly the exports of the export list. The binaries are stripped, and the
+# -debug.zip beside the zip holds their debug information, each file the one its binary's debug
+# link names, with the checksum the link records.
 # Usage: check_package.sh ZIP win32|win64
 set -uo pipefail
 zip_file=$1 kind=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 case $kind in
-  win32) arch=i386 imp_prefix=__imp__ ;;
-  win64) arch=x86_64 imp_prefix=__imp_ ;;
+  win32) arch=i386 imp_prefix=__imp__ objcopy=i686-w64-mingw32-objcopy ;;
+  win64) arch=x86_64 imp_prefix=__imp_ objcopy=x86_64-w64-mingw32-objcopy ;;
   *) echo "unknown kind $kind"; exit 2 ;;
 esac
 work=$(mktemp -d)
@@ -22,14 +24,19 @@ if ! unzip -q "$zip_file" -d "$work"; then
   exit 1
 fi
 folder=$work/$(basename "$zip_file" .zip)
-expected_files=$( (printf '%s\n' LICENSE LICENSE-DejaVu.txt README.md klav.def klav.dll klav.h klav.lib klav_sim.dll \
-                     klavctl.exe libklav.dll.a; cd "$root" && find docs -type f) | sort | tr '\n' ' ')
-expected_files=${expected_files% }
+# What the zip holds, as scripts/package.sh puts it there.
+binaries=(klav.dll klav_sim.dll klav_media.dll klavctl.exe)
+import_libraries=(libklav.dll.a klav.lib libklav_sim.dll.a klav_sim.lib)
+media_import_libraries=(libklav_media.dll.a klav_media.lib)
+other_files=(klav.h klav.def klav_media.h klav_media.def README.md LICENSE LICENSE-DejaVu.txt)
+expected_files=$( (printf '%s\n' "${binaries[@]}" "${import_libraries[@]}" \
+                     "${media_import_libraries[@]}" "${other_files[@]}"
+                   cd "$root" && find docs -type f) | sort | tr '\n' ' ')
 actual_files=$(cd "$work" && find . -type f | sed "s|^\./$(basename "$folder")/||" | sort | tr '\n' ' ')
-[ "$actual_files" = "$expected_files " ] || fail "holds [$actual_files], not [$expected_files]"
+[ "$actual_files" = "$expected_files" ] || fail "holds [$actual_files], not [$expected_files]"
 
-# Every binary, and every member of both import libraries, is for the zip's machine.
-for file in klav.dll klav_sim.dll klavctl.exe libklav.dll.a klav.lib; do
+# Every binary, and every member of every import library, is for the zip's machine.
+for file in "${binaries[@]}" "${import_libraries[@]}" "${media_import_libraries[@]}"; do
   [ -f "$folder/$file" ] || continue
   archs=$(llvm-objdump -f "$folder/$file" | sed -n 's/^architecture: //p' | sort -u | tr '\n' ' ')
   [ "$archs" = "$arch " ] || fail "$file is built for [$archs], not $arch"
@@ -38,6 +45,9 @@ done
 for file in klav.h klav.def; do
   cmp -s "$folder/$file" "$root/exports/$file" || fail "$file differs from exports/$file"
 done
+for file in klav_media.h klav_media.def; do
+  cmp -s "$folder/$file" "$root/media/$file" || fail "$file differs from media/$file"
+done
 
 exports=$(awk '
   { sub(/;.*/, "") }
@@ -45,7 +55,7 @@ exports=$(awk '
   on && match($0, /[A-Za-z_][A-Za-z0-9_]*/) { print substr($0, RSTART, RLENGTH) }
 ' "$root/exports/klav.def" | sort)
 [ "$(wc -l <<<"$exports")" -eq "$export_count" ] || fail "the export list names $(wc -l <<<"$exports") exports, not $export_count"
-for lib in libklav.dll.a klav.lib; do
+for lib in "${import_libraries[@]}"; do
   [ -f "$folder/$lib" ] || continue
   named=$(llvm-nm "$folder/$lib" 2>/dev/null | awk -v p="$imp_prefix" '
     index($NF, p) == 1 { print substr($NF, length(p) + 1) }' | sort -u)
@@ -54,11 +64,68 @@ for lib in libklav.dll.a klav.lib; do
     diff <(echo "$exports") <(echo "$named") | grep '^[<>]'
   fi
 done
-# Each of klav.lib's imports is an import from klav.dll.
-if [ -f "$folder/klav.lib" ]; then
-  from_dll=$(llvm-readobj --coff-imports "$folder/klav.lib" | grep -c '^File: klav.dll$')
-  [ "$from_dll" -eq "$export_count" ] || fail "klav.lib has $from_dll imports from klav.dll, not $export_count"
+# Each import of an MSVC import library is an import from its own DLL.
+for lib in klav.lib klav_sim.lib; do
+  [ -f "$folder/$lib" ] || continue
+  dll=${lib%.lib}.dll
+  from_dll=$(llvm-readobj --coff-imports "$folder/$lib" 2>/dev/null | grep -c "^File: $dll\$")
+  [ "$from_dll" -eq "$export_count" ] || fail "$lib has $from_dll imports from $dll, not $export_count"
+done
+
+# The media library's import libraries name exactly its own export list, from klav_media.dll.
+media_exports=$(awk '
+  { sub(/;.*/, "") }
+  /^[ \t]*EXPORTS/ { on = 1; next }
+  on && match($0, /[A-Za-z_][A-Za-z0-9_]*/) { print substr($0, RSTART, RLENGTH) }
+' "$root/media/klav_media.def" | sort)
+for lib in "${media_import_libraries[@]}"; do
+  [ -f "$folder/$lib" ] || continue
+  named=$(llvm-nm "$folder/$lib" 2>/dev/null | awk -v p="$imp_prefix" '
+    index($NF, p) == 1 { print substr($NF, length(p) + 1) }' | sort -u)
+  [ "$named" = "$media_exports" ] || fail "$lib does not name exactly the exports of klav_media.def"
+done
+if [ -f "$folder/klav_media.lib" ]; then
+  from_dll=$(llvm-readobj --coff-imports "$folder/klav_media.lib" 2>/dev/null | grep -c '^File: klav_media.dll$')
+  [ "$from_dll" -eq "$(wc -l <<<"$media_exports")" ] || fail "klav_media.lib has $from_dll imports from klav_media.dll"
 fi
+
+# Stripped binaries, and their debug information beside them.
+debug_zip=${zip_file%.zip}-debug.zip
+debug_folder=$work/debug/$(basename "$debug_zip" .zip)
+if ! unzip -q "$debug_zip" -d "$work/debug"; then
+  fail "cannot open $debug_zip"
+else
+  expected_debug=$(printf '%s.debug\n' "${binaries[@]}" | sort | tr '\n' ' ')
+  actual_debug=$(cd "$debug_folder" 2>/dev/null && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ')
+  [ "$actual_debug" = "$expected_debug" ] || fail "$debug_zip holds [$actual_debug], not [$expected_debug]"
+fi
+for file in "${binaries[@]}"; do
+  binary=$folder/$file debug=$debug_folder/$file.debug
+  [ -f "$binary" ] || continue
+  sections=$(llvm-objdump -h "$binary" | awk '{ print $2 }')
+  grep -q '^\.debug_' <<<"$sections" && fail "$file carries debug sections"
+  [ -n "$(llvm-nm "$binary" 2>/dev/null)" ] && fail "$file carries a symbol table"
+  [ -f "$debug" ] || continue
+  grep -q '^\.debug_info$' <<< "$(llvm-objdump -h "$debug" | awk '{ print $2 }')" ||
+    fail "$file.debug holds no debug information"
+  # The debug link: the file's name, padding to 4 bytes, the CRC-32 of the file.
+  link=$(python3 - "$binary" "$debug" "$objcopy" <<'PY'
+import sys, zlib, subprocess, tempfile, os
+binary, debug, objcopy = sys.argv[1:4]
+with tempfile.TemporaryDirectory() as tmp:
+    out = os.path.join(tmp, "link")
+    if subprocess.run([objcopy, "--dump-section", ".gnu_debuglink=" + out, binary],
+                      capture_output=True).returncode != 0:
+        print("none"); sys.exit()
+    data = open(out, "rb").read()
+name = data[:data.index(b"\0")].decode()
+crc = int.from_bytes(data[-4:], "little")
+ok = crc == zlib.crc32(open(debug, "rb").read())
+print(name if ok else name + " with another checksum")
+PY
+)
+  [ "$link" = "$file.debug" ] || fail "$file's debug link names [$link], not $file.debug"
+done
 
 if [ "$failures" -eq 0 ]; then echo "$zip_file: every check passed"; fi
 exit $((failures > 0))

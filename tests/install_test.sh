@@ -10,20 +10,33 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
-# DESTDIR keeps the udev rule, whose folder is absolute, inside the test's root too.
+# DESTDIR keeps anything that names an absolute folder inside the test's root too.
 root=$work/root
 prefix=$root/usr/local
 
 out=$(DESTDIR=$root cmake --install "$build" --prefix /usr/local 2>&1); status=$?
 check "the build installs: $out" '[ $status -eq 0 ]'
 check "the header is installed" '[ -f "$prefix/include/klav.h" ]'
+check "the media header is installed" '[ -f "$prefix/include/klav_media.h" ]'
 check "klavctl is installed" '[ -x "$prefix/bin/klavctl" ]'
-check "the udev rule is installed" '[ -f "$root/etc/udev/rules.d/70-klav.rules" ]'
+check "the udev rule is installed under the prefix" '[ -f "$prefix/lib/udev/rules.d/70-klav.rules" ]'
+outside=$(cd "$root" && find . -type f -not -path "./usr/local/*")
+check "nothing is installed outside the prefix: $outside" '[ -z "$outside" ]'
 check "the font's licence is installed beside klavctl's docs" '[ -f "$prefix/share/doc/klav/LICENSE-DejaVu.txt" ]'
 check "the show service names the installed klavctl" 'grep -q "/usr/local/bin/klavctl" "$prefix/lib/systemd/user/klavctl-show.service"'
 check "libklav.so is installed" '[ -n "$(find "$prefix" -name libklav.so)" ]'
 library=$(find "$prefix" -name libklav_sim.so)
 check "the simulated library is installed" '[ -n "$library" ]'
+# Each library: the file named by its full version, its SONAME link with the major version, and
+# the unversioned link for development.
+for name in libklav libklav_sim libklav_media; do
+  lib=$(dirname "$library")
+  check "$name.so.1.0.0 is the library's file" '[ -f "$lib/$name.so.1.0.0" ] && [ ! -L "$lib/$name.so.1.0.0" ]'
+  check "$name.so.1 leads to it" '[ "$(readlink "$lib/$name.so.1")" = "$name.so.1.0.0" ]'
+  check "$name.so leads to $name.so.1" '[ "$(readlink "$lib/$name.so")" = "$name.so.1" ]'
+  soname=$(objdump -p "$lib/$name.so.1.0.0" | awk '$1 == "SONAME" { print $2 }')
+  check "$name's SONAME is $name.so.1, not $soname" '[ "$soname" = "$name.so.1" ]'
+done
 
 # Runs a host on a simulated panel with a folder of its own; the picture must arrive there.
 run_host() {
@@ -32,6 +45,8 @@ run_host() {
   output=$(KLAV_SIM_DIR=$folder LD_LIBRARY_PATH=$(dirname "$library") "$host" 2>&1); status=$?
   check "$2 host runs: $output" '[ $status -eq 0 ]'
   check "$2 host's picture reached the panel" '[ "$(wc -c <"$folder/M7-S0-O-R0.png" 2>/dev/null)" = 100 ]'
+  needed=$(objdump -p "$host" | awk '$1 == "NEEDED" && $2 ~ /klav/ { print $2 }')
+  check "$2 host loads the library by its SONAME, not $needed" '[ "$needed" = libklav_sim.so.1 ]'
 }
 
 out=$(cmake -S "$source_dir" -B "$work/cmake-host" -DCMAKE_C_COMPILER="$cc" \
@@ -49,6 +64,22 @@ flags=$(PKG_CONFIG_PATH=$(dirname "$library")/pkgconfig pkg-config --cflags --li
 check "pkg-config knows klav" '[ $status -eq 0 ]'
 out=$("$cc" "$source_dir/host.c" $flags -o "$work/pkg-config-hidraw-host" 2>&1); status=$?
 check "pkg-config links the host against libklav.so: $out" '[ $status -eq 0 ]'
+
+# The media library's host, built both ways; it needs no panel.
+run_media_host() {
+  local output needed
+  output=$(LD_LIBRARY_PATH=$(dirname "$library") "$1" 2>&1); status=$?
+  check "$2 media host runs: $output" '[ $status -eq 0 ] && [[ $output == *"bytes of PNG"* ]]'
+  needed=$(objdump -p "$1" | awk '$1 == "NEEDED" && $2 ~ /klav/ { print $2 }')
+  check "$2 media host loads libklav_media.so.1, not $needed" '[ "$needed" = libklav_media.so.1 ]'
+}
+[ -x "$work/cmake-host/media_host" ] && run_media_host "$work/cmake-host/media_host" find_package
+check "find_package builds the media host" '[ -x "$work/cmake-host/media_host" ]'
+flags=$(PKG_CONFIG_PATH=$(dirname "$library")/pkgconfig pkg-config --cflags --libs klav_media); status=$?
+check "pkg-config knows klav_media" '[ $status -eq 0 ]'
+out=$("$cc" "$source_dir/media_host.c" $flags -o "$work/pkg-config-media-host" 2>&1); status=$?
+check "pkg-config builds the media host: $out" '[ $status -eq 0 ]'
+[ $status -eq 0 ] && run_media_host "$work/pkg-config-media-host" pkg-config
 
 if [ "$failures" -eq 0 ]; then echo "install: every check passed"; fi
 exit $((failures > 0))

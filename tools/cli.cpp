@@ -12,7 +12,9 @@
 #include "sim/folder_names.h"
 #include "tools/arguments.h"
 #include "tools/commands.h"
+#include "tools/doctor.h"
 #include "tools/show_command.h"
+#include "tools/system_checks.h"
 
 namespace {
 
@@ -21,8 +23,11 @@ namespace {
 constexpr char kSimLibrary[] = "klav_sim.dll";
 constexpr char kDefaultLibrary[] = "klav.dll";
 #else
-constexpr char kSimLibrary[] = "libklav_sim.so";
-constexpr char kDefaultLibrary[] = "libklav.so";
+// The run-time names, with the major version, as an installed system has them.
+#define KLAVCTL_TEXT(x) #x
+#define KLAVCTL_MAJOR(x) KLAVCTL_TEXT(x)
+constexpr char kSimLibrary[] = "libklav_sim.so." KLAVCTL_MAJOR(KLAV_VERSION_MAJOR);
+constexpr char kDefaultLibrary[] = "libklav.so." KLAVCTL_MAJOR(KLAV_VERSION_MAJOR);
 #endif
 constexpr int kMaxPosition = 7;
 constexpr int kMaxFps = 60;
@@ -148,6 +153,12 @@ int Run(int argc, char** argv) {
   uploadCommand->add_flag("--raw", upload.raw, "send the file byte for byte, as the library would");
   uploadCommand->add_option("--fps", upload.fps, "at most this many frames a second (default 30)")
       ->check(CLI::Range(1, kMaxFps));
+  uploadCommand->add_option("--start", upload.start, "a clip from this many seconds in")
+      ->check(CLI::NonNegativeNumber);
+  uploadCommand
+      ->add_option("--duration", upload.duration,
+                   "this many seconds of a clip (default: to its end)")
+      ->check(CLI::PositiveNumber);
 
   auto* demo = app.add_subcommand("demo",
                                   "identify, go dynamic, upload a portrait picture at 0 and "
@@ -155,6 +166,9 @@ int Run(int argc, char** argv) {
   auto show = tools::ShowCommand::Add(app);
   auto* screen = app.add_subcommand(
       "screen", "print the path of the simulated panel's screen.png (with --sim)");
+  auto* doctor = app.add_subcommand(
+      "doctor", "check, step by step, what driving the panel needs, and say what to do");
+  doctor->add_flag("--json", json, "print one JSON object");
 
   std::string topic;
   auto* help = app.add_subcommand("help", "describe klavctl, or one command");
@@ -194,13 +208,19 @@ int Run(int argc, char** argv) {
   }
   std::string error;
   auto loaded = tools::HostLibrary::Load(library, error);
-  if (!loaded) return tools::FailWith(error);
   tools::Exports api;
   std::string missing;
-  if (!tools::BindExports(*loaded, api, missing))
-    return tools::FailWith("the library " + library + " has no export " + missing);
+  if (loaded && !tools::BindExports(*loaded, api, missing)) {
+    error = "the library " + library + " has no export " + missing;
+    loaded.reset();
+  }
   bool simulated = library.find("klav_sim") != std::string::npos;
   tools::Session session{api, simulated};
+  if (doctor->parsed())
+    return tools::Doctor({library, loaded ? loaded->File() : "", loaded ? &session : nullptr, error,
+                          "", tools::InstalledUdevRule()},
+                         json);
+  if (!loaded) return tools::FailWith(error);
 
   // Loaded, the simulated panel has drawn its screen if its folder had none.
   if (screen->parsed()) return Screen(simFolder);

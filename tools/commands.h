@@ -15,6 +15,9 @@ struct UploadOptions {
   media::Rgb background;
   bool raw = false;
   int fps = 30;
+  // The part of a clip uploaded, in seconds: from `start`, for `duration` (0: to its end).
+  double start = 0;
+  double duration = 0;
 };
 
 int List(const Session& session, bool json);

@@ -12,6 +12,8 @@ namespace tools {
 #define KLAVCTL_EXPORTS(X)    \
   X(GetConnectedHidDevices)   \
   X(IsVRFound)                \
+  X(IsDeviceConnect)          \
+  X(GetDisplayMode)           \
   X(CloseDevice_K915)         \
   X(SwitchMode_Image)         \
   X(SetSyncMode)              \

@@ -17,6 +17,8 @@ class HostLibrary {
 
   // The export's address, or null when the library has no such name.
   void* Symbol(const char* name) const;
+  // The file the system loaded, as it names it; empty when it does not say.
+  std::string File() const;
 
  private:
   explicit HostLibrary(void* handle) : handle_(handle) {}

@@ -1,5 +1,5 @@
 #include <dlfcn.h>
-
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,6 +42,12 @@ HostLibrary::~HostLibrary() {
 
 void* HostLibrary::Symbol(const char* name) const {
   return dlsym(handle_, name);
+}
+
+std::string HostLibrary::File() const {
+  link_map* map = nullptr;
+  if (dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return {};
+  return map->l_name;
 }
 
 void SetEnvironment(const char* name, const std::string& value) {

@@ -26,6 +26,16 @@ void* HostLibrary::Symbol(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
+std::string HostLibrary::File() const {
+  // Long enough for any path Windows gives a module.
+  std::wstring name(32768, L'\0');
+  DWORD length = GetModuleFileNameW(static_cast<HMODULE>(handle_), name.data(),
+                                    static_cast<DWORD>(name.size()));
+  if (length == 0 || length >= name.size()) return {};
+  name.resize(length);
+  return media::Utf8Of(std::filesystem::path(name));
+}
+
 void SetEnvironment(const char* name, const std::string& value) {
   std::wstring variable = media::PathFromUtf8(name).wstring();
   std::wstring text = media::PathFromUtf8(value).wstring();

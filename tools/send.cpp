@@ -13,7 +13,8 @@ bool FitsLimit(const std::string& what, std::uintmax_t size, std::int32_t limit)
 }
 
 int SendToPanel(const Session& session, const std::string& what,
-                const std::vector<std::uint8_t>& bytes, bool video, std::int32_t limit) {
+                const std::vector<std::uint8_t>& bytes, bool video, std::int32_t limit,
+                double preparingSeconds) {
   if (!FitsLimit(what, bytes.size(), limit)) return kExitFailure;
   auto size = static_cast<std::uint32_t>(bytes.size());
   auto start = std::chrono::steady_clock::now();
@@ -22,7 +23,12 @@ int SendToPanel(const Session& session, const std::string& what,
   std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
   if (code != Success) return Fail(session, code);
   // No rate: the panel's fixed pause after each transfer would dominate it for small files.
-  std::printf("uploaded %s: %u bytes in %.2f s\n", what.c_str(), size, taken.count());
+  if (preparingSeconds > 0)
+    std::printf("uploaded %s: %u bytes in %.2f s (%.2f s converting, %.2f s sending)\n",
+                what.c_str(), size, preparingSeconds + taken.count(), preparingSeconds,
+                taken.count());
+  else
+    std::printf("uploaded %s: %u bytes in %.2f s\n", what.c_str(), size, taken.count());
   return kExitSuccess;
 }
 

@@ -14,8 +14,10 @@ namespace tools {
 bool FitsLimit(const std::string& what, std::uintmax_t size, std::int32_t limit);
 
 // Refuses bytes over `limit`, else uploads them as the panel's picture or video and prints
-// the bytes sent and the time taken. `what` names the upload in both sentences.
+// the bytes sent and the time taken, `preparing` (the conversion before) included. `what` names
+// the upload in both sentences.
 int SendToPanel(const Session& session, const std::string& what,
-                const std::vector<std::uint8_t>& bytes, bool video, std::int32_t limit);
+                const std::vector<std::uint8_t>& bytes, bool video, std::int32_t limit,
+                double preparingSeconds = 0);
 
 }  // namespace tools

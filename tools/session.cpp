@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/system_checks.h"
+
 namespace tools {
 
 namespace {
@@ -26,6 +28,17 @@ const char* ErrorSentence(ErrorCode code) {
 }  // namespace
 
 int Fail(const Session& session, ErrorCode code) {
+  // A panel is there but this user may not open it: that, not its absence, is the news.
+  if (code == DeviceNotFound && !session.simulated)
+    for (const FamilyNode& node : FamilyNodes())
+      if (PermissionDenied(node)) {
+        std::fprintf(stderr,
+                     "no panel this user may open (%s): the panel's node %s is there, but this "
+                     "user may not open it for reading and writing; the udev rule is not "
+                     "installed or not loaded, and 'klavctl doctor' says what to run\n",
+                     KLAV_ErrorCodeName(code), node.deviceFile.c_str());
+        return kExitFailure;
+      }
   std::fprintf(stderr, "%s (%s)", ErrorSentence(code), KLAV_ErrorCodeName(code));
   if (code == DeviceNotFound && !session.simulated)
     std::fprintf(stderr, "; without a panel, try the simulated one: klavctl --sim DIR COMMAND");

@@ -1,5 +1,14 @@
 // The upload command: a picture or a clip prepared for the panel, or any file as it is.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "media/clip_prep.h"
 #include "media/input_file.h"
@@ -8,6 +17,7 @@
 #include "media/program.h"
 #include "tools/commands.h"
 #include "tools/send.h"
+#include "tools/stop_signals.h"
 
 namespace tools {
 
@@ -17,6 +27,8 @@ namespace {
 constexpr std::uintmax_t kMaxPictureFile = 256u << 20;
 // Enough of a file's start to tell an MP4 by its first box.
 constexpr std::uintmax_t kSniffBytes = 16;
+// Enough of a file's start to tell a still picture by its signature.
+constexpr std::uintmax_t kSignatureBytes = 64;
 
 std::string SizeText(int width, int height) {
   return std::to_string(width) + "x" + std::to_string(height);
@@ -41,27 +53,88 @@ int UploadPicture(const Session& session, const UploadOptions& options,
                      false, limit.limitA);
 }
 
+bool OnTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr));
+#else
+  return isatty(fileno(stderr));
+#endif
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, seconds < 10 ? "%.1f s" : "%.0f s", seconds);
+  return text;
+}
+
+// Cover on glass of the other orientation keeps only the clip's middle: say how much, and how
+// to keep all of it.
+void NoteCrop(const UploadOptions& options, const media::PreparedClip& clip, int width,
+              int height) {
+  if (options.fit != media::Fit::Cover || clip.sourceWidth <= 0 || clip.sourceHeight <= 0) return;
+  bool landscape = clip.sourceWidth > clip.sourceHeight;
+  bool glassLandscape = width > height;
+  if (clip.sourceWidth == clip.sourceHeight || landscape == glassLandscape) return;
+  double source = static_cast<double>(clip.sourceWidth) / clip.sourceHeight;
+  double glass = static_cast<double>(width) / height;
+  int kept = static_cast<int>(std::lround(100 * std::min(source / glass, glass / source)));
+  std::printf(
+      "note: %s is %s (%dx%d) and the panel %s, so --fit cover keeps only its middle "
+      "%d%%: for all of it, turn the panel (klavctl direction %d) or use --fit contain\n",
+      options.file.c_str(), landscape ? "landscape" : "portrait", clip.sourceWidth,
+      clip.sourceHeight, glassLandscape ? "landscape" : "portrait", kept, glassLandscape ? 0 : 90);
+}
+
 int UploadClip(const Session& session, const UploadOptions& options) {
   std::optional<std::filesystem::path> ffmpeg = media::FindProgram("ffmpeg");
   if (!ffmpeg)
     return FailWith(options.file +
                     " is no still picture klavctl reads itself, and clips need ffmpeg, which is "
-                    "not on PATH: install ffmpeg (on Debian: apt install ffmpeg)");
+                    "not on PATH: " +
+                    std::string(media::kFfmpegInstallHint));
   OpenPanel panel(session);
   if (panel.result() != Success) return Fail(session, panel.result());
   VideoLimit limit{};
   ErrorCode code = session.api.KLAV_GetVideoLimit(&limit, kDevice);
   if (code != Success) return Fail(session, code);
-  media::ClipRequest request{{limit.width, limit.height, options.fit, options.background},
-                             options.fps,
-                             static_cast<std::uint32_t>(std::max(limit.limitA, 0))};
-  std::vector<std::uint8_t> mp4;
-  std::string error;
-  if (!media::PrepareClip(*ffmpeg, options.file, request, mp4, error))
-    return FailWith(options.file + " " + error);
+  media::ClipRequest request;
+  request.frame = {limit.width, limit.height, options.fit, options.background};
+  request.maxFps = options.fps;
+  request.maxBytes = static_cast<std::uint32_t>(std::max(limit.limitA, 0));
+  request.startSeconds = options.start;
+  request.durationSeconds = options.duration;
+  // Ctrl-C or a request to end stops ffmpeg and removes its folder before klavctl ends.
+  StopSignals signals;
+  request.stopRequested = [] { return StopSignals::Caught(); };
+  bool terminal = OnTerminal();
+  bool shown = false;
+  auto progress = [&](double fraction) {
+    if (!terminal) return;
+    std::fprintf(stderr, "\rtranscoding: %3.0f%% ", 100 * fraction);
+    std::fflush(stderr);
+    shown = true;
+  };
+  auto begun = std::chrono::steady_clock::now();
+  media::PreparedClip clip;
+  media::ClipEnd end = media::PrepareClip(*ffmpeg, options.file, request, progress, clip);
+  std::chrono::duration<double> converting = std::chrono::steady_clock::now() - begun;
+  if (shown) std::fprintf(stderr, "\n");
+  if (end == media::ClipEnd::Stopped) {
+    FailWith(options.file + " " + clip.error);
+    return signals.EndAsAsked();
+  }
+  if (end == media::ClipEnd::TooLong || end == media::ClipEnd::DoesNotFit)
+    return FailWith(options.file + " " + clip.error + "; cut it with --start and --duration");
+  if (end != media::ClipEnd::Prepared) return FailWith(options.file + " " + clip.error);
+  NoteCrop(options, clip, limit.width, limit.height);
+  if (clip.capped)
+    std::printf(
+        "note: to fit the panel's %d bytes, the bitrate of %s of clip was held to %lld "
+        "kbit/s; for more quality, upload less of it with --start and --duration\n",
+        limit.limitA, Seconds(clip.keptSeconds).c_str(), clip.capBitsPerSecond / 1000);
   return SendToPanel(session,
-                     options.file + " as a " + SizeText(limit.width, limit.height) + " MP4", mp4,
-                     true, limit.limitA);
+                     options.file + " as a " + SizeText(limit.width, limit.height) + " MP4",
+                     clip.mp4, true, limit.limitA, converting.count());
 }
 
 int UploadRaw(const Session& session, const UploadOptions& options, std::uintmax_t size) {
@@ -101,15 +174,21 @@ int Upload(const Session& session, const UploadOptions& options) {
     return FailWith(options.file + " " + error);
   if (size == 0) return FailWith(options.file + " is empty");
   if (options.raw) return UploadRaw(session, options, size);
-  // Only a file whose start is a picture's is read whole here; a clip goes to ffmpeg unread.
-  if (size <= kMaxPictureFile && media::IsPictureFile(options.file)) {
-    std::vector<std::uint8_t> file;
+  // A file that starts as a still picture takes the picture road only, readable or not: ffmpeg
+  // would store one frame of it as a video. An animated GIF is a clip.
+  std::vector<std::uint8_t> file;
+  if (!media::ReadFileStart(options.file, kSignatureBytes, file, error))
+    return FailWith(options.file + " " + error);
+  if (media::HasPictureSignature(file)) {
+    if (size > kMaxPictureFile)
+      return FailWith(options.file + " is a picture file of " + std::to_string(size) +
+                      " bytes, more than klavctl reads (" + std::to_string(kMaxPictureFile) + ")");
     if (!media::ReadFileStart(options.file, size, file, error))
       return FailWith(options.file + " " + error);
     if (!media::IsAnimatedGif(file)) return UploadPicture(session, options, file);
-  }
-  if (media::HasPictureName(options.file))
+  } else if (media::HasPictureName(options.file)) {
     return FailWith(options.file + " is not a picture klavctl can read");
+  }
   return UploadClip(session, options);
 }
 

@@ -14,6 +14,12 @@
 
 #include "media/program.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,6 +28,16 @@ using media::ProgramRun;
 
 fs::path gSelf;
 
+#ifdef _WIN32
+unsigned long ProcessNumber() {
+  return GetCurrentProcessId();
+}
+#else
+unsigned long ProcessNumber() {
+  return static_cast<unsigned long>(getpid());
+}
+#endif
+
 int Helper(int argc, char** argv) {
   std::string mode = argv[1];
   if (mode == "--echo")
@@ -29,6 +45,16 @@ int Helper(int argc, char** argv) {
   if (mode == "--complain") std::fprintf(stderr, "%s\n", argv[2]);
   if (mode == "--sleep") std::this_thread::sleep_for(std::chrono::seconds(std::atoi(argv[2])));
   if (mode == "--exit") return std::atoi(argv[2]);
+  if (mode == "--pid-then-sleep") {
+    // Its process number, then a long sleep: the program a killed caller leaves behind.
+    std::ofstream(argv[2]) << ProcessNumber() << "\n";
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+  }
+  if (mode == "--run-sleeper") {
+    ProgramRun run;
+    run.arguments = {"--pid-then-sleep", argv[2]};
+    return media::RunProgram(gSelf, run) == ProgramEnd::Succeeded ? 0 : 1;
+  }
   return 0;
 }
 
@@ -87,12 +113,61 @@ TEST(Program, AProgramPastItsTimeIsStopped) {
   }
 }
 
+TEST(Program, AStopRequestEndsTheProgram) {
+  for (bool reading : {false, true}) {
+    std::vector<std::string> lines;
+    ProgramRun run = reading ? Collecting(lines, {"--sleep", "60"}) : With({"--sleep", "60"});
+    auto start = std::chrono::steady_clock::now();
+    int asked = 0;
+    run.stopRequested = [&] {
+      ++asked;
+      return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(300);
+    };
+    EXPECT_EQ(media::RunProgram(gSelf, run), ProgramEnd::Stopped) << "reading " << reading;
+    auto taken = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(taken, std::chrono::milliseconds(300));
+    EXPECT_LT(taken, std::chrono::seconds(30));
+    EXPECT_GE(asked, 2);
+  }
+}
+
+#ifdef _WIN32
+// A caller killed outright cannot stop its program itself: the job it put the program in does.
+TEST(Program, AProgramDiesWithItsKilledCaller) {
+  fs::path pidFile = fs::temp_directory_path() / "klav-program-test.pid";
+  fs::remove(pidFile);
+  std::wstring line = L"\"" + gSelf.wstring() + L"\" --run-sleeper \"" + pidFile.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION caller{};
+  ASSERT_TRUE(CreateProcessW(gSelf.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &caller));
+  CloseHandle(caller.hThread);
+  DWORD program = 0;
+  for (int i = 0; i < 200 && program == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream(pidFile) >> program;
+  }
+  ASSERT_NE(program, 0u) << "the program never started";
+  HANDLE running = OpenProcess(SYNCHRONIZE, FALSE, program);
+  ASSERT_NE(running, nullptr);
+  TerminateProcess(caller.hProcess, 9);
+  WaitForSingleObject(caller.hProcess, INFINITE);
+  CloseHandle(caller.hProcess);
+  EXPECT_EQ(WaitForSingleObject(running, 20'000), WAIT_OBJECT_0)
+      << "the program outlived its caller";
+  CloseHandle(running);
+  fs::remove(pidFile);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* mode : {"--echo", "--complain", "--sleep", "--exit"})
-    if (argc >= 2 && std::strcmp(argv[1], mode) == 0) return Helper(argc, argv);
   gSelf = fs::absolute(argv[0]);
+  for (const char* mode :
+       {"--echo", "--complain", "--sleep", "--exit", "--pid-then-sleep", "--run-sleeper"})
+    if (argc >= 2 && std::strcmp(argv[1], mode) == 0) return Helper(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

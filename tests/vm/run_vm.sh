@@ -49,7 +49,8 @@ for module in "${modules_wanted[@]}"; do place_module "$module"; done
 # The programs and every shared library they load, at the paths the loader looks for them.
 cp "$vm_test" "$root/klav/klav_vm_test"
 cp "$klavctl" "$root/klav/klavctl"
-cp "$libklav" "$root/klav/libklav.so"
+# Under its SONAME, the name the test program and klavctl load.
+cp "$libklav" "$root/klav/$(objdump -p "$libklav" | awk '$1 == "SONAME" { print $2 }')"
 for binary in "$vm_test" "$klavctl" "$libklav"; do
   for lib in $(ldd "$binary" | grep -oE '/[^ ]+' | grep -v "$(dirname "$libklav")"); do
     mkdir -p "$root$(dirname "$lib")"

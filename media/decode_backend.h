@@ -1,0 +1,43 @@
+// The decoders behind DecodePicture, one file each, and what they share. Natively: libpng,
+// libjpeg-turbo, giflib, libwebp and a BMP reader of our own; on Windows the system's imaging
+// component decodes every format.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "media/decode.h"
+
+namespace media {
+
+#ifdef _WIN32
+// `format` names the file's format in the error sentences.
+DecodeResult DecodeWic(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
+                       const char* format, DecodedPicture& picture, std::string& error);
+#else
+DecodeResult DecodePng(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
+                       DecodedPicture& picture, std::string& error);
+DecodeResult DecodeJpeg(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
+                        DecodedPicture& picture, std::string& error);
+DecodeResult DecodeGif(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
+                       DecodedPicture& picture, std::string& error);
+DecodeResult DecodeWebp(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
+                        DecodedPicture& picture, std::string& error);
+// Our own: Debian carries no maintained BMP library.
+DecodeResult DecodeBmp(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
+                       DecodedPicture& picture, std::string& error);
+#endif
+
+// The declared size against the bounds: Decoded when it may be decoded, else TooLarge (or
+// Damaged for a size of 0) with the sentence.
+DecodeResult CheckDeclaredSize(long long width, long long height, const DecodeBounds& bounds,
+                               std::string& error);
+
+// Room for width x height pixels of `channels` bytes, or false when memory is short.
+bool AllocatePixels(DecodedPicture& picture, int width, int height, int channels);
+
+// RGBA pixels whose alpha is everywhere opaque packed to RGB in place.
+void DropOpaqueAlpha(DecodedPicture& picture);
+
+}  // namespace media

@@ -1,0 +1,249 @@
+#include "tools/doctor.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "media/program.h"
+#include "media/utf8_path.h"
+#include "panel/family_ids.h"
+#include "tools/panel_modes.h"
+#include "tools/system_checks.h"
+
+namespace tools {
+
+namespace {
+
+constexpr std::uint32_t kMaxHidInterfaces = 101;
+// Where udev reads rules, the administrator's folder first.
+constexpr const char* kUdevFolders[] = {"/etc/udev/rules.d", "/run/udev/rules.d",
+                                        "/usr/lib/udev/rules.d", "/lib/udev/rules.d"};
+// The information word's lowest byte is the firmware's level.
+constexpr std::uint32_t kFirmwareMask = 0xFF;
+
+enum class Status { Ok, Fail, Warn, Skip };
+
+struct Check {
+  std::string name;
+  Status status;
+  std::string message;
+  std::string fix;
+};
+
+const char* StatusWord(Status status) {
+  switch (status) {
+    case Status::Ok:
+      return "ok";
+    case Status::Fail:
+      return "FAIL";
+    case Status::Warn:
+      return "warn";
+    default:
+      return "skip";
+  }
+}
+
+std::string Hex4(std::uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value);
+  return text;
+}
+
+std::string Plural(std::size_t count, const std::string& word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+std::string FamilyText() {
+  std::string text = "vendors";
+  for (std::uint16_t id : panel::kVendorIds) text += " " + Hex4(id);
+  text += ", products";
+  for (std::uint16_t id : panel::kProductIds) text += " " + Hex4(id);
+  return text;
+}
+
+// The system's UTF-16 path as text; the device paths klavctl reads are ASCII.
+std::string Narrow(const klav_wchar* text) {
+  std::string out;
+  for (; *text; ++text) out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+  return out;
+}
+
+// How to make udev give the node to this user: load a rule already installed, or install it.
+std::string UdevFix(const DoctorSetup& setup) {
+  std::string reload = "sudo udevadm control --reload && sudo udevadm trigger";
+  for (const char* folder : kUdevFolders) {
+    std::error_code error;
+    std::string rule = std::string(folder) + "/" + kUdevRuleFile;
+    if (std::filesystem::exists(setup.systemRoot + rule, error))
+      return "the udev rule " + rule + " is installed but not loaded: run '" + reload +
+             "' (or replug the panel); it gives the node to the user logged in at the seat";
+  }
+  std::string source = setup.installedRule.empty()
+                           ? "packaging/" + std::string(kUdevRuleFile) + " of klav's sources"
+                           : setup.installedRule;
+  std::string link = setup.installedRule.empty()
+                         ? "sudo cp packaging/" + std::string(kUdevRuleFile) + " /etc/udev/rules.d/"
+                         : "sudo ln -s " + setup.installedRule + " /etc/udev/rules.d/";
+  return "the udev rule is not installed where udev reads it: from " + source + ", run '" + link +
+         " && " + reload + "'";
+}
+
+void LibraryCheck(const DoctorSetup& setup, std::vector<Check>& checks) {
+  if (setup.session)
+    checks.push_back(
+        {"library", Status::Ok,
+         "loaded " + (setup.libraryFile.empty() ? setup.libraryName : setup.libraryFile), ""});
+  else
+    checks.push_back({"library", Status::Fail, setup.loadError,
+                      "install klav (cmake --install), run the klavctl beside the library, or "
+                      "name the library with --library PATH"});
+}
+
+// The family's pairs among the interfaces the library lists.
+void InterfaceChecks(const Exports& api, std::vector<Check>& checks) {
+  const klav_wchar* paths[kMaxHidInterfaces] = {};
+  api.GetConnectedHidDevices(paths);
+  std::vector<std::string> listed, family;
+  for (const klav_wchar* path : paths) {
+    if (!path) continue;
+    listed.push_back(Narrow(path));
+    std::uint16_t vendor = 0, product = 0;
+    if (FamilyIds(listed.back(), vendor, product))
+      family.push_back(Hex4(vendor) + ":" + Hex4(product) + " at " + listed.back());
+  }
+  checks.push_back(
+      {"interfaces", Status::Ok, "the library sees " + Plural(listed.size(), "HID interface"), ""});
+  if (family.empty())
+    checks.push_back({"family", Status::Fail,
+                      "none of them has the panel family's IDs (" + FamilyText() + ")",
+                      "connect the panel; without one, drive the simulated panel: klavctl --sim "
+                      "DIR COMMAND"});
+  else
+    for (const std::string& found : family)
+      checks.push_back({"family", Status::Ok, "the panel family's " + found, ""});
+}
+
+void NodeChecks(const DoctorSetup& setup, std::vector<Check>& checks) {
+  std::vector<FamilyNode> nodes = FamilyNodes();
+  if (nodes.empty())
+    checks.push_back({"node", Status::Skip, "no hidraw node of the panel family", ""});
+  for (const FamilyNode& node : nodes) {
+    std::string ids = " (" + Hex4(node.vendorId) + ":" + Hex4(node.productId) + ")";
+    if (node.openError == 0)
+      checks.push_back({"node", Status::Ok,
+                        node.deviceFile + ids + ": this user may open it for reading and writing",
+                        ""});
+    else if (PermissionDenied(node))
+      checks.push_back(
+          {"node", Status::Fail,
+           node.deviceFile + ids + ": this user may not open it for reading and writing",
+           UdevFix(setup)});
+    else
+      checks.push_back(
+          {"node", Status::Fail,
+           node.deviceFile + ids + " cannot be opened: " + std::strerror(node.openError),
+           "replug the panel; if that does not help, see the kernel's log (dmesg)"});
+  }
+}
+
+bool KernelCheck(const DoctorSetup& setup, std::vector<Check>& checks) {
+  std::optional<std::string> release = KernelRelease(setup.systemRoot);
+  if (!release) {
+    checks.push_back({"kernel", Status::Warn, "the kernel's release cannot be read", ""});
+    return true;
+  }
+  if (KernelRecentEnough(*release)) {
+    checks.push_back({"kernel", Status::Ok, "Linux " + *release + " (5.11 or later needed)", ""});
+    return true;
+  }
+  checks.push_back({"kernel", Status::Fail,
+                    "Linux " + *release + ": not 5.11 or later, which hidraw's report ioctls need",
+                    "boot a kernel of 5.11 or later"});
+  return false;
+}
+
+bool PanelCheck(const DoctorSetup& setup, std::vector<Check>& checks) {
+  const Exports& api = setup.session->api;
+  OpenPanel panel(*setup.session);
+  if (panel.result() != Success) {
+    std::string fix =
+        "connect the panel; without one, drive the simulated panel: klavctl --sim "
+        "DIR COMMAND";
+    for (const FamilyNode& node : FamilyNodes())
+      if (PermissionDenied(node))
+        fix = "this user may not open " + node.deviceFile + ": " + UdevFix(setup);
+    checks.push_back({"panel", Status::Fail,
+                      std::string("no panel answers (") + KLAV_ErrorCodeName(panel.result()) + ")",
+                      fix});
+    return false;
+  }
+  PanelDeviceInfo info{};
+  std::string identity = "a panel whose device information is unavailable";
+  if (api.KLAV_GetDeviceInfo(&info, kDevice) == Success) {
+    std::string name(info.productName, strnlen(info.productName, sizeof info.productName));
+    std::string model = name.empty() ? "an unnamed model" : name.substr(name.rfind(' ') + 1);
+    identity = model + " " + Hex4(static_cast<std::uint16_t>(info.vendorId)) + ":" +
+               Hex4(static_cast<std::uint16_t>(info.productId)) + " \"" + name + "\", firmware " +
+               std::to_string(info.infoWord & kFirmwareMask);
+  }
+  std::int32_t sync = 0;
+  std::string syncText = api.KLAV_GetSyncMode(&sync, kDevice) == Success
+                             ? SyncModeText(sync)
+                             : "not reported (the firmware has no dynamic mode)";
+  checks.push_back({"panel", Status::Ok,
+                    identity + "; sync mode " + syncText + "; display mode " +
+                        DisplayModeText(ReadDisplayMode(api)),
+                    ""});
+  return true;
+}
+
+void FfmpegCheck(std::vector<Check>& checks) {
+  std::optional<std::filesystem::path> ffmpeg = media::FindProgram("ffmpeg");
+  if (ffmpeg)
+    checks.push_back({"ffmpeg", Status::Ok, media::Utf8Of(*ffmpeg) + " (for clips)", ""});
+  else
+    checks.push_back(
+        {"ffmpeg", Status::Warn, "not on PATH: pictures work, clips do not", FfmpegInstallHint()});
+}
+
+}  // namespace
+
+int Doctor(const DoctorSetup& setup, bool json) {
+  std::vector<Check> checks;
+  LibraryCheck(setup, checks);
+  bool drivable = setup.session != nullptr;
+  bool real = setup.session && !setup.session->simulated;
+  if (setup.session) InterfaceChecks(setup.session->api, checks);
+  if (real && HasHidrawNodes()) {
+    NodeChecks(setup, checks);
+    drivable = KernelCheck(setup, checks) && drivable;
+  }
+  if (setup.session) drivable = PanelCheck(setup, checks) && drivable;
+  FfmpegCheck(checks);
+
+  if (json) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const Check& check : checks)
+      list.push_back({{"check", check.name},
+                      {"status", StatusWord(check.status)},
+                      {"message", check.message},
+                      {"fix", check.fix.empty() ? nlohmann::json() : nlohmann::json(check.fix)}});
+    nlohmann::json report = nlohmann::json::object();
+    report["drivable"] = drivable;
+    report["checks"] = list;
+    std::printf("%s\n",
+                report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+  } else {
+    for (const Check& check : checks) {
+      std::printf("%-4s %s: %s\n", StatusWord(check.status), check.name.c_str(),
+                  check.message.c_str());
+      if (!check.fix.empty()) std::printf("     to do: %s\n", check.fix.c_str());
+    }
+    std::printf("%s\n", drivable ? "the panel can be driven" : "the panel cannot be driven yet");
+  }
+  return drivable ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace tools

@@ -1,0 +1,30 @@
+#include "tools/system_checks.h"
+
+namespace tools {
+
+bool HasHidrawNodes() {
+  return false;
+}
+
+std::vector<FamilyNode> FamilyNodes() {
+  return {};
+}
+
+bool PermissionDenied(const FamilyNode&) {
+  return false;
+}
+
+std::optional<std::string> KernelRelease(const std::string&) {
+  return std::nullopt;
+}
+
+std::string InstalledUdevRule() {
+  return {};
+}
+
+std::string FfmpegInstallHint() {
+  return "get a Windows build of ffmpeg (ffmpeg.exe) and put its folder on PATH, e.g. "
+         "winget install ffmpeg";
+}
+
+}  // namespace tools
