@@ -6,6 +6,12 @@
 
 namespace show {
 
+namespace {
+
+constexpr int kCoverageSteps = 16;
+
+}  // namespace
+
 Canvas::Canvas(media::Picture& picture) : picture_(picture) {
   ClearClip();
 }
@@ -31,6 +37,11 @@ void Canvas::ClearClip() {
 void Canvas::Blend(int x, int y, media::Rgb colour, int coverage) {
   if (coverage <= 0 || x < clip_.x0 || y < clip_.y0 || x >= clip_.x1 || y >= clip_.y1) return;
   coverage = std::min(coverage, kFullCoverage);
+  // Sixteen steps of coverage look as smooth as 255 on the panel's pixels, and keep a
+  // dashboard's colours few enough for a palette PNG: a frame's bytes on the wire halve.
+  coverage = (coverage * kCoverageSteps + kFullCoverage / 2) / kFullCoverage * kFullCoverage /
+             kCoverageSteps;
+  if (coverage == 0) return;
   std::uint8_t* p = picture_.rgb.data() +
                     (static_cast<std::size_t>(y) * picture_.width + x) * media::kRgbChannels;
   const int keep = kFullCoverage - coverage;

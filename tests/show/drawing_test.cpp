@@ -78,7 +78,7 @@ TEST(ShowDrawing, BarFillsItsShareFromTheLeftEdge) {
   Drawn half = Draw(
       "[[page]]\nwidget = [ { type = \"bar\", x = 0, y = 0, width = 100, height = 4, value = 50.5, "
       "color = \"#FF0000\", track = \"#0000FF\" } ]\n");
-  EXPECT_TRUE(Same(half.At(50, 1), {128, 0, 127}));
+  EXPECT_TRUE(Same(half.At(50, 1), {127, 0, 128}));
 }
 
 TEST(ShowDrawing, ThresholdsChangeTheColourFromTheirValueOn) {
@@ -217,7 +217,7 @@ TEST(ShowDrawing, OneDrawingGivesTheSamePixelsEverywhere) {
       {{"v", {33.37, "%"}}, {"t", {"text", ""}}});
   std::uint32_t hash = 2166136261u;
   for (std::uint8_t byte : d.picture.rgb) hash = (hash ^ byte) * 16777619u;
-  EXPECT_EQ(hash, 2062877722u);
+  EXPECT_EQ(hash, 1460306719u);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Paths as the program sees them: Wine maps the Unix root to drive Z:.
 win() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
-expected=fcb01ebd16f073f3387fa234251cb7c6bf8e79adb146be5904beb7d6030b9d58
+expected=4f9c1d9ad05c7c6719a732d5f1e4bf6ff58e349cc8c033dcd491baa146e9153b
 
 $runner "$klavctl" show "$(win "$fixtures/same_pixels.toml")" --preview "$(win "$work/out.png")" || {
   echo "FAILED: --preview ended with status $?"; exit 1; }
