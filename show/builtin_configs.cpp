@@ -4,7 +4,8 @@ namespace show {
 
 namespace {
 
-// The CPU's temperature under the names its usual drivers give it.
+// The CPU's temperature under the names its usual drivers give it; the system disk is the root
+// mount on Linux and drive C: on Windows.
 #define KLAV_CPU_TEMP                                                                  \
   "temp.coretemp.Package id 0|temp.k10temp.Tctl|temp.k10temp.Tdie|temp.zenpower.Tdie|" \
   "temp.cpu_thermal.temp1|temp.acpitz.temp1"
@@ -25,9 +26,9 @@ widget = [
   { type = "text", x = 12, y = 178, text = "Memory", size = 14, color = "#B0BEC5" },
   { type = "text", x = 12, y = 178, width = 216, text = "{mem.used:bytes} / {mem.total:bytes}", size = 14, align = "right" },
   { type = "bar", x = 12, y = 198, width = 216, height = 8, value = "mem.percent", color = "#66BB6A", track = "#263238", thresholds = [ { above = 80, color = "#FFA726" }, { above = 95, color = "#EF5350" } ] },
-  { type = "text", x = 12, y = 214, text = "Disk /", size = 14, color = "#B0BEC5" },
-  { type = "text", x = 12, y = 214, width = 216, text = "{fs./.used:bytes} / {fs./.total:bytes}", size = 14, align = "right" },
-  { type = "bar", x = 12, y = 234, width = 216, height = 8, value = "fs./.percent", color = "#66BB6A", track = "#263238", thresholds = [ { above = 80, color = "#FFA726" }, { above = 95, color = "#EF5350" } ] },
+  { type = "text", x = 12, y = 214, text = "Disk", size = 14, color = "#B0BEC5" },
+  { type = "text", x = 12, y = 214, width = 216, text = "{fs./.used|fs.C:.used:bytes} / {fs./.total|fs.C:.total:bytes}", size = 14, align = "right" },
+  { type = "bar", x = 12, y = 234, width = 216, height = 8, value = "fs./.percent|fs.C:.percent", color = "#66BB6A", track = "#263238", thresholds = [ { above = 80, color = "#FFA726" }, { above = 95, color = "#EF5350" } ] },
   { type = "text", x = 12, y = 252, text = "↓ {net.all.rx:bytes}/s", size = 14, color = "#81C784" },
   { type = "text", x = 12, y = 252, width = 216, text = "↑ {net.all.tx:bytes}/s", size = 14, align = "right", color = "#E57373" },
   { type = "bar", x = 12, y = 278, width = 216, height = 1, value = 0, track = "#263238" },
@@ -55,9 +56,9 @@ widget = [
   { type = "text", x = 170, y = 76, text = "Memory", size = 13, color = "#B0BEC5" },
   { type = "text", x = 170, y = 76, width = 138, text = "{mem.percent:.0f}%", size = 13, align = "right" },
   { type = "bar", x = 170, y = 96, width = 138, height = 8, value = "mem.percent", color = "#66BB6A", track = "#263238", thresholds = [ { above = 80, color = "#FFA726" }, { above = 95, color = "#EF5350" } ] },
-  { type = "text", x = 170, y = 112, text = "Disk /", size = 13, color = "#B0BEC5" },
-  { type = "text", x = 170, y = 112, width = 138, text = "{fs./.percent:.0f}%", size = 13, align = "right" },
-  { type = "bar", x = 170, y = 132, width = 138, height = 8, value = "fs./.percent", color = "#66BB6A", track = "#263238", thresholds = [ { above = 80, color = "#FFA726" }, { above = 95, color = "#EF5350" } ] },
+  { type = "text", x = 170, y = 112, text = "Disk", size = 13, color = "#B0BEC5" },
+  { type = "text", x = 170, y = 112, width = 138, text = "{fs./.percent|fs.C:.percent:.0f}%", size = 13, align = "right" },
+  { type = "bar", x = 170, y = 132, width = 138, height = 8, value = "fs./.percent|fs.C:.percent", color = "#66BB6A", track = "#263238", thresholds = [ { above = 80, color = "#FFA726" }, { above = 95, color = "#EF5350" } ] },
   { type = "text", x = 170, y = 150, text = "↓ {net.all.rx:bytes}/s", size = 13, color = "#81C784" },
   { type = "text", x = 170, y = 168, text = "↑ {net.all.tx:bytes}/s", size = 13, color = "#E57373" },
   { type = "bar", x = 12, y = 200, width = 296, height = 1, value = 0, track = "#263238" },

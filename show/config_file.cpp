@@ -210,7 +210,7 @@ std::vector<std::string> ValueNames(const Section& section, const toml::node& no
   while (true) {
     std::size_t bar = text.find('|', from);
     std::string name = text.substr(from, bar == std::string::npos ? bar : bar - from);
-    if (name.empty() || name.find_first_of("{}:") != std::string::npos || name.front() == ' ' ||
+    if (name.empty() || name.find_first_of("{}") != std::string::npos || name.front() == ' ' ||
         name.back() == ' ')
       section.Expected(node, "value", "the name of a value such as \"cpu.percent\"");
     names.push_back(name);

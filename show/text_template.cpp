@@ -14,9 +14,28 @@ constexpr int kMaxDecimals = 9;
 
 bool ValidName(std::string_view name) {
   if (name.empty()) return false;
-  // Sensor names hold spaces ("temp.coretemp.Package id 0"); the name ends only at ':' or '}'.
-  return name.find_first_of("{}:") == std::string_view::npos && name.front() != ' ' &&
+  // Sensor names hold spaces ("temp.coretemp.Package id 0") and Windows drives a colon
+  // ("fs.C:.percent"); a name ends at '}' or at the colon before its format.
+  return name.find_first_of("{}") == std::string_view::npos && name.front() != ' ' &&
          name.back() != ' ';
+}
+
+std::string ParseStyle(std::string_view spec, TemplateField& field);
+
+// Where the field's format begins: the first colon that a format follows. A field without one
+// is a name, colons and all, when its first colon is a drive's ("fs.C:.used"); otherwise the
+// first colon begins a format, so that a wrong one is reported rather than read as a name.
+std::size_t FormatColon(std::string_view inside) {
+  for (std::size_t colon = inside.find(':'); colon != std::string_view::npos;
+       colon = inside.find(':', colon + 1)) {
+    TemplateField probe;
+    if (ParseStyle(inside.substr(colon + 1), probe).empty()) return colon;
+  }
+  std::size_t first = inside.find(':');
+  bool drive = first != std::string_view::npos && first >= 2 && inside[first - 2] == '.' &&
+               std::isalpha(static_cast<unsigned char>(inside[first - 1])) &&
+               first + 1 < inside.size() && inside[first + 1] == '.';
+  return drive ? std::string_view::npos : first;
 }
 
 std::string ParseStyle(std::string_view spec, TemplateField& field) {
@@ -95,9 +114,9 @@ std::string ParseTemplate(std::string_view text, TextTemplate& parsed) {
     std::size_t end = text.find('}', i + 1);
     if (end == std::string_view::npos) return "a '{' opens a field that no '}' closes";
     std::string_view inside = text.substr(i + 1, end - i - 1);
-    std::size_t colon = inside.find(':');
-    std::string_view names = inside.substr(0, colon);
     TemplateField field;
+    std::size_t colon = FormatColon(inside);
+    std::string_view names = inside.substr(0, colon);
     std::size_t from = 0;
     while (true) {
       std::size_t bar = names.find('|', from);

@@ -16,7 +16,8 @@ TEST(ShowText, TemplatesShowTheirValues) {
                          {"temp.b", {47.46, "°C"}},
                          {"host.name", {"box", ""}},
                          {"uptime", {93784.0, "s"}},
-                         {"zero", {0.0, ""}}};
+                         {"zero", {0.0, ""}},
+                         {"fs.C:.percent", {42.0, "%"}}};
   struct Case {
     const char* text;
     const char* shown;
@@ -34,6 +35,9 @@ TEST(ShowText, TemplatesShowTheirValues) {
       {"{uptime:duration}", "1d 2h"},
       {"{{literal}} {host.name}", "{literal} box"},
       {"", ""},
+      {"{fs.C:.percent}", "42"},
+      {"{fs.C:.percent:.1f}", "42.0"},
+      {"{fs./.percent|fs.C:.percent:d}%", "42%"},
   };
   for (const Case& c : cases) {
     TextTemplate parsed;
