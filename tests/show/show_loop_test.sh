@@ -98,6 +98,29 @@ assert isinstance(lines[-1][\"time\"], float)
 assert all(v is None or isinstance(v, (float, int, str)) for l in lines for v in l.values())
 " "$work/out"'
 
+# Pages in turn: a slideshow of two pictures, a clip uploaded once as a video, a picture.
+mkdir -p "$work/slides"
+convert -size 320x240 xc:red "$work/slides/1.png" && convert -size 320x240 xc:blue "$work/slides/2.png"
+ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=10 -t 1 "$work/clip.mp4"
+cat >"$work/pages.toml" <<'TOML'
+interval = 0.1
+[[page]]
+kind = "slideshow"
+path = "slides"
+picture_seconds = 0.3
+seconds = 1.2
+[[page]]
+kind = "clip"
+path = "clip.mp4"
+seconds = 1
+[[page]]
+kind = "picture"
+path = "slides/1.png"
+TOML
+start_show "$work/pages.toml" --frames 30; wait $pid; status=$?
+check "a slideshow, a clip and a picture each reach the panel" '[ "$status" = 0 ] && [ "$(stored)" -ge 5 ] && [ -s "$panel/M7-S0-V-R0.mp4" ] && [ "$(state plays-upright)" = M7-S0-O-R0.png ]'
+check "the pages say nothing but the panel found" '[ "$(wc -l <"$work/err")" = 1 ]'
+
 # Usage and configuration errors end it with status 2 and one sentence naming the place.
 printf '[[page]]\nkind = "movie"\n' >"$work/bad.toml"
 "$klavctl" --sim "$panel" show "$work/bad.toml" 2>"$work/err"; status=$?
