@@ -46,6 +46,11 @@ const media::Picture* PictureCache::Get(const std::filesystem::path& path,
     else if (!media::ReadFileStart(name, size, bytes, why) ||
              !media::PreparePicture(bytes, request, entry.picture, why))
       entry.error = name + " " + why;
+    if (order_.size() >= kMaxCachedPictures) {
+      entries_.erase(order_.front());
+      order_.pop_front();
+    }
+    order_.push_back(key);
     found = entries_.emplace(key, std::move(entry)).first;
   }
   error = found->second.error;

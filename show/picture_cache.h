@@ -1,8 +1,9 @@
 // The pictures a configuration shows (image widgets, backgrounds, picture and slideshow pages),
-// each decoded and fitted once for the size it is shown at, and kept while the configuration
-// runs.
+// each decoded and fitted once for the size it is shown at. The most recently added ones are
+// kept, so that a slideshow of a large folder running for days holds a bounded memory.
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -27,7 +28,12 @@ class PictureCache {
     std::string error;
   };
   std::map<Key, Entry> entries_;
+  // The keys in the order they were added, the oldest first.
+  std::deque<Key> order_;
 };
+
+// More pictures than a dashboard holds; fewer than would fill a small machine's memory.
+constexpr std::size_t kMaxCachedPictures = 24;
 
 // The request for `resampling` in a box of width x height.
 media::FitRequest FitRequestFor(int width, int height, media::Fit fit, media::Rgb background,
