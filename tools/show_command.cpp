@@ -79,14 +79,17 @@ std::unique_ptr<ShowCommand> ShowCommand::Add(CLI::App& app) {
   show->command_ = command;
   command->add_option("CONFIG", show->config_,
                       "a TOML configuration (default: the built-in dashboard; see --example)");
-  command->add_flag("--once", show->once_, "draw and upload one frame, then exit");
-  command
-      ->add_option("--preview", show->preview_,
-                   "draw one frame into this PNG file; no panel or library needed")
-      ->type_name("OUT.png");
+  auto* once = command->add_flag("--once", show->once_, "draw and upload one frame, then exit");
+  auto* preview = command
+                      ->add_option("--preview", show->preview_,
+                                   "draw one frame into this PNG file; no panel or library needed")
+                      ->type_name("OUT.png")
+                      ->excludes(once);
   command->add_option("--frames", show->frames_, "stop after N frames")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::PositiveNumber)
+      ->excludes(once)
+      ->excludes(preview);
   command->add_flag("--values", show->values_,
                     "print each frame's values on stdout, one JSON object a line");
   command
@@ -94,7 +97,9 @@ std::unique_ptr<ShowCommand> ShowCommand::Add(CLI::App& app) {
                    "turn the panel to 0, 90, 180 or 270 degrees whatever the configuration "
                    "says (the built-in dashboard has a layout for each)")
       ->check(CLI::IsMember({0, 90, 180, 270}));
-  command->add_flag("--example", show->example_, "print a commented example configuration");
+  command->add_flag("--example", show->example_, "print a commented example configuration")
+      ->excludes(once)
+      ->excludes(preview);
   command->footer(
       "Runs until SIGINT or SIGTERM (Ctrl+C), then does the configuration's on_exit. Exit "
       "status: 0 done, 1 failed, 2 a usage or configuration error.");
