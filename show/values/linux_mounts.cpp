@@ -1,7 +1,6 @@
 // Size, use and free space of every mounted file system that holds a person's files.
 #include <sys/statvfs.h>
 
-#include <array>
 #include <mutex>
 #include <set>
 #include <system_error>

@@ -17,7 +17,7 @@ struct Value {
   std::string unit;
 };
 
-// Every name the system has, sorted.
+// Every name the system has, sorted; docs/show-values.md lists the names and their units.
 using Values = std::map<std::string, Value>;
 
 // The units values carry, defined once.
