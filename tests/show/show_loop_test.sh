@@ -121,6 +121,21 @@ start_show "$work/pages.toml" --frames 30; wait $pid; status=$?
 check "a slideshow, a clip and a picture each reach the panel" '[ "$status" = 0 ] && [ "$(stored)" -ge 5 ] && [ -s "$panel/M7-S0-V-R0.mp4" ] && [ "$(state plays-upright)" = M7-S0-O-R0.png ]'
 check "the pages say nothing but the panel found" '[ "$(wc -l <"$work/err")" = 1 ]'
 
+# Values of a fixture tree drawn: memory a quarter used fills a quarter of its bar; a system
+# without swap has no swap share, and its bar shows the dash in place of a fill.
+cat >"$work/mem.toml" <<'TOML'
+[[page]]
+widget = [
+  { type = "bar", x = 20, y = 10, width = 200, height = 10, value = "mem.percent", color = "#FF0000", track = "#0000FF" },
+  { type = "bar", x = 20, y = 30, width = 200, height = 10, value = "swap.percent", color = "#FF0000", track = "#0000FF" },
+]
+TOML
+KLAV_SYSTEM_ROOT="$fixtures/root" "$klavctl" show "$work/mem.toml" --preview "$work/mem.png"
+red_in_row() { convert "$work/mem.png" -crop "200x1+20+$1" -depth 8 txt:- | grep -c "#FF0000"; }
+check "a bar at 25% of memory fills a quarter of its box" '[ "$(red_in_row 15)" = 50 ]'
+ink_in_swap_bar() { convert "$work/mem.png" -crop 200x10+20+30 -depth 8 txt:- | grep -v '^#' | grep -vc "#0000FF"; }
+check "a value the system cannot give fills nothing and shows the dash" '[ "$(red_in_row 31)" = 0 ] && [ "$(ink_in_swap_bar)" -gt 0 ]'
+
 # Usage and configuration errors end it with status 2 and one sentence naming the place.
 printf '[[page]]\nkind = "movie"\n' >"$work/bad.toml"
 "$klavctl" --sim "$panel" show "$work/bad.toml" 2>"$work/err"; status=$?
