@@ -4,14 +4,11 @@
 #include <fstream>
 #include <memory>
 
-#include "media/clip_prep.h"
-#include "media/program.h"
 #include "media/utf8_path.h"
 #include "show/builtin_configs.h"
 #include "show/config_file.h"
-#include "show/dashboard.h"
 #include "show/frame_values.h"
-#include "show/page_sequence.h"
+#include "show/running_config.h"
 #include "show/stop_signal.h"
 #include "show/values_json.h"
 
@@ -51,97 +48,6 @@ std::optional<FileStamp> StampOf(const fs::path& file) {
   if (error) return std::nullopt;
   return stamp;
 }
-
-// One configuration at work: its pages in turn, its graphs' history, its programs and its
-// pictures. A reload replaces it whole.
-class Running {
- public:
-  Running(Config config, Clock::time_point start)
-      : config_(std::move(config)),
-        sequence_(config_, start),
-        execs_(std::make_unique<ExecValues>(config_.execs, Say)) {}
-
-  const Config& config() const { return config_; }
-  ExecValues& execs() { return *execs_; }
-
-  // Keeps the history of every graph of every page.
-  void Record(const Values& values) {
-    for (std::size_t p = 0; p < config_.pages.size(); ++p)
-      for (std::size_t w = 0; w < config_.pages[p].widgets.size(); ++w) {
-        const Widget& widget = config_.pages[p].widgets[w];
-        if (widget.type == WidgetType::Graph)
-          history_.Record(p, w, ResolveNumber(widget.value, values),
-                          static_cast<std::size_t>(widget.history));
-      }
-  }
-
-  bool Advance(Clock::time_point now) { return sequence_.Advance(now); }
-  const Page& page() const { return config_.pages[sequence_.Index()]; }
-  std::size_t pageIndex() const { return sequence_.Index(); }
-
-  // The still picture of the current page at width x height, or nullptr (with `problem`) when
-  // there is none to show.
-  const media::Picture* Still(const Values& values, Clock::time_point now, int width, int height,
-                              std::string& problem) {
-    const Page& current = page();
-    problem.clear();
-    if (current.kind == PageKind::Dashboard) {
-      drawn_ = painter_.Paint(current, pageIndex(), values, history_, width, height, problem);
-      return &drawn_;
-    }
-    fs::path file = current.path;
-    if (current.kind == PageKind::Slideshow) {
-      file = sequence_.Slide(now);
-      if (file.empty()) {
-        problem = media::Utf8Of(current.path) + " holds no picture klavctl reads";
-        return nullptr;
-      }
-    }
-    return painter_.Pictures().Get(
-        file, FitRequestFor(width, height, current.fit, current.background, current.resampling),
-        problem);
-  }
-
-  // The current clip page's MP4 for the panel, prepared once; nullptr with `problem`.
-  const std::vector<std::uint8_t>* Clip(const PanelSize& size, std::string& problem) {
-    auto found = clips_.find(pageIndex());
-    if (found != clips_.end()) {
-      problem = found->second.second;
-      return problem.empty() ? &found->second.first : nullptr;
-    }
-    const Page& current = page();
-    std::vector<std::uint8_t> mp4;
-    std::optional<fs::path> ffmpeg = media::FindProgram("ffmpeg");
-    if (!ffmpeg) {
-      problem =
-          std::string("clips need ffmpeg, which is not on PATH: ") + media::kFfmpegInstallHint;
-    } else {
-      media::ClipRequest request;
-      request.frame = {size.videoWidth, size.videoHeight, current.fit, current.background};
-      request.maxFps = current.fps;
-      request.maxBytes = static_cast<std::uint32_t>(std::max(size.videoLimit, 0));
-      request.stopRequested = [] { return StopRequested(); };
-      media::PreparedClip prepared;
-      if (media::PrepareClip(*ffmpeg, media::Utf8Of(current.path), request, {}, prepared) ==
-          media::ClipEnd::Prepared)
-        mp4 = std::move(prepared.mp4);
-      else
-        problem = media::Utf8Of(current.path) + " " + prepared.error;
-    }
-    auto& entry = clips_[pageIndex()];
-    entry = {std::move(mp4), problem};
-    return problem.empty() ? &entry.first : nullptr;
-  }
-
- private:
-  Config config_;
-  PageSequence sequence_;
-  std::unique_ptr<ExecValues> execs_;
-  GraphHistory history_;
-  DashboardPainter painter_;
-  media::Picture drawn_;
-  std::map<std::size_t, std::pair<std::vector<std::uint8_t>, std::string>> clips_;
-};
 
 // The configuration of the options, as given or built in.
 std::string ReadConfig(const ShowOptions& options, Config& config) {
@@ -185,7 +91,7 @@ class Loop {
   Loop(const ShowOptions& options, Config config, PanelLink& panel)
       : options_(options),
         panel_(panel),
-        running_(std::make_unique<Running>(std::move(config), Clock::now())),
+        running_(std::make_unique<RunningConfig>(std::move(config), Clock::now(), Say)),
         system_(SystemRootFromEnvironment()) {
     if (!options_.configFile.empty()) stamp_ = StampOf(options_.configFile);
   }
@@ -227,7 +133,7 @@ class Loop {
     }
     bool turned = config.direction != running_->config().direction;
     running_.reset();
-    running_ = std::make_unique<Running>(std::move(config), Clock::now());
+    running_ = std::make_unique<RunningConfig>(std::move(config), Clock::now(), Say);
     Say("configuration " + media::Utf8Of(options_.configFile) + " reloaded");
     lastPixels_.clear();
     // A new direction is set by opening the panel afresh.
@@ -324,7 +230,7 @@ class Loop {
 
   const ShowOptions& options_;
   PanelLink& panel_;
-  std::unique_ptr<Running> running_;
+  std::unique_ptr<RunningConfig> running_;
   SystemValues system_;
   std::optional<FileStamp> stamp_;
   bool connected_ = false;
@@ -362,7 +268,7 @@ ShowEnd PreviewShow(const ShowOptions& options, const fs::path& out) {
     return ShowEnd::Failed;
   }
   SystemValues system(SystemRootFromEnvironment());
-  Running running(std::move(config), Clock::now());
+  RunningConfig running(std::move(config), Clock::now(), Say);
   running.execs().WaitForFirstRuns();
   system.Sample(Clock::now());
   WaitForStop(kPreviewWarmUp);
