@@ -441,7 +441,10 @@ int DefaultHeight(int direction) {
 
 std::string ParseConfig(std::string_view text, const fs::path& file, Config& config) {
   const std::string name = file.empty() ? "the built-in configuration" : media::Utf8Of(file);
-  fs::path folder = file.empty() ? fs::current_path() : fs::absolute(file).parent_path();
+  // Where relative paths start; a current folder that went away leaves them as they are.
+  std::error_code ignored;
+  fs::path folder = file.empty() ? fs::current_path(ignored) : fs::absolute(file, ignored);
+  if (!file.empty()) folder = folder.empty() ? file.parent_path() : folder.parent_path();
   try {
     toml::table root;
     try {
