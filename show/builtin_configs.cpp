@@ -212,7 +212,8 @@ size = 14
 # fps = 30
 
 # A program's first line of output is the value exec.NAME: run without a shell, every
-# interval seconds, stopped after timeout seconds. A number when the whole line is one.
+# interval seconds, stopped after timeout seconds (at most 10). A number when the whole line
+# is one.
 [[exec]]
 name = "greeting"
 command = ["echo", "hello from exec"]

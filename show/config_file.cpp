@@ -22,6 +22,8 @@ constexpr int kMinTextSize = 4, kMaxTextSize = 400;
 constexpr int kMaxHistory = 4096;
 constexpr double kMinInterval = 0.05, kMaxInterval = 3600;
 constexpr double kMaxSeconds = 86400;
+// A reload or a stop waits for a program that is running: its time limit bounds that wait.
+constexpr double kMaxExecTimeLimit = 10;
 constexpr int kMaxFps = 60;
 constexpr std::size_t kMaxConfigBytes = 1 << 20;
 
@@ -425,7 +427,8 @@ ExecSource ReadExec(const toml::table& table, const fs::path& folder) {
   if (program.is_relative() && program.has_parent_path())
     program = (folder / program).lexically_normal();
   exec.interval = section.Seconds("interval", kDefaultExecInterval, kMinInterval, kMaxSeconds);
-  exec.timeLimit = section.Seconds("timeout", kDefaultExecTimeLimit, kMinInterval, kMaxInterval);
+  exec.timeLimit =
+      section.Seconds("timeout", kDefaultExecTimeLimit, kMinInterval, kMaxExecTimeLimit);
   return exec;
 }
 
