@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "media/utf8_path.h"
 #include "show/builtin_configs.h"
@@ -135,6 +136,7 @@ class Loop {
     running_.reset();
     running_ = std::make_unique<RunningConfig>(std::move(config), Clock::now(), Say);
     Say("configuration " + media::Utf8Of(options_.configFile) + " reloaded");
+    said_.clear();
     lastPixels_.clear();
     // A new direction is set by opening the panel afresh.
     if (turned && connected_) {
@@ -173,10 +175,9 @@ class Loop {
     nextSearch_ = Clock::now() + kSearchPause;
   }
 
-  // A problem is said when it begins or changes, not at every frame.
+  // A problem is said once while a configuration runs, not at every frame.
   void Problem(const std::string& problem) {
-    if (problem != lastProblem_ && !problem.empty()) Say(problem);
-    lastProblem_ = problem;
+    if (!problem.empty() && said_.insert(problem).second) Say(problem);
   }
 
   // Draws and, when it changed, uploads one frame; false when the panel did not take it.
@@ -212,8 +213,8 @@ class Loop {
       return false;
     }
     if (size_.pictureLimit >= 0 && png.size() > static_cast<std::size_t>(size_.pictureLimit)) {
-      Problem("a frame is " + std::to_string(png.size()) + " bytes, more than the panel takes (" +
-              std::to_string(size_.pictureLimit) + ")");
+      Problem("a frame is larger than the panel takes (" + std::to_string(size_.pictureLimit) +
+              " bytes): it is not sent");
       return false;
     }
     if (!Send(png, false)) return false;
@@ -238,7 +239,9 @@ class Loop {
   Clock::time_point nextSearch_{};
   // The search was said to be going on: it is not said again at every try.
   bool searchSaid_ = false;
-  std::string lastProblem_;
+  // The problems of the running configuration said so far: a slideshow's broken picture is
+  // said once, not at every round.
+  std::set<std::string> said_;
   std::vector<std::uint8_t> lastPixels_;
   bool clipShown_ = false;
 };
