@@ -140,8 +140,8 @@ typedef enum klav_media_fit {
 typedef enum klav_media_png_mode {
   /* The smallest file the encoder finds: every lossless colour reduction (palette, greyscale)
    * and filter strategy tried, at or below the size of the best general PNG optimisers.
-   * 70 to 170 ms for a 240x320 picture; use it for a picture uploaded once, since every
-   * kibibyte costs 16 ms on the panel's wire. */
+   * 70 to 300 ms for a 240x320 picture, about 1.3 s a megapixel for larger ones; use it for
+   * a picture uploaded once, since every kibibyte costs 16 ms on the panel's wire. */
   KLAV_MEDIA_PNG_SMALLEST = 0,
   /* One good choice of filter and compression: under a millisecond for a 240x320 drawing of
    * few colours, under 10 ms for a photograph, a few percent larger; for frames redrawn every

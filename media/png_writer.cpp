@@ -18,6 +18,9 @@ constexpr int kMaxPaletteColours = 256;
 constexpr int kWindowBits = 15;
 constexpr int kBestMemoryLevel = 9;
 constexpr int kFastLevel = 6;
+// The most image data the whole search takes on (four times a 240x320 RGB picture); a larger
+// picture is spared the per-row search and the fixed filters that seldom win.
+constexpr std::size_t kPerRowSearchBytes = 4 * 240 * 320 * 3;
 
 // PNG's colour types and filter types.
 constexpr std::uint8_t kGreyscale = 0;
@@ -424,8 +427,11 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
   static constexpr int kStrategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE};
   Encoded best;
   for (const Scanlines& image : images) {
+    // Past a few panels' worth of data the fixed filters that seldom win are left out.
+    bool large = image.rows.size() > kPerRowSearchBytes;
     std::vector<std::vector<Filter>> choices;
-    for (int f = 0; f < kFilterCount; ++f) choices.push_back(FixedFilters(image, Filter(f)));
+    for (Filter f : {kNone, kSub, kUp, kAverage, kPaeth})
+      if (!large || f == kNone || f == kPaeth) choices.push_back(FixedFilters(image, f));
     choices.push_back(MinimumSumFilters(image));
     for (const std::vector<Filter>& filters : choices) {
       std::vector<std::uint8_t> filtered = FilterAll(image, filters);
@@ -437,8 +443,9 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
   // The per-row search costs a trial stream for every row and filter: it runs only on the
   // colour type that has already won, with the strategy that won.
   const Scanlines& winner = *best.image;
-  std::vector<Filter> perRow =
-      SmallestPerRow(winner, {Z_BEST_COMPRESSION, kBestMemoryLevel, best.strategy});
+  std::vector<Filter> perRow;
+  if (winner.rows.size() <= kPerRowSearchBytes)
+    perRow = SmallestPerRow(winner, {Z_BEST_COMPRESSION, kBestMemoryLevel, best.strategy});
   if (!perRow.empty()) {
     std::vector<std::uint8_t> filtered = FilterAll(winner, perRow);
     for (int strategy : kStrategies)

@@ -138,6 +138,14 @@ TEST(KlavMediaPixels, StrideSkipsPaddingAndAlphaMeetsTheBackground) {
   }
 }
 
+TEST(KlavMediaPixels, TheLargestTargetSideIsAccepted) {
+  auto one = Blocks(1, 1, [](int, int) { return kGreen; });
+  ReadPng wide =
+      PreparedPixels(one, 1, 1, 3, Target(KLAV_MEDIA_MAX_TARGET_SIDE, 1, KLAV_MEDIA_FIT_STRETCH));
+  EXPECT_EQ(wide.width, KLAV_MEDIA_MAX_TARGET_SIDE);
+  EXPECT_TRUE(Near(wide.At(KLAV_MEDIA_MAX_TARGET_SIDE - 1, 0), kGreen));
+}
+
 TEST(KlavMediaPixels, FastModeGivesTheSamePixels) {
   auto drawing = Blocks(30, 20, [](int x, int y) { return x > y ? kGreen : 0x202020u; });
   klav_media_target fast = Target(30, 20, KLAV_MEDIA_FIT_COVER);
@@ -320,6 +328,11 @@ TEST(KlavMediaErrors, EveryBadInputGivesACodeAndASentence) {
        [&](auto out) { return klav_media_prepare_pixels(pixels.data(), 2, 2, 4, 2, &good, out); }},
       {"5 channels", KLAV_MEDIA_INVALID_ARGUMENT,
        [&](auto out) { return klav_media_prepare_pixels(pixels.data(), 2, 2, 10, 5, &good, out); }},
+      {"a pixel over the limit", KLAV_MEDIA_TOO_LARGE,
+       [&](auto out) {
+         return klav_media_prepare_pixels(pixels.data(), KLAV_MEDIA_MAX_SOURCE_PIXELS + 1, 1,
+                                          (KLAV_MEDIA_MAX_SOURCE_PIXELS + 1) * 3, 3, &good, out);
+       }},
       {"pixels over the limit", KLAV_MEDIA_TOO_LARGE,
        [&](auto out) {
          return klav_media_prepare_pixels(pixels.data(), 20000, 5001, 60000, 3, &good, out);
@@ -380,6 +393,36 @@ TEST(KlavMediaErrors, EachThreadKeepsItsOwnSentence) {
   ASSERT_EQ(klav_media_prepare_pixels(pixel.data(), 1, 1, 3, 3, &target, &out), KLAV_MEDIA_OK);
   klav_media_free(&out);
   EXPECT_EQ(klav_media_error_text(), mine);
+}
+
+// Threads preparing at once each get the file one thread alone gets.
+TEST(KlavMediaThreads, PreparationsAtOnceGiveTheSameFiles) {
+  auto drawing = Blocks(48, 32, [](int x, int y) { return (x * y) % 7 ? kBlue : 0x445566u; });
+  std::vector<std::uint8_t> file = ValidPng();
+  klav_media_target target = Target(24, 40, KLAV_MEDIA_FIT_CONTAIN);
+  auto prepare = [&](bool pixels) {
+    klav_media_buffer out{};
+    int32_t result =
+        pixels ? klav_media_prepare_pixels(drawing.data(), 48, 32, 48 * 3, 3, &target, &out)
+               : klav_media_prepare_picture(file.data(), file.size(), &target, &out);
+    std::vector<std::uint8_t> bytes;
+    if (result == KLAV_MEDIA_OK) bytes.assign(out.data, out.data + out.size);
+    klav_media_free(&out);
+    return bytes;
+  };
+  const std::vector<std::uint8_t> alone[2] = {prepare(false), prepare(true)};
+  ASSERT_FALSE(alone[0].empty());
+  ASSERT_FALSE(alone[1].empty());
+  constexpr int kThreads = 6, kRounds = 4;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round)
+        if (prepare(t % 2 == 1) != alone[t % 2]) ++mismatches[t];
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 TEST(KlavMediaBuffer, FreeEmptiesTheBufferAndMayRepeat) {

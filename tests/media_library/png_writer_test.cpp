@@ -1,11 +1,13 @@
 // The encoder's files decode back to exactly the pixels that went in, for every colour type and
-// bit depth it writes, at the boundaries between them.
+// bit depth it writes, at the boundaries between them: read by the tests' strict reader and by
+// the library's own decoder.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "media/klav_media.h"
 #include "media/png_writer.h"
 #include "png_read.h"
 
@@ -102,6 +104,17 @@ TEST(PngWriter, EveryColourTypeDecodesToTheSamePixels) {
         EXPECT_EQ(png.colourType, type);
       EXPECT_EQ(png.bitDepth, fast ? c.fastDepth : c.smallestDepth);
       EXPECT_TRUE(png.rgb == c.rgb);
+
+      // The library's own decoder reads the file to the same pixels: at the same size nothing
+      // is resampled.
+      std::vector<std::uint8_t> file = media::EncodePngRgb(c.rgb.data(), c.width, c.height, mode);
+      klav_media_target same{c.width, c.height, KLAV_MEDIA_FIT_STRETCH, 0, KLAV_MEDIA_PNG_FAST};
+      klav_media_buffer out{};
+      ASSERT_EQ(klav_media_prepare_picture(file.data(), file.size(), &same, &out), KLAV_MEDIA_OK)
+          << klav_media_error_text();
+      ReadPng again = ReadPngFile(out.data, out.size);
+      klav_media_free(&out);
+      EXPECT_TRUE(again.rgb == c.rgb);
     }
   }
 }

@@ -65,6 +65,7 @@ TEST_P(VersionResource, ShowsTheHeadersVersionAndTheProduct) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedBinaries, VersionResource,
-                         ::testing::Values(L"klav.dll", L"klav_sim.dll", L"klavctl.exe"));
+                         ::testing::Values(L"klav.dll", L"klav_sim.dll", L"klav_media.dll",
+                                           L"klavctl.exe"));
 
 }  // namespace
