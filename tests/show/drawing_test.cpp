@@ -151,6 +151,27 @@ TEST(ShowDrawing, TextLongerThanItsBoxIsCut) {
   for (int y = 0; y < 320; ++y) EXPECT_EQ(CountRow(d, y, 40, 240, kBlack), 200) << y;
 }
 
+TEST(ShowDrawing, WidgetsPastThePictureEdgesAreCut) {
+  // Every kind of widget a pixel and a whole picture past each edge: drawn where it overlaps.
+  Drawn d = Draw(std::string("[[page]]\nwidget = [\n") +
+                 "{ type = \"bar\", x = -10, y = -1, width = 251, height = 3, value = 100, color = "
+                 "\"#FF0000\" },\n"
+                 "{ type = \"gauge\", x = 200, y = 280, width = 100, height = 100, value = 50 },\n"
+                 "{ type = \"graph\", x = -50, y = 300, width = 400, height = 40, value = 1 },\n"
+                 "{ type = \"text\", x = 230, y = 310, text = \"WWWW\", size = 40 },\n"
+                 "{ type = \"image\", x = 239, y = 319, width = 64, height = 48, path = \"" +
+                 KLAV_SHOW_FIXTURES +
+                 "/logo.png\" },\n"
+                 "{ type = \"image\", x = -64, y = -48, width = 64, height = 48, path = \"" +
+                 KLAV_SHOW_FIXTURES + "/logo.png\" } ]\n");
+  ASSERT_EQ(d.picture.rgb.size(), 240u * 320 * 3);
+  EXPECT_EQ(CountRow(d, 0, 0, 240, {255, 0, 0}), 240);
+  EXPECT_EQ(CountRow(d, 1, 0, 240, {255, 0, 0}), 240);
+  EXPECT_EQ(CountRow(d, 2, 0, 240, {255, 0, 0}), 0);
+  // The image's top-left pixel (white) in the picture's last one.
+  EXPECT_TRUE(Same(d.At(239, 319), {255, 255, 255}));
+}
+
 TEST(ShowDrawing, GaugeFillsItsArcClockwiseFromTheStart) {
   // Half of a ring that starts at nine o'clock and sweeps half a turn: the upper half.
   Drawn d = Draw(
