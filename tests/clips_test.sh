@@ -7,12 +7,8 @@
 set -u
 klavctl=$1
 runner=${2:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+. "$(dirname "$0")/script_kit.sh"
 
-win() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
 folder="$work/panel"
 stored="$folder/M7-S0-V-R0.mp4"
 # The temporary folders klavctl makes go here, so that none can be missed (natively: Wine keeps

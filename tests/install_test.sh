@@ -6,10 +6,7 @@
 set -u
 build=$1 cc=$2
 source_dir=$(cd "$(dirname "$0")/install" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+. "$(dirname "$0")/script_kit.sh"
 # DESTDIR keeps anything that names an absolute folder inside the test's root too.
 root=$work/root
 prefix=$root/usr/local

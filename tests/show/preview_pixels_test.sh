@@ -6,10 +6,8 @@ set -u
 klavctl=$1
 fixtures=$2
 runner=${3:-}
-work=$(mktemp -d)
+. "$(dirname "$0")/../script_kit.sh"
 trap 'rm -rf "$work"' EXIT
-# Paths as the program sees them: Wine maps the Unix root to drive Z:.
-win() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
 expected=4f9c1d9ad05c7c6719a732d5f1e4bf6ff58e349cc8c033dcd491baa146e9153b
 
 $runner "$klavctl" show "$(win "$fixtures/same_pixels.toml")" --preview "$(win "$work/out.png")" || {

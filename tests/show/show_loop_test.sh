@@ -7,14 +7,10 @@ set -u
 klavctl=$1
 fixtures=$2
 runner=${3:-}
-work=$(mktemp -d)
+. "$(dirname "$0")/../script_kit.sh"
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
 
 panel="$work/panel"
-# Paths as the program sees them: Wine maps the Unix root to drive Z:.
-win() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
 k() { $runner "$klavctl" "$@"; }
 native() { [ -z "$runner" ]; }
 stored() { sed -n 's/^stored-files //p' "$panel/panel-state.txt" 2>/dev/null || echo 0; }
