@@ -73,16 +73,25 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBound
     error = "is a damaged PNG file (more compressed data than its pixels need)";
     return DecodeResult::Damaged;
   }
+  // The same bound on every platform, whatever a system decoder does with a size it cannot hold;
+  // an empty size is each decoder's to name.
+  long long width = 0, height = 0;
+  if (DeclaredPictureSize(file, width, height) && width > 0 && height > 0 &&
+      CheckDeclaredSize(width, height, bounds, error) == DecodeResult::TooLarge)
+    return DecodeResult::TooLarge;
+  error.clear();
   DecodeResult result = DecodeResult::Unsupported;
   switch (format) {
     case PictureFormat::None:
       error = "is not a picture (no PNG, JPEG, GIF, BMP or WebP file)";
       return DecodeResult::NotPicture;
+    case PictureFormat::Bmp:
+      result = DecodeBmp(file, bounds, picture, error);
+      break;
 #ifdef _WIN32
     case PictureFormat::Png:
     case PictureFormat::Jpeg:
     case PictureFormat::Gif:
-    case PictureFormat::Bmp:
     case PictureFormat::Webp:
     case PictureFormat::Tiff:
       result = DecodeWic(file, bounds, PictureFormatName(format), picture, error);
@@ -96,9 +105,6 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBound
       break;
     case PictureFormat::Gif:
       result = DecodeGif(file, bounds, picture, error);
-      break;
-    case PictureFormat::Bmp:
-      result = DecodeBmp(file, bounds, picture, error);
       break;
     case PictureFormat::Webp:
       result = DecodeWebp(file, bounds, picture, error);

@@ -174,6 +174,94 @@ bool BmpHoldsItsPixels(std::span<const std::uint8_t> file) {
          (file.size() - data) / stride >= static_cast<unsigned long long>(height);
 }
 
+std::uint32_t Le16(std::span<const std::uint8_t> file, std::size_t at) {
+  return static_cast<std::uint32_t>(file[at]) | static_cast<std::uint32_t>(file[at + 1]) << 8;
+}
+
+std::uint32_t Be16(std::span<const std::uint8_t> file, std::size_t at) {
+  return static_cast<std::uint32_t>(file[at]) << 8 | static_cast<std::uint32_t>(file[at + 1]);
+}
+
+// The first start-of-frame segment's size; the markers C4, C8 and CC share the range but are
+// no frames.
+bool JpegSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+  std::size_t at = 2;
+  while (at + 4 <= file.size() && file[at] == 0xFF) {
+    std::uint8_t marker = file[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      if (at + 9 > file.size()) return false;
+      height = Be16(file, at + 5);
+      width = Be16(file, at + 7);
+      return true;
+    }
+    if (marker == 0xDA || marker == 0xD9) return false;
+    at += 2 + Be16(file, at + 2);
+  }
+  return false;
+}
+
+// The first image descriptor's size, past the extensions ahead of it.
+bool GifFrameSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+  std::size_t at = kGifHeader + kGifScreenDescriptor;
+  if (file.size() < at || !SkipColourTable(file, at, file[kGifHeader + 4])) return false;
+  while (at < file.size()) {
+    std::uint8_t block = file[at++];
+    if (block == kGifExtension) {
+      if (++at > file.size() || !SkipSubBlocks(file, at)) return false;
+    } else if (block == kGifImage) {
+      if (at + kGifImageDescriptor > file.size()) return false;
+      width = Le16(file, at + 4);
+      height = Le16(file, at + 6);
+      return true;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool BmpSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+  constexpr std::size_t kInfoAt = 14;
+  std::uint32_t info = Le32(file, kInfoAt);
+  if (file.size() < kInfoAt + (info == 12 ? 12 : 16)) return false;
+  if (info == 12) {
+    width = Le16(file, 18);
+    height = Le16(file, 20);
+  } else {
+    width = static_cast<std::int32_t>(Le32(file, 18));
+    height = static_cast<std::int32_t>(Le32(file, 22));
+  }
+  // A negative height stores the rows top down.
+  if (height < 0) height = -height;
+  return true;
+}
+
+// The canvas of an extended file, else the size in the lossless or lossy bitstream's header.
+bool WebpSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+  constexpr std::size_t kChunkAt = 12, kPayloadAt = 20;
+  if (HasBytes(file, kChunkAt, "VP8X", 4) && file.size() >= kPayloadAt + 10) {
+    width = 1 + (Le32(file, kPayloadAt + 4) & 0xFFFFFF);
+    height = 1 + (Le32(file, kPayloadAt + 7) & 0xFFFFFF);
+    return true;
+  }
+  if (HasBytes(file, kChunkAt, "VP8L", 4) && file.size() >= kPayloadAt + 5) {
+    std::uint32_t bits = Le32(file, kPayloadAt + 1);
+    width = 1 + (bits & 0x3FFF);
+    height = 1 + ((bits >> 14) & 0x3FFF);
+    return true;
+  }
+  if (HasBytes(file, kChunkAt, "VP8 ", 4) && file.size() >= kPayloadAt + 10) {
+    width = Le16(file, kPayloadAt + 6) & 0x3FFF;
+    height = Le16(file, kPayloadAt + 8) & 0x3FFF;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsAnimatedGif(std::span<const std::uint8_t> file) {
@@ -259,6 +347,26 @@ bool IsTruncatedPicture(std::span<const std::uint8_t> file) {
       return !BmpHoldsItsPixels(file);
     case PictureFormat::Webp:
       return file.size() - 8 < Le32(file, 4);
+    default:
+      return false;
+  }
+}
+
+bool DeclaredPictureSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+  switch (PictureFormatOf(file)) {
+    case PictureFormat::Png:
+      if (file.size() < 24 || !HasBytes(file, 12, "IHDR", 4)) return false;
+      width = Be32(file, 16);
+      height = Be32(file, 20);
+      return true;
+    case PictureFormat::Jpeg:
+      return JpegSize(file, width, height);
+    case PictureFormat::Gif:
+      return GifFrameSize(file, width, height);
+    case PictureFormat::Bmp:
+      return BmpSize(file, width, height);
+    case PictureFormat::Webp:
+      return WebpSize(file, width, height);
     default:
       return false;
   }
