@@ -24,6 +24,8 @@ klav_header_only(klav_stb /usr/include/stb stb)
 klav_header_only(klav_cli11 /usr/include/CLI CLI)
 # nlohmann/json (nlohmann-json3-dev): #include <nlohmann/json.hpp>
 klav_header_only(klav_json /usr/include/nlohmann nlohmann)
+# toml++ (libtomlplusplus-dev): #include <toml++/toml.h>
+klav_header_only(klav_toml /usr/include/toml++ toml++)
 
 # zlib: zlib1g-dev natively, libz-mingw-w64-dev for Windows (found through the toolchain's root).
 find_package(ZLIB REQUIRED)

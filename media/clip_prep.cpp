@@ -15,14 +15,6 @@ namespace media {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-const char* const kFfmpegInstallHint =
-    "install ffmpeg (winget install ffmpeg, or a Windows build from ffmpeg.org) and put the "
-    "folder that holds ffmpeg.exe and ffprobe.exe on PATH";
-#else
-const char* const kFfmpegInstallHint = "install ffmpeg (on Debian: apt install ffmpeg)";
-#endif
-
 namespace {
 
 // The demuxers of the containers people bring clips in. Playlists (hls, dash), lists of other
@@ -274,14 +266,6 @@ std::string Seconds(double seconds) {
   return text;
 }
 
-// The ffprobe that comes with `ffmpeg`: beside it, else on PATH.
-std::optional<fs::path> FindProbe(const fs::path& ffmpeg) {
-  fs::path beside = ffmpeg.parent_path() / fs::path("ffprobe").concat(ffmpeg.extension().native());
-  std::error_code failure;
-  if (fs::is_regular_file(beside, failure)) return beside;
-  return FindProgram("ffprobe");
-}
-
 }  // namespace
 
 ClipEnd PrepareClip(const fs::path& ffmpeg, const std::string& input, const ClipRequest& request,
@@ -298,7 +282,7 @@ ClipEnd PrepareClip(const fs::path& ffmpeg, const std::string& input, const Clip
     clip.error = std::move(error);
     return end;
   };
-  std::optional<fs::path> ffprobe = FindProbe(ffmpeg);
+  std::optional<fs::path> ffprobe = FindCompanion(ffmpeg, "ffprobe");
   if (!ffprobe)
     return fail(ClipEnd::NoProbe,
                 "cannot be measured: ffprobe, which comes with ffmpeg, is "

@@ -24,9 +24,6 @@ inline constexpr long long kMaxClipPixels = 8192LL * 4320;
 // clip that would need less is refused, with the length that fits at this rate.
 inline constexpr double kMinWatchableBitsPerSecond = 150'000;
 
-// What to tell a user who has no ffmpeg, on this platform.
-extern const char* const kFfmpegInstallHint;
-
 struct ClipRequest {
   FitRequest frame;
   int maxFps = 30;

@@ -84,11 +84,13 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBound
     case PictureFormat::None:
       error = "is not a picture (no PNG, JPEG, GIF, BMP or WebP file)";
       return DecodeResult::NotPicture;
+    case PictureFormat::Bmp:
+      result = DecodeBmp(file, bounds, picture, error);
+      break;
 #ifdef _WIN32
     case PictureFormat::Png:
     case PictureFormat::Jpeg:
     case PictureFormat::Gif:
-    case PictureFormat::Bmp:
     case PictureFormat::Webp:
     case PictureFormat::Tiff:
       result = DecodeWic(file, bounds, format, picture, error);
@@ -102,9 +104,6 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBound
       break;
     case PictureFormat::Gif:
       result = DecodeGif(file, bounds, picture, error);
-      break;
-    case PictureFormat::Bmp:
-      result = DecodeBmp(file, bounds, picture, error);
       break;
     case PictureFormat::Webp:
       result = DecodeWebp(file, bounds, picture, error);

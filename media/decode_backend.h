@@ -1,6 +1,6 @@
 // The decoders behind DecodePicture, one file each, and what they share. Natively: libpng,
 // libjpeg-turbo, giflib, libwebp and a BMP reader of our own; on Windows the system's imaging
-// component decodes every format.
+// component decodes every format but BMP, which our reader decodes there too.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +26,11 @@ DecodeResult DecodeGif(std::span<const std::uint8_t> file, const DecodeBounds& b
                        DecodedPicture& picture, std::string& error);
 DecodeResult DecodeWebp(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
                         DecodedPicture& picture, std::string& error);
-// Our own: Debian carries no maintained BMP library.
+#endif
+// Our own, on every platform: Debian carries no maintained BMP library, and the imaging
+// component of some systems refuses palette and run-length BMPs.
 DecodeResult DecodeBmp(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
                        DecodedPicture& picture, std::string& error);
-#endif
 
 // The declared size against the bounds: Decoded when it may be decoded, else TooLarge (or
 // Damaged for a size of 0) with the sentence.

@@ -20,6 +20,9 @@ struct FitRequest {
   int height = 0;
   Fit fit = Fit::Cover;
   Rgb background;
+  // Resampling in linear light keeps the brightness of large areas; in sRGB's encoded values
+  // thin dark strokes (small text in a screenshot) stay as dark as they were drawn.
+  bool linearLight = true;
 };
 
 // A colour by name (black, white, gray, red, green, blue, yellow, cyan, magenta) or as RRGGBB

@@ -96,8 +96,9 @@ int Scaled(long long value, long long numerator, long long denominator) {
   return static_cast<int>(std::max(1LL, (value * numerator + denominator / 2) / denominator));
 }
 
-// Resamples `from` (a region of the source) onto `to` (a region of the target), in linear light.
-void Resample(Pixels source, Rect from, Picture& target, Rect to) {
+// Resamples `from` (a region of the source) onto `to` (a region of the target), in linear light
+// or in the encoded values.
+void Resample(Pixels source, Rect from, Picture& target, Rect to, bool linearLight) {
   const std::uint8_t* in =
       source.rgb + (static_cast<std::size_t>(from.y) * source.width + from.x) * kRgbChannels;
   std::uint8_t* out =
@@ -111,13 +112,18 @@ void Resample(Pixels source, Rect from, Picture& target, Rect to) {
                   static_cast<std::size_t>(to.width) * kRgbChannels);
     return;
   }
+  if (!linearLight) {
+    stbir_resize_uint8(in, from.width, from.height, source.width * kRgbChannels, out, to.width,
+                       to.height, target.width * kRgbChannels, kRgbChannels);
+    return;
+  }
   stbir_resize_uint8_srgb(in, from.width, from.height, source.width * kRgbChannels, out, to.width,
                           to.height, target.width * kRgbChannels, kRgbChannels,
                           STBIR_ALPHA_CHANNEL_NONE, 0);
 }
 
 // The picture at width x height: cropped, letterboxed or stretched as the fit says.
-Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background) {
+Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background, bool linearLight) {
   Picture target{width, height, {}};
   target.rgb.resize(static_cast<std::size_t>(width) * height * kRgbChannels);
   for (std::size_t i = 0; i < target.rgb.size(); i += kRgbChannels) {
@@ -131,7 +137,7 @@ Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background) {
   bool wider =
       static_cast<long long>(source.width) * height > static_cast<long long>(width) * source.height;
   if (fit == Fit::Stretch) {
-    Resample(source, whole, target, full);
+    Resample(source, whole, target, full, linearLight);
   } else if (fit == Fit::Cover) {
     Rect crop = whole;
     if (wider)
@@ -140,7 +146,7 @@ Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background) {
       crop.height = std::min(source.height, Scaled(source.width, height, width));
     crop.x = (source.width - crop.width) / 2;
     crop.y = (source.height - crop.height) / 2;
-    Resample(source, crop, target, full);
+    Resample(source, crop, target, full, linearLight);
   } else {
     Rect inner = full;
     if (wider)
@@ -149,7 +155,7 @@ Picture FitTo(Pixels source, int width, int height, Fit fit, Rgb background) {
       inner.width = std::min(width, Scaled(height, source.width, source.height));
     inner.x = (width - inner.width) / 2;
     inner.y = (height - inner.height) / 2;
-    Resample(source, whole, target, inner);
+    Resample(source, whole, target, inner, linearLight);
   }
   return target;
 }
@@ -178,7 +184,7 @@ bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& reques
     FlattenInPlace(decoded.pixels.data(), static_cast<std::size_t>(decoded.width) * decoded.height,
                    request.background);
   Pixels flat{decoded.pixels.data(), decoded.width, decoded.height};
-  Picture fitted = FitTo(flat, width, height, request.fit, request.background);
+  Picture fitted = FitTo(flat, width, height, request.fit, request.background, request.linearLight);
   prepared = Orient(fitted, orientation);
   return true;
 }
@@ -198,7 +204,7 @@ Picture PreparePixels(const std::uint8_t* pixels, int width, int height, std::si
     }
   }
   return FitTo({rgb.data(), width, height}, request.width, request.height, request.fit,
-               request.background);
+               request.background, request.linearLight);
 }
 
 }  // namespace media

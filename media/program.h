@@ -14,6 +14,14 @@
 
 namespace media {
 
+// The program of that name that comes with `program` (as ffprobe with ffmpeg): in the same
+// folder, else on PATH.
+std::optional<std::filesystem::path> FindCompanion(const std::filesystem::path& program,
+                                                   const std::string& name);
+
+// What to tell a user who has no ffmpeg (and ffprobe), in this system's way of getting it.
+extern const char* const kFfmpegInstallHint;
+
 // The program of that name in a folder of PATH (with ".exe" on Windows), if there is one.
 std::optional<std::filesystem::path> FindProgram(const std::string& name);
 

@@ -19,6 +19,8 @@ namespace media {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+const char* const kFfmpegInstallHint = "install ffmpeg (on Debian: apt install ffmpeg)";
+
 namespace {
 
 // The status of a child whose program could not be started.

@@ -9,6 +9,10 @@ namespace media {
 
 namespace fs = std::filesystem;
 
+const char* const kFfmpegInstallHint =
+    "install ffmpeg (winget install ffmpeg, or a Windows build from ffmpeg.org) and put the "
+    "folder that holds ffmpeg.exe and ffprobe.exe on PATH";
+
 namespace {
 
 // How often the pipe is looked at while the program writes nothing.

@@ -1,10 +1,13 @@
 // What a program beside the simulated panel knows of its folder: the variable that names the
-// folder and the picture of the glass the panel keeps there.
+// folder, the picture of the glass the panel keeps there and the file that unplugs it.
 #pragma once
 
 namespace sim {
 
 inline constexpr char kFolderVariable[] = "KLAV_SIM_DIR";
 inline constexpr char kScreenFile[] = "screen.png";
+// While a file of this name is in the folder the panel is unplugged: it takes no command, so a
+// host sees every call to it fail until the file is removed (a test's way to pull the cable).
+inline constexpr char kUnpluggedFile[] = "unplugged";
 
 }  // namespace sim

@@ -42,7 +42,7 @@ std::string FileNameAsReached(const std::string& name) {
 // The panel's own files and its temporary ones: a device file of such a name would replace them.
 bool IsReservedName(const std::string& name) {
   std::string reached = FileNameAsReached(name);
-  for (const char* own : {kStateFile, kLockFile, kScreenFile, kVideoFrameFile})
+  for (const char* own : {kStateFile, kLockFile, kScreenFile, kVideoFrameFile, kUnpluggedFile})
     if (reached == own) return true;
   return reached.starts_with('.') && reached.ends_with(kTemporarySuffix);
 }
@@ -121,7 +121,7 @@ std::unique_ptr<PanelFolder> PanelFolder::Open(const fs::path& folder, PanelDevi
     reason = "cannot be written: " + why;
     return nullptr;
   }
-  if (!store->Begin(panel)) {
+  if (!store->Load(panel)) {
     reason = "holds a state that cannot be read: " + store->stateError_;
     return nullptr;
   }
@@ -144,6 +144,12 @@ std::unique_ptr<PanelFolder> PanelFolder::Open(const fs::path& folder, PanelDevi
 // The three run inside the library's exports: whatever fails in them (memory, the file system)
 // fails the command that carried them, and never leaves the folder locked.
 bool PanelFolder::Begin(PanelDevice& panel) {
+  std::error_code error;
+  if (fs::exists(folder_ / kUnpluggedFile, error)) return false;
+  return Load(panel);
+}
+
+bool PanelFolder::Load(PanelDevice& panel) {
   if (!lock_.Lock()) return false;
   bool loaded = false;
   try {

@@ -29,6 +29,8 @@ class PanelFolder final : public PanelStore {
  private:
   explicit PanelFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
+  // Begin's work for a panel that is plugged in: the folder locked and its state loaded.
+  bool Load(PanelDevice& panel);
   bool LoadState(PanelDevice& panel);
   bool SaveState(const PanelDevice& panel);
   bool WriteScreen(const PanelDevice& panel);

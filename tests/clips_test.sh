@@ -7,12 +7,8 @@
 set -u
 klavctl=$1
 runner=${2:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+. "$(dirname "$0")/script_kit.sh"
 
-win() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
 folder="$work/panel"
 stored="$folder/M7-S0-V-R0.mp4"
 # The temporary folders klavctl makes go here, so that none can be missed (natively: Wine keeps
@@ -33,8 +29,9 @@ for row in "--start|-1" "--start|86401" "--start|nan" "--duration|0" "--duration
     '[ $status -eq 2 ] && [[ $err == *"is no time in seconds"* ]]'
 done
 
-# ---- Stills that klavctl cannot read: refused as pictures, never handed to ffmpeg. Under Wine
-# ffmpeg is never found, so a still that took the clip road would say so.
+# ---- Stills take the picture road, decoded or refused there, never handed to ffmpeg (which
+# would store one frame of them as a clip). Under Wine ffmpeg is never found, so a still that
+# took the clip road would say so.
 convert -size 40x30 xc:red "$work/still.webp"
 convert -size 40x30 xc:red "$work/still.tiff"
 convert -size 40x30 xc:red "$work/whole.png"
@@ -65,12 +62,19 @@ EOF
   probe() { ffprobe -v error -select_streams v:0 -count_frames -show_entries "$2" -of csv=p=0 "$1"; }
   fresh() { rm -rf "$folder" "$calls"; sim dynamic; }
 
-  for still in still.webp still.tiff damaged.png misnamed.mp4; do
+  # file|what becomes of it: "shown" as a picture, or the refusal's words
+  for row in "still.webp|shown" "misnamed.mp4|shown" "still.tiff|TIFF file, a format klav does not read" \
+    "damaged.png|truncated PNG"; do
+    still=${row%|*} outcome=${row#*|}
     fresh
     sim upload "$work/$still"
-    # The decoders read WebP and refuse TIFF, a cut PNG, ... each with its own sentence.
-    check "$still takes the picture road, not converted: $status $err" \
-      '{ [ $status -eq 0 ] || [[ $err == *" file"* ]]; } && [ ! -e "$calls" ] && [ ! -e "$stored" ]'
+    if [ "$outcome" = shown ]; then
+      check "$still is shown as a picture, not converted: $status $err" \
+        '[ $status -eq 0 ] && [ -s "$folder/M7-S0-O-R0.png" ] && [ ! -e "$calls" ] && [ ! -e "$stored" ]'
+    else
+      check "$still is refused as a picture, not converted: $status $err" \
+        '[ $status -eq 1 ] && [[ $err == *"$outcome"* ]] && [ ! -e "$calls" ] && [ ! -e "$stored" ]'
+    fi
   done
 
   # ---- Files that would make ffmpeg read other files: a playlist and a list of files, each
@@ -215,7 +219,7 @@ else
     rm -rf "$folder"
     sim upload "$(win "$work/$still")"
     check "$still takes the picture road, never the clip road: $status $err" \
-      '[[ $err != *ffmpeg* ]] && { [ $status -eq 0 ] || [[ $err == *" file"* ]]; } && [ ! -e "$stored" ]'
+      '[[ $err != *ffmpeg* ]] && { [ $status -eq 0 ] || { [ $status -eq 1 ] && [ -n "$err" ]; }; } && [ ! -e "$stored" ]'
   done
   convert -delay 50 -size 24x32 xc:red xc:blue -loop 0 "$work/two.gif"
   rm -rf "$folder"

@@ -6,10 +6,7 @@
 set -u
 build=$1 cc=$2
 source_dir=$(cd "$(dirname "$0")/install" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+. "$(dirname "$0")/script_kit.sh"
 # DESTDIR keeps anything that names an absolute folder inside the test's root too.
 root=$work/root
 prefix=$root/usr/local
@@ -22,6 +19,8 @@ check "klavctl is installed" '[ -x "$prefix/bin/klavctl" ]'
 check "the udev rule is installed under the prefix" '[ -f "$prefix/lib/udev/rules.d/70-klav.rules" ]'
 outside=$(cd "$root" && find . -type f -not -path "./usr/local/*")
 check "nothing is installed outside the prefix: $outside" '[ -z "$outside" ]'
+check "the font's licence is installed beside klavctl's docs" '[ -f "$prefix/share/doc/klav/LICENSE-DejaVu.txt" ]'
+check "the show service names the installed klavctl" 'grep -q "/usr/local/bin/klavctl" "$prefix/lib/systemd/user/klavctl-show.service"'
 check "libklav.so is installed" '[ -n "$(find "$prefix" -name libklav.so)" ]'
 library=$(find "$prefix" -name libklav_sim.so)
 check "the simulated library is installed" '[ -n "$library" ]'

@@ -7,12 +7,8 @@
 set -u
 klavctl=$1
 runner=${2:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+. "$(dirname "$0")/script_kit.sh"
 
-win() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
 # Runs klavctl with standard input from $input (default: nothing); sets out, err and status.
 input=/dev/null
 run() {

@@ -6,13 +6,8 @@
 set -u
 klavctl=$1
 runner=${2:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+. "$(dirname "$0")/script_kit.sh"
 
-# Paths as the program sees them: Wine maps the Unix root to drive Z:.
-win() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
 # Runs klavctl; sets out, err and status.
 run() {
   out=$($runner "$klavctl" "$@" 2>"$work/stderr"); status=$?

@@ -9,12 +9,8 @@ set -u
 host=$1
 klavctl=$2
 runner=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+. "$(dirname "$0")/script_kit.sh"
 
-win() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
 # A hang is a failure too: every run gets a generous limit.
 run() { KLAV_SIM_DIR=$(win "$1") timeout 60 $runner "$host" "${@:2}"; }
 

@@ -5,13 +5,9 @@
 set -u
 host=$1
 runner=${2:-}
-work=$(mktemp -d)
+. "$(dirname "$0")/script_kit.sh"
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-failures=0
-check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
 
-# A path as the program sees it: Wine maps the Unix root to drive Z:.
-win() { if [ -n "$runner" ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
 run() { KLAV_SIM_DIR=$(win "$1") $runner "$host" "${@:2}"; }
 
 # Folders that cannot serve: no panel, and the reason once on stderr.

@@ -15,6 +15,7 @@
 #include "tools/commands.h"
 #include "tools/doctor.h"
 #include "tools/help_format.h"
+#include "tools/show_command.h"
 #include "tools/system_checks.h"
 
 namespace {
@@ -191,6 +192,7 @@ int Run(int argc, char** argv) {
   auto* demo = app.add_subcommand("demo",
                                   "identify, go dynamic, upload a portrait picture at 0 and "
                                   "a landscape one at 90 degrees");
+  auto show = tools::ShowCommand::Add(app);
   auto* screen = app.add_subcommand(
       "screen", "print the path of the simulated panel's screen.png (with --sim)");
   auto* doctor = app.add_subcommand(
@@ -228,6 +230,8 @@ int Run(int argc, char** argv) {
     return UsageError(app, "--sim needs a folder: give --sim DIR");
   if (screen->parsed() && simFolder.empty())
     return UsageError(*screen, "screen shows the simulated panel's screen: give --sim DIR");
+  if (show->Parsed())
+    if (std::optional<int> ended = show->RunBeforeLibrary()) return *ended;
   media::ParseColour(background, upload.background);
   upload.fit = kFits.at(fit);
 
@@ -261,6 +265,7 @@ int Run(int argc, char** argv) {
   if (message->parsed()) return tools::Message(session, text);
   if (uploadCommand->parsed()) return tools::Upload(session, upload);
   if (demo->parsed()) return tools::Demo(session);
+  if (show->Parsed()) return show->Run(session);
   return UsageError(app, "no command given");
 }
 

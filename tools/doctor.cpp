@@ -201,11 +201,17 @@ bool PanelCheck(const DoctorSetup& setup, std::vector<Check>& checks) {
 
 void FfmpegCheck(std::vector<Check>& checks) {
   std::optional<std::filesystem::path> ffmpeg = media::FindProgram("ffmpeg");
-  if (ffmpeg)
-    checks.push_back({"ffmpeg", Status::Ok, media::Utf8Of(*ffmpeg) + " (for clips)", ""});
+  if (!ffmpeg)
+    checks.push_back({"ffmpeg", Status::Warn, "not on PATH: pictures work, clips do not",
+                      media::kFfmpegInstallHint});
+  else if (!media::FindCompanion(*ffmpeg, "ffprobe"))
+    // Clips are measured by ffprobe before ffmpeg converts them.
+    checks.push_back({"ffmpeg", Status::Warn,
+                      media::Utf8Of(*ffmpeg) +
+                          ", but no ffprobe beside it or on PATH: pictures work, clips do not",
+                      media::kFfmpegInstallHint});
   else
-    checks.push_back(
-        {"ffmpeg", Status::Warn, "not on PATH: pictures work, clips do not", FfmpegInstallHint()});
+    checks.push_back({"ffmpeg", Status::Ok, media::Utf8Of(*ffmpeg) + " (for clips)", ""});
 }
 
 }  // namespace

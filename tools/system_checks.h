@@ -1,6 +1,6 @@
 // What klavctl reads of the system beside the library: the panel family's hidraw nodes and
-// whether this user may open them, the kernel's release, and how to get ffmpeg here. On Windows
-// there are no nodes and no kernel to check.
+// whether this user may open them, and the kernel's release. On Windows there are no nodes and
+// no kernel to check.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +38,6 @@ std::optional<std::string> KernelRelease(const std::string& root);
 // The udev rule installed with this klavctl (PREFIX/lib/udev/rules.d beside PREFIX/bin), or
 // empty when there is none.
 std::string InstalledUdevRule();
-
-// What to do on this system when ffmpeg is not on PATH.
-std::string FfmpegInstallHint();
 
 // True when `path`, a device path, carries one of the family's vendor and product ID pairs,
 // which it then gives.

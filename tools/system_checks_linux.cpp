@@ -60,8 +60,4 @@ std::string InstalledUdevRule() {
   return std::filesystem::is_regular_file(rule, error) ? rule.lexically_normal().string() : "";
 }
 
-std::string FfmpegInstallHint() {
-  return "install ffmpeg (on Debian: apt install ffmpeg)";
-}
-
 }  // namespace tools

@@ -22,9 +22,4 @@ std::string InstalledUdevRule() {
   return {};
 }
 
-std::string FfmpegInstallHint() {
-  return "install ffmpeg (winget install ffmpeg, or a Windows build from ffmpeg.org) and put the "
-         "folder that holds ffmpeg.exe and ffprobe.exe on PATH";
-}
-
 }  // namespace tools

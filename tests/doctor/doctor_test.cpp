@@ -205,6 +205,22 @@ TEST_F(DoctorTree, ALibraryThatDoesNotLoadAndNoFfmpeg) {
             "the panel cannot be driven yet\n");
 }
 
+TEST_F(DoctorTree, AnFfmpegWithoutItsFfprobe) {
+  std::filesystem::path bin = tree.Root() / "bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "ffmpeg") << "#!/bin/sh\n";
+  std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
+  std::string path = std::getenv("PATH");
+  setenv("PATH", bin.c_str(), 1);
+  int status = 0;
+  std::string out = Run(false, status);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_NE(out.find("warn ffmpeg: " + (bin / "ffmpeg").string() +
+                     ", but no ffprobe beside it or on PATH: pictures work, clips do not\n"),
+            std::string::npos)
+      << out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -299,6 +299,31 @@ Bytes PngHeader(std::uint32_t width, std::uint32_t height) {
   return Png(spec);
 }
 
+// The JPEG with its frame's declared size changed (height, then width, big-endian).
+Bytes JpegDeclaring(Bytes jpeg, std::uint32_t width, std::uint32_t height) {
+  for (std::size_t at = 2; at + 9 <= jpeg.size(); ++at)
+    if (jpeg[at] == 0xFF && (jpeg[at + 1] == 0xC0 || jpeg[at + 1] == 0xC2)) {
+      jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[at + 6] = static_cast<std::uint8_t>(height);
+      jpeg[at + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[at + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  return jpeg;
+}
+
+// An extended WebP whose canvas is width x height, with no image behind it.
+Bytes WebpCanvas(std::uint32_t width, std::uint32_t height) {
+  Bytes webp = Text("RIFF");
+  Append(webp, {22, 0, 0, 0});
+  Append(webp, Text("WEBPVP8X"));
+  Append(webp, {10, 0, 0, 0, 0, 0, 0, 0});
+  for (std::uint32_t side : {width - 1, height - 1})
+    Append(webp, {static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(side >> 8),
+                  static_cast<std::uint8_t>(side >> 16)});
+  return webp;
+}
+
 TEST(Decode, HostileFilesAreRefusedWithOneSentence) {
   Bytes jpeg(std::begin(fixtures::kQuadrantsJpeg), std::end(fixtures::kQuadrantsJpeg));
   Bytes gif(std::begin(fixtures::kStillGif), std::end(fixtures::kStillGif));
@@ -349,6 +374,10 @@ TEST(Decode, HostileFilesAreRefusedWithOneSentence) {
        "is 10000x10001 pixels, more than 100 megapixels"},
       {"GIF a column over 100 megapixels", GifOf(10'001, 10'000, false),
        media::DecodeResult::TooLarge, "more than 100 megapixels"},
+      {"JPEG a row over 100 megapixels", JpegDeclaring(jpeg, 10'000, 10'001),
+       media::DecodeResult::TooLarge, "is 10000x10001 pixels, more than 100 megapixels"},
+      {"WebP canvas a row over 100 megapixels", WebpCanvas(10'000, 10'001),
+       media::DecodeResult::TooLarge, "is 10000x10001 pixels, more than 100 megapixels"},
       {"plain text", Text("hello, world\n"), media::DecodeResult::NotPicture, "not a picture"},
       {"truncated WebP", Text("RIFF\x64\0\0\0WEBPVP8 \x58\0\0\0"s + std::string(8, '\0')),
        media::DecodeResult::Damaged, "truncated WebP"},
@@ -356,8 +385,7 @@ TEST(Decode, HostileFilesAreRefusedWithOneSentence) {
   };
   for (const Case& c : cases) {
 #ifdef _WIN32
-    // The imaging component reads TIFF and run-length BMPs.
-    if (std::string(c.name) == "TIFF" || std::string(c.name) == "run-length BMP") continue;
+    if (std::string(c.name) == "TIFF") continue;  // the imaging component reads TIFF
 #endif
     media::DecodedPicture picture;
     std::string error;

@@ -115,6 +115,20 @@ TEST(Program, AProgramPastItsTimeIsStopped) {
   }
 }
 
+TEST(Program, ACompanionIsFoundBesideItsProgram) {
+  fs::path folder = fs::temp_directory_path() / "klav-program-test-companion";
+  fs::create_directories(folder);
+  // Named as the system names programs: with the suffix the program itself has.
+  fs::path suffix = gSelf.extension();
+  fs::path program = folder / fs::path("tool").concat(suffix.native());
+  fs::path companion = folder / fs::path("klav-companion").concat(suffix.native());
+  std::ofstream(program).put('\n');
+  EXPECT_EQ(media::FindCompanion(program, "klav-companion"), std::nullopt);
+  std::ofstream(companion).put('\n');
+  EXPECT_EQ(media::FindCompanion(program, "klav-companion"), companion);
+  fs::remove_all(folder);
+}
+
 TEST(Program, AStopRequestEndsTheProgram) {
   for (bool reading : {false, true}) {
     std::vector<std::string> lines;

@@ -5,10 +5,7 @@
 #   setup_test.sh SOURCE_DIR
 set -u
 source_dir=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-check() { if ! eval "$2"; then echo "FAILED: $1"; failures=$((failures + 1)); fi; }
+. "$(dirname "$0")/../script_kit.sh"
 
 # A copy of the scripts, so the kernel cache it finds is the test's own.
 mkdir -p "$work/repo/scripts" "$work/bin"

@@ -358,15 +358,52 @@ void UnpluggedDuringARead() {
   CloseDevice(device);
 }
 
+// klavctl show through libklav.so: frames of a dashboard that changes at each frame, with the
+// panel's uhid device destroyed and made again in the middle. show finds the new device and
+// stores the next frames on it.
+void ShowRoad(std::unique_ptr<vm::UhidDevice>& panel, const vm::UhidIdentity& identity,
+              const std::shared_ptr<sim::PanelDevice>& device, const std::string& klavctl) {
+  ResetPanel(*panel);
+  auto stored = [&] { return Panel(*panel, [](sim::PanelDevice& p) { return p.storedFiles; }); };
+  const std::uint32_t before = stored();
+  std::ofstream("/tmp/show.toml") << "interval = 0.5\n[[page]]\nwidget = [ { type = \"text\", "
+                                     "text = \"{uptime:.2f}\", size = 40 } ]\n";
+  std::string out;
+  int status = -1;
+  std::thread show([&] { status = Klavctl(klavctl, "show /tmp/show.toml --frames 24", out); });
+  auto waitFor = [](auto condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return condition();
+  };
+  Check(waitFor([&] { return stored() >= before + 2; }), "klavctl show stores its frames");
+  panel.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const std::uint32_t during = device->storedFiles;
+  panel = std::make_unique<vm::UhidDevice>(identity, device);
+  Check(panel->Valid() && !panel->WaitForNode().empty(), "the panel's uhid device is made again");
+  Check(waitFor([&] { return stored() > during; }),
+        "klavctl show finds the panel again and stores the next frames");
+  show.join();
+  Check(status == 0, "klavctl show ends after its frames: " + out);
+  Check(out.find("panel lost") != std::string::npos &&
+            out.find("panel found") != out.rfind("panel found"),
+        "klavctl show says the panel was lost and found again: " + out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string klavctl = argc > 1 ? argv[1] : "klavctl";
   auto panelDevice = std::make_shared<sim::PanelDevice>();
   auto otherDevice = std::make_shared<sim::HidDevice>();
-  vm::UhidDevice panel({"VYR LCD panel", "PANEL0001", kPanelVendor, kPanelProduct, kPanelDescriptor,
-                        panel::kReportSize, panel::kReportSize},
-                       panelDevice);
+  const vm::UhidIdentity panelIdentity{"VYR LCD panel",   "PANEL0001",      kPanelVendor,
+                                       kPanelProduct,     kPanelDescriptor, panel::kReportSize,
+                                       panel::kReportSize};
+  // Held by pointer, so that the show road can destroy the device and make it again.
+  auto panelHolder = std::make_unique<vm::UhidDevice>(panelIdentity, panelDevice);
+  vm::UhidDevice& panel = *panelHolder;
   vm::UhidDevice other({"Test HID device", "GEN0042", kOtherVendor, kOtherProduct, kOtherDescriptor,
                         panel::kReportSize, kFeatureSize},
                        otherDevice);
@@ -382,6 +419,7 @@ int main(int argc, char** argv) {
     ObjectRoad(panel, picture);
     KlavctlRoad(panel, klavctl, picture);
     UnpluggedDuringARead();
+    ShowRoad(panelHolder, panelIdentity, panelDevice, klavctl);
   }
   std::printf("%d passed, %d failed\n", gPassed, gFailed);
   return gFailed == 0 ? 0 : 1;

@@ -1,0 +1,15 @@
+// The configurations klavctl carries: the default dashboard, drawn when no configuration is
+// given (one layout upright, one sideways), and the commented example that --example prints.
+#pragma once
+
+#include <string_view>
+
+namespace show {
+
+// The default dashboard for `direction`: the portrait layout for 0 and 180, the landscape one
+// for 90 and 270.
+std::string_view DefaultDashboard(int direction);
+
+std::string_view ExampleConfig();
+
+}  // namespace show

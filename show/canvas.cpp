@@ -1,0 +1,87 @@
+#include "show/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace show {
+
+namespace {
+
+constexpr int kCoverageSteps = 16;
+
+}  // namespace
+
+Canvas::Canvas(media::Picture& picture) : picture_(picture) {
+  ClearClip();
+}
+
+void Canvas::Fill(media::Rgb colour) {
+  for (std::size_t i = 0; i + media::kRgbChannels <= picture_.rgb.size();
+       i += media::kRgbChannels) {
+    picture_.rgb[i] = colour.r;
+    picture_.rgb[i + 1] = colour.g;
+    picture_.rgb[i + 2] = colour.b;
+  }
+}
+
+void Canvas::SetClip(Box box) {
+  clip_ = {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, picture_.width),
+           std::min(box.y1, picture_.height)};
+}
+
+void Canvas::ClearClip() {
+  clip_ = {0, 0, picture_.width, picture_.height};
+}
+
+void Canvas::Blend(int x, int y, media::Rgb colour, int coverage) {
+  if (coverage <= 0 || x < clip_.x0 || y < clip_.y0 || x >= clip_.x1 || y >= clip_.y1) return;
+  coverage = std::min(coverage, kFullCoverage);
+  // Sixteen steps of coverage look as smooth as 255 on the panel's pixels, and keep a
+  // dashboard's colours few enough for a palette PNG: a frame's bytes on the wire halve.
+  coverage = (coverage * kCoverageSteps + kFullCoverage / 2) / kFullCoverage * kFullCoverage /
+             kCoverageSteps;
+  if (coverage == 0) return;
+  std::uint8_t* p = picture_.rgb.data() +
+                    (static_cast<std::size_t>(y) * picture_.width + x) * media::kRgbChannels;
+  const int keep = kFullCoverage - coverage;
+  p[0] = static_cast<std::uint8_t>((colour.r * coverage + p[0] * keep + 127) / kFullCoverage);
+  p[1] = static_cast<std::uint8_t>((colour.g * coverage + p[1] * keep + 127) / kFullCoverage);
+  p[2] = static_cast<std::uint8_t>((colour.b * coverage + p[2] * keep + 127) / kFullCoverage);
+}
+
+void Canvas::FillRect(double x0, double y0, double x1, double y1, media::Rgb colour) {
+  x0 = std::max(x0, static_cast<double>(clip_.x0));
+  y0 = std::max(y0, static_cast<double>(clip_.y0));
+  x1 = std::min(x1, static_cast<double>(clip_.x1));
+  y1 = std::min(y1, static_cast<double>(clip_.y1));
+  if (x1 <= x0 || y1 <= y0) return;
+  const int left = static_cast<int>(std::floor(x0)), right = static_cast<int>(std::ceil(x1));
+  const int top = static_cast<int>(std::floor(y0)), bottom = static_cast<int>(std::ceil(y1));
+  for (int y = top; y < bottom; ++y) {
+    double rows = std::min(y1, y + 1.0) - std::max(y0, static_cast<double>(y));
+    for (int x = left; x < right; ++x) {
+      double columns = std::min(x1, x + 1.0) - std::max(x0, static_cast<double>(x));
+      Blend(x, y, colour, CoverageOf(rows * columns));
+    }
+  }
+}
+
+void Canvas::Paste(const media::Picture& source, int left, int top) {
+  const int from = std::max(clip_.x0 - left, 0), to = std::min(clip_.x1 - left, source.width);
+  if (to <= from) return;
+  for (int y = std::max(clip_.y0 - top, 0); y < std::min(clip_.y1 - top, source.height); ++y)
+    std::memcpy(
+        &picture_.rgb[(static_cast<std::size_t>(top + y) * picture_.width + left + from) *
+                      media::kRgbChannels],
+        &source.rgb[(static_cast<std::size_t>(y) * source.width + from) * media::kRgbChannels],
+        static_cast<std::size_t>(to - from) * media::kRgbChannels);
+}
+
+int CoverageOf(double share) {
+  if (!(share > 0)) return 0;
+  if (share >= 1) return kFullCoverage;
+  return static_cast<int>(share * kFullCoverage + 0.5);
+}
+
+}  // namespace show

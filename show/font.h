@@ -1,0 +1,56 @@
+// Text in a TrueType font, anti-aliased, through stb_truetype. Glyphs are rasterised once per
+// size and quarter-pixel position and kept, so that a frame of text costs only the blending.
+// One Font serves one thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "show/canvas.h"
+
+namespace show {
+
+class Font {
+ public:
+  // The font in `data` (a TrueType file that outlives the Font); the embedded one by default.
+  Font();
+  Font(const unsigned char* data, std::size_t size);
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // A line of text at `size` pixels to the em: from the baseline up and down, and from one
+  // baseline to the next.
+  struct LineMetrics {
+    int ascent = 0, descent = 0, lineHeight = 0;
+  };
+  LineMetrics Metrics(int size) const;
+  // The width of one line of UTF-8 text, in pixels, rounded up.
+  int Width(std::string_view text, int size);
+  // One line of UTF-8 text starting at `x` on the baseline `baseline`. A byte sequence that is
+  // no UTF-8 shows as U+FFFD, a character the font lacks as the font's missing-glyph box.
+  void Draw(Canvas& canvas, std::string_view text, double x, int baseline, int size,
+            media::Rgb colour);
+
+ private:
+  struct Glyph {
+    int width = 0, height = 0, left = 0, top = 0;
+    std::vector<std::uint8_t> coverage;
+  };
+  const Glyph& GlyphFor(int glyph, int size, int quarter);
+  // Walks the text's glyphs with their pen positions, as Width and Draw both lay them out.
+  template <typename Visit>
+  double Layout(std::string_view text, int size, Visit visit) const;
+
+  struct Info;
+  Info* info_;
+  std::map<std::tuple<int, int, int>, Glyph> glyphs_;
+};
+
+// The code points of UTF-8 text; each invalid sequence gives one U+FFFD.
+std::vector<char32_t> DecodeUtf8(std::string_view text);
+
+}  // namespace show

@@ -1,0 +1,22 @@
+// The values of one frame: the system's, the local time, the [[exec]] programs', and the sums
+// a dashboard shows without naming an interface.
+#pragma once
+
+#include <chrono>
+
+#include "show/exec_values.h"
+#include "show/values/values.h"
+
+namespace show {
+
+// `time`: the seconds since 1970 (shown as local time through a % format).
+inline constexpr char kTimeValue[] = "time";
+// The receive and send rates of every network interface but the loopback, added up.
+inline constexpr char kNetAllRx[] = "net.all.rx";
+inline constexpr char kNetAllTx[] = "net.all.tx";
+
+Values FrameValues(SystemValues& system, const ExecValues* execs,
+                   std::chrono::system_clock::time_point wallClock,
+                   std::chrono::steady_clock::time_point now);
+
+}  // namespace show

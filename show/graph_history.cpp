@@ -1,0 +1,19 @@
+#include "show/graph_history.h"
+
+namespace show {
+
+void GraphHistory::Record(std::size_t page, std::size_t widget, std::optional<double> value,
+                          std::size_t capacity) {
+  auto& points = points_[{page, widget}];
+  points.push_back(value);
+  while (points.size() > capacity) points.pop_front();
+}
+
+std::vector<std::optional<double>> GraphHistory::Points(std::size_t page,
+                                                        std::size_t widget) const {
+  auto found = points_.find({page, widget});
+  if (found == points_.end()) return {};
+  return {found->second.begin(), found->second.end()};
+}
+
+}  // namespace show

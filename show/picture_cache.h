@@ -1,0 +1,42 @@
+// The pictures a configuration shows (image widgets, backgrounds, picture and slideshow pages),
+// each decoded and fitted once for the size it is shown at. The most recently added ones are
+// kept, so that a slideshow of a large folder running for days holds a bounded memory.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "media/fit.h"
+#include "show/config.h"
+
+namespace show {
+
+class PictureCache {
+ public:
+  // The picture at `path` fitted to width x height, or nullptr with `error` saying why it cannot
+  // be shown. A picture that failed is not tried again at every frame.
+  const media::Picture* Get(const std::filesystem::path& path, const media::FitRequest& request,
+                            std::string& error);
+
+ private:
+  using Key = std::tuple<std::filesystem::path, int, int, int, int, bool>;
+  struct Entry {
+    media::Picture picture;
+    std::string error;
+  };
+  std::map<Key, Entry> entries_;
+  // The keys in the order they were added, the oldest first.
+  std::deque<Key> order_;
+};
+
+// More pictures than a dashboard holds; fewer than would fill a small machine's memory.
+constexpr std::size_t kMaxCachedPictures = 24;
+
+// The request for `resampling` in a box of width x height.
+media::FitRequest FitRequestFor(int width, int height, media::Fit fit, media::Rgb background,
+                                Resampling resampling);
+
+}  // namespace show

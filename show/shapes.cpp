@@ -1,0 +1,129 @@
+#include "show/shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace show {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFullTurn = 360;
+constexpr double kDegreesPerRadian = 180 / kPi;
+
+double Clamp01(double v) {
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+
+// atan(z) for z in [0, 1]: a minimax polynomial, within 1e-5 radians.
+double AtanUnit(double z) {
+  double z2 = z * z;
+  return z * (0.99997726 +
+              z2 * (-0.33262347 +
+                    z2 * (0.19354346 + z2 * (-0.11643287 + z2 * (0.05265332 + z2 * -0.01172120)))));
+}
+
+// Distance from (px, py) to the segment from a to b.
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+  double dx = bx - ax, dy = by - ay;
+  double length2 = dx * dx + dy * dy;
+  double t = length2 > 0 ? Clamp01(((px - ax) * dx + (py - ay) * dy) / length2) : 0;
+  double ex = ax + t * dx - px, ey = ay + t * dy - py;
+  return std::sqrt(ex * ex + ey * ey);
+}
+
+}  // namespace
+
+double Bearing(double dx, double dy) {
+  // Clockwise from up: the screen's x grows to the right and y downwards.
+  double ax = std::fabs(dx), ay = std::fabs(dy);
+  if (ax == 0 && ay == 0) return 0;
+  // The angle from the vertical axis, then placed in its quadrant.
+  double a = ax <= ay ? AtanUnit(ax / ay) : kPi / 2 - AtanUnit(ay / ax);
+  double degrees = a * kDegreesPerRadian;
+  if (dy > 0) degrees = 180 - degrees;
+  if (dx < 0) degrees = kFullTurn - degrees;
+  return degrees >= kFullTurn ? degrees - kFullTurn : degrees;
+}
+
+void FillArc(Canvas& canvas, const Arc& arc, media::Rgb colour) {
+  if (arc.sweep <= 0 || arc.outer <= arc.inner) return;
+  const double sweep = std::min(arc.sweep, kFullTurn);
+  const int left = static_cast<int>(std::floor(arc.cx - arc.outer - 1));
+  const int right = static_cast<int>(std::ceil(arc.cx + arc.outer + 1));
+  const int top = static_cast<int>(std::floor(arc.cy - arc.outer - 1));
+  const int bottom = static_cast<int>(std::ceil(arc.cy + arc.outer + 1));
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      double dx = x + 0.5 - arc.cx, dy = y + 0.5 - arc.cy;
+      double r = std::sqrt(dx * dx + dy * dy);
+      double radial = Clamp01(arc.outer - r + 0.5) * Clamp01(r - arc.inner + 0.5);
+      if (radial <= 0) continue;
+      double angular = 1;
+      if (sweep < kFullTurn) {
+        double from = std::fmod(Bearing(dx, dy) - arc.start + 2 * kFullTurn, kFullTurn);
+        // Just before the start counts as below it, so that the start's edge is smooth too.
+        if (from > sweep + (kFullTurn - sweep) / 2) from -= kFullTurn;
+        double inside = std::min(from, sweep - from) / kDegreesPerRadian * std::max(r, 1.0);
+        angular = Clamp01(inside + 0.5);
+      }
+      canvas.Blend(x, y, colour, CoverageOf(radial * angular));
+    }
+}
+
+void DrawPlot(Canvas& canvas, const Plot& plot, media::Rgb line, std::optional<media::Rgb> fill) {
+  const int width = plot.box.x1 - plot.box.x0, height = plot.box.y1 - plot.box.y0;
+  if (width <= 0 || height <= 0 || plot.points.empty() || !(plot.max > plot.min)) return;
+  const int capacity = std::max(plot.capacity, 2);
+  const double step = static_cast<double>(width - 1) / (capacity - 1);
+  // Each point's place: the newest at the right edge, the value mapped into the box.
+  struct Point {
+    double x, y;
+    bool present;
+  };
+  std::vector<Point> points;
+  const std::size_t count = std::min<std::size_t>(plot.points.size(), capacity);
+  const std::size_t first = plot.points.size() - count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::optional<double>& v = plot.points[first + i];
+    double x = plot.box.x0 + 0.5 + (capacity - count + i) * step;
+    double share = v ? Clamp01((*v - plot.min) / (plot.max - plot.min)) : 0;
+    points.push_back({x, plot.box.y1 - 0.5 - share * (height - 1), v.has_value()});
+  }
+  canvas.SetClip(plot.box);
+  const double half = plot.lineWidth / 2;
+  for (int x = plot.box.x0; x < plot.box.x1; ++x) {
+    const double px = x + 0.5;
+    // The segments near this column: a line reaches at most its half width beyond a segment.
+    std::size_t from = 0;
+    while (from + 1 < points.size() && points[from + 1].x < px - half - 1) ++from;
+    // The height of the line at this column, for the area under it.
+    std::optional<double> level;
+    for (std::size_t i = from; i + 1 < points.size() && points[i].x <= px; ++i)
+      if (points[i].present && points[i + 1].present && points[i + 1].x >= px) {
+        double t = (px - points[i].x) / (points[i + 1].x - points[i].x);
+        level = points[i].y + t * (points[i + 1].y - points[i].y);
+      }
+    if (points.size() == 1 && points[0].present && std::fabs(points[0].x - px) < 0.5)
+      level = points[0].y;
+    for (int y = plot.box.y0; y < plot.box.y1; ++y) {
+      const double py = y + 0.5;
+      if (fill && level) canvas.Blend(x, y, *fill, CoverageOf(y + 1 - *level));
+      double nearest = 1e9;
+      for (std::size_t i = from; i < points.size() && points[i].x <= px + half + 1; ++i) {
+        if (!points[i].present) continue;
+        if (i + 1 < points.size() && points[i + 1].present)
+          nearest = std::min(nearest, SegmentDistance(px, py, points[i].x, points[i].y,
+                                                      points[i + 1].x, points[i + 1].y));
+        else
+          nearest = std::min(
+              nearest, SegmentDistance(px, py, points[i].x, points[i].y, points[i].x, points[i].y));
+      }
+      canvas.Blend(x, y, line, CoverageOf(half + 0.5 - nearest));
+    }
+  }
+  canvas.ClearClip();
+}
+
+}  // namespace show

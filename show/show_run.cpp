@@ -1,0 +1,300 @@
+#include "show/show_run.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "media/utf8_path.h"
+#include "show/builtin_configs.h"
+#include "show/config_file.h"
+#include "show/frame_values.h"
+#include "show/running_config.h"
+#include "show/stop_signal.h"
+#include "show/values_json.h"
+
+namespace show {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How often a missing panel is searched for.
+constexpr milliseconds kSearchPause{2000};
+// Rates and the CPU load need two samples: a preview waits this long between them.
+constexpr milliseconds kPreviewWarmUp{500};
+// A frame interval of whole seconds starts each frame this long after a second begins, so
+// that a clock on the glass turns with the second.
+constexpr milliseconds kAfterSecond{20};
+
+void Say(const std::string& sentence) {
+  std::fprintf(stderr, "klavctl show: %s\n", sentence.c_str());
+  std::fflush(stderr);
+}
+
+// What tells that the configuration file changed.
+struct FileStamp {
+  fs::file_time_type time;
+  std::uintmax_t size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> StampOf(const fs::path& file) {
+  std::error_code error;
+  FileStamp stamp{fs::last_write_time(file, error), 0};
+  if (error) return std::nullopt;
+  stamp.size = fs::file_size(file, error);
+  if (error) return std::nullopt;
+  return stamp;
+}
+
+// The configuration of the options, as given or built in.
+std::string ReadConfig(const ShowOptions& options, Config& config) {
+  std::string error;
+  if (options.configFile.empty()) {
+    error = ParseConfig(DefaultDashboard(options.direction.value_or(0)), {}, config);
+  } else {
+    error = LoadConfig(options.configFile, config);
+  }
+  if (error.empty() && options.direction) config.direction = *options.direction;
+  return error;
+}
+
+void PrintValues(const Values& values) {
+  std::string line = ValuesJsonLine(values) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+// How long to wait after a frame that began at `start`: the interval, never less than nothing
+// (a slow frame is followed at once, frames never pile up), and whole seconds kept in step
+// with the clock.
+milliseconds PauseAfter(Clock::time_point start, milliseconds interval) {
+  auto now = Clock::now();
+  auto pause = std::chrono::duration_cast<milliseconds>(start + interval - now);
+  if (interval.count() % 1000 == 0) {
+    auto wall = std::chrono::system_clock::now().time_since_epoch();
+    auto intoSecond = std::chrono::duration_cast<milliseconds>(wall) % 1000;
+    // Moves the wake-up to just after the nearest start of a second.
+    long long wakeInto = ((intoSecond + pause).count() % 1000 + 1000) % 1000;
+    long long shift = kAfterSecond.count() - wakeInto;
+    if (shift > 500) shift -= 1000;
+    if (shift <= -500) shift += 1000;
+    pause += milliseconds(shift);
+  }
+  return std::max(pause, milliseconds(0));
+}
+
+class Loop {
+ public:
+  Loop(const ShowOptions& options, Config config, PanelLink& panel)
+      : options_(options),
+        panel_(panel),
+        running_(std::make_unique<RunningConfig>(std::move(config), Clock::now(), Say)),
+        system_(SystemRootFromEnvironment()) {
+    if (!options_.configFile.empty()) stamp_ = StampOf(options_.configFile);
+  }
+
+  ShowEnd Run() {
+    long long frames = 0;
+    ShowEnd end = ShowEnd::Done;
+    while (!StopRequested()) {
+      Clock::time_point start = Clock::now();
+      Reload();
+      if (!connected_ && start >= nextSearch_) Search(start);
+      if (options_.once && !connected_) {
+        end = ShowEnd::Failed;
+        break;
+      }
+      if (!Frame(start) && options_.once) end = ShowEnd::Failed;
+      if (options_.once || (options_.frames > 0 && ++frames >= options_.frames)) break;
+      if (WaitForStop(PauseAfter(start, running_->config().interval))) break;
+    }
+    if (connected_) panel_.Close(options_.once ? OnExit::Keep : running_->config().onExit);
+    if (StopRequested()) Say("stopped");
+    StopFinished();
+    return end;
+  }
+
+ private:
+  // A changed configuration file replaces the running one when it reads well; otherwise the
+  // running one goes on, and the reason is said once.
+  void Reload() {
+    if (options_.configFile.empty()) return;
+    std::optional<FileStamp> stamp = StampOf(options_.configFile);
+    if (stamp == stamp_) return;
+    stamp_ = stamp;
+    Config config;
+    std::string error = ReadConfig(options_, config);
+    if (!error.empty()) {
+      Say("the changed configuration is not used, the previous one goes on: " + error);
+      return;
+    }
+    bool turned = config.direction != running_->config().direction;
+    running_.reset();
+    running_ = std::make_unique<RunningConfig>(std::move(config), Clock::now(), Say);
+    Say("configuration " + media::Utf8Of(options_.configFile) + " reloaded");
+    said_.clear();
+    lastPixels_.clear();
+    // A new direction is set by opening the panel afresh.
+    if (turned && connected_) {
+      panel_.Close(OnExit::Keep);
+      connected_ = false;
+      nextSearch_ = Clock::now();
+      Search(nextSearch_);
+    }
+  }
+
+  void Search(Clock::time_point now) {
+    nextSearch_ = now + kSearchPause;
+    std::string why;
+    int direction = running_->config().direction;
+    if (!panel_.Connect(direction, size_, why)) {
+      if (options_.once)
+        Say(why);
+      else if (!searchSaid_)
+        Say(why + "; searching again every 2 seconds");
+      searchSaid_ = true;
+      return;
+    }
+    connected_ = true;
+    searchSaid_ = false;
+    lastPixels_.clear();
+    clipShown_ = false;
+    Say("panel found: " + std::to_string(size_.width) + "x" + std::to_string(size_.height) +
+        " at " + std::to_string(direction) + " degrees");
+  }
+
+  void Lost(const std::string& why) {
+    Say("panel lost (" + why + "); searching again every 2 seconds");
+    panel_.Close(OnExit::Keep);
+    connected_ = false;
+    searchSaid_ = true;
+    nextSearch_ = Clock::now() + kSearchPause;
+  }
+
+  // A problem is said once while a configuration runs, not at every frame.
+  void Problem(const std::string& problem) {
+    if (!problem.empty() && said_.insert(problem).second) Say(problem);
+  }
+
+  // Draws and, when it changed, uploads one frame; false when the panel did not take it.
+  bool Frame(Clock::time_point start) {
+    Values values =
+        FrameValues(system_, &running_->execs(), std::chrono::system_clock::now(), start);
+    running_->Record(values);
+    if (options_.printValues) PrintValues(values);
+    if (running_->Advance(start)) clipShown_ = false;
+    const Page& page = running_->page();
+    std::string problem;
+    if (page.kind == PageKind::Clip) {
+      if (!connected_ || clipShown_) return true;
+      const std::vector<std::uint8_t>* mp4 = running_->Clip(size_, problem);
+      Problem(problem);
+      if (!mp4) return false;
+      lastPixels_.clear();
+      if (!Send(*mp4, true)) return false;
+      clipShown_ = true;
+      return true;
+    }
+    int width = connected_ ? size_.width : DefaultWidth(running_->config().direction);
+    int height = connected_ ? size_.height : DefaultHeight(running_->config().direction);
+    const media::Picture* picture = running_->Still(values, start, width, height, problem);
+    Problem(problem);
+    if (!picture || !connected_) return picture != nullptr;
+    // The pixels decide: a frame like the last one the panel took is neither encoded nor sent.
+    if (picture->rgb == lastPixels_) return true;
+    // Frames come again and again: the fast mode costs a fraction of the smallest one's time.
+    std::vector<std::uint8_t> png = media::EncodePng(*picture, media::PngMode::Fast);
+    if (png.empty()) {
+      Problem("a frame cannot be encoded: out of memory");
+      return false;
+    }
+    if (size_.pictureLimit >= 0 && png.size() > static_cast<std::size_t>(size_.pictureLimit)) {
+      Problem("a frame is larger than the panel takes (" + std::to_string(size_.pictureLimit) +
+              " bytes): it is not sent");
+      return false;
+    }
+    if (!Send(png, false)) return false;
+    lastPixels_ = picture->rgb;
+    return true;
+  }
+
+  bool Send(const std::vector<std::uint8_t>& bytes, bool video) {
+    std::string why;
+    if (panel_.Upload(bytes, video, why)) return true;
+    Lost(why);
+    return false;
+  }
+
+  const ShowOptions& options_;
+  PanelLink& panel_;
+  std::unique_ptr<RunningConfig> running_;
+  SystemValues system_;
+  std::optional<FileStamp> stamp_;
+  bool connected_ = false;
+  PanelSize size_;
+  Clock::time_point nextSearch_{};
+  // The search was said to be going on: it is not said again at every try.
+  bool searchSaid_ = false;
+  // The problems of the running configuration said so far: a slideshow's broken picture is
+  // said once, not at every round.
+  std::set<std::string> said_;
+  std::vector<std::uint8_t> lastPixels_;
+  bool clipShown_ = false;
+};
+
+}  // namespace
+
+ShowEnd LoadShowConfig(const ShowOptions& options, Config& config) {
+  std::string error = ReadConfig(options, config);
+  if (error.empty()) return ShowEnd::Done;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return ShowEnd::ConfigError;
+}
+
+ShowEnd RunShow(const ShowOptions& options, PanelLink& panel) {
+  Config config;
+  if (LoadShowConfig(options, config) != ShowEnd::Done) return ShowEnd::ConfigError;
+  InstallStopHandlers();
+  Loop loop(options, std::move(config), panel);
+  return loop.Run();
+}
+
+ShowEnd PreviewShow(const ShowOptions& options, const fs::path& out) {
+  Config config;
+  if (LoadShowConfig(options, config) != ShowEnd::Done) return ShowEnd::ConfigError;
+  if (config.pages.front().kind == PageKind::Clip) {
+    Say("the first page is a clip: a preview draws dashboards and pictures");
+    return ShowEnd::Failed;
+  }
+  SystemValues system(SystemRootFromEnvironment());
+  RunningConfig running(std::move(config), Clock::now(), Say);
+  running.execs().WaitForFirstRuns();
+  system.Sample(Clock::now());
+  WaitForStop(kPreviewWarmUp);
+  Clock::time_point now = Clock::now();
+  Values values = FrameValues(system, &running.execs(), std::chrono::system_clock::now(), now);
+  running.Record(values);
+  if (options.printValues) PrintValues(values);
+  running.Advance(now);
+  const Config& used = running.config();
+  std::string problem;
+  const media::Picture* picture = running.Still(values, now, DefaultWidth(used.direction),
+                                                DefaultHeight(used.direction), problem);
+  if (!problem.empty()) Say(problem);
+  if (!picture) return ShowEnd::Failed;
+  std::vector<std::uint8_t> png = media::EncodePng(*picture);
+  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  file.close();
+  if (png.empty() || !file) {
+    Say(media::Utf8Of(out) + " cannot be written");
+    return ShowEnd::Failed;
+  }
+  return ShowEnd::Done;
+}
+
+}  // namespace show

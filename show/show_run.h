@@ -1,0 +1,40 @@
+// klavctl show: reads the configuration, then draws a frame at every interval and uploads it
+// when it differs from the last one the panel took. It keeps going through a missing or
+// unplugged panel (searching again every 2 seconds) and through a configuration that changed
+// into a wrong one (the previous one goes on); only a stop request or the number of frames asked
+// for ends it, and then it does the configuration's on_exit. One line on stderr per change.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "show/config.h"
+#include "show/panel_link.h"
+
+namespace show {
+
+struct ShowOptions {
+  // Empty: the built-in default dashboard.
+  std::filesystem::path configFile;
+  // Turns the panel (and the default dashboard's layout) whatever the configuration says.
+  std::optional<int> direction;
+  // One frame, uploaded; the panel keeps it (on_exit does not apply).
+  bool once = false;
+  // Stop after this many frames; 0 runs until stopped.
+  long long frames = 0;
+  // Each frame's values as one line of JSON on stdout.
+  bool printValues = false;
+};
+
+enum class ShowEnd { Done, Failed, ConfigError };
+
+// The configuration the options name; a sentence on stderr and ConfigError when it is wrong.
+ShowEnd LoadShowConfig(const ShowOptions& options, Config& config);
+
+// Runs on the panel until stopped (or for the frames asked for).
+ShowEnd RunShow(const ShowOptions& options, PanelLink& panel);
+
+// Draws the first page's first frame into a PNG file; needs no panel and no library.
+ShowEnd PreviewShow(const ShowOptions& options, const std::filesystem::path& out);
+
+}  // namespace show

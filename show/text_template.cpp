@@ -1,0 +1,165 @@
+#include "show/text_template.h"
+
+#include <cctype>
+#include <string>
+
+#include "show/number_format.h"
+#include "show/time_format.h"
+
+namespace show {
+
+namespace {
+
+constexpr int kMaxDecimals = 9;
+
+bool ValidName(std::string_view name) {
+  if (name.empty()) return false;
+  // Sensor names hold spaces ("temp.coretemp.Package id 0") and Windows drives a colon
+  // ("fs.C:.percent"); a name ends at '}' or at the colon before its format.
+  return name.find_first_of("{}") == std::string_view::npos && name.front() != ' ' &&
+         name.back() != ' ';
+}
+
+std::string ParseStyle(std::string_view spec, TemplateField& field);
+
+// Where the field's format begins: the first colon that a format follows. A field without one
+// is a name, colons and all, when its first colon is a drive's ("fs.C:.used"); otherwise the
+// first colon begins a format, so that a wrong one is reported rather than read as a name.
+std::size_t FormatColon(std::string_view inside) {
+  for (std::size_t colon = inside.find(':'); colon != std::string_view::npos;
+       colon = inside.find(':', colon + 1)) {
+    TemplateField probe;
+    if (ParseStyle(inside.substr(colon + 1), probe).empty()) return colon;
+  }
+  std::size_t first = inside.find(':');
+  bool drive = first != std::string_view::npos && first >= 2 && inside[first - 2] == '.' &&
+               std::isalpha(static_cast<unsigned char>(inside[first - 1])) &&
+               first + 1 < inside.size() && inside[first + 1] == '.';
+  return drive ? std::string_view::npos : first;
+}
+
+std::string ParseStyle(std::string_view spec, TemplateField& field) {
+  using Style = TemplateField::Style;
+  if (spec.empty()) return {};
+  if (spec == "bytes") {
+    field.style = Style::Bytes;
+    return {};
+  }
+  if (spec == "duration") {
+    field.style = Style::Duration;
+    return {};
+  }
+  if (spec == "d") {
+    field.style = Style::Fixed;
+    return {};
+  }
+  if (spec.find('%') != std::string_view::npos) {
+    field.style = Style::Time;
+    field.timeFormat = std::string(spec);
+    return CheckTimeFormat(spec);
+  }
+  if (spec.size() >= 3 && spec[0] == '.' && spec.back() == 'f') {
+    std::string_view digits = spec.substr(1, spec.size() - 2);
+    int decimals = 0;
+    bool ok = !digits.empty() && digits.size() <= 1;
+    for (char c : digits) ok = ok && std::isdigit(static_cast<unsigned char>(c));
+    if (ok) decimals = digits[0] - '0';
+    if (ok && decimals <= kMaxDecimals) {
+      field.style = Style::Fixed;
+      field.decimals = decimals;
+      return {};
+    }
+  }
+  return "the format '" + std::string(spec) +
+         "' is none of .Nf (N decimals, 0 to 9), d, bytes, duration or a time format with %";
+}
+
+std::string Written(const TemplateField& field, const Value& value) {
+  using Style = TemplateField::Style;
+  if (const auto* text = std::get_if<std::string>(&value.data)) return *text;
+  const auto* number = std::get_if<double>(&value.data);
+  if (!number) return kMissingValue;
+  switch (field.style) {
+    case Style::Fixed:
+      return FormatFixed(*number, field.decimals);
+    case Style::Bytes:
+      return FormatBytes(*number);
+    case Style::Duration:
+      return FormatDuration(*number);
+    case Style::Time:
+      return FormatLocalTime(*number, field.timeFormat);
+    case Style::Plain:
+      break;
+  }
+  return FormatPlain(*number);
+}
+
+}  // namespace
+
+std::string ParseTemplate(std::string_view text, TextTemplate& parsed) {
+  parsed.parts.clear();
+  std::string literal;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if ((c == '{' || c == '}') && i + 1 < text.size() && text[i + 1] == c) {
+      literal += c;
+      ++i;
+      continue;
+    }
+    if (c == '}') return "a '}' closes no field (write '}}' for a brace)";
+    if (c != '{') {
+      literal += c;
+      continue;
+    }
+    std::size_t end = text.find('}', i + 1);
+    if (end == std::string_view::npos) return "a '{' opens a field that no '}' closes";
+    std::string_view inside = text.substr(i + 1, end - i - 1);
+    TemplateField field;
+    std::size_t colon = FormatColon(inside);
+    std::string_view names = inside.substr(0, colon);
+    std::size_t from = 0;
+    while (true) {
+      std::size_t bar = names.find('|', from);
+      std::string_view name = names.substr(from, bar == std::string_view::npos ? bar : bar - from);
+      if (!ValidName(name)) return "the field {" + std::string(inside) + "} does not name a value";
+      field.names.emplace_back(name);
+      if (bar == std::string_view::npos) break;
+      from = bar + 1;
+    }
+    if (colon != std::string_view::npos) {
+      std::string why = ParseStyle(inside.substr(colon + 1), field);
+      if (!why.empty()) return "in {" + std::string(inside) + "}, " + why;
+    }
+    if (!literal.empty()) parsed.parts.emplace_back(std::move(literal));
+    literal.clear();
+    parsed.parts.emplace_back(std::move(field));
+    i = end;
+  }
+  if (!literal.empty()) parsed.parts.emplace_back(std::move(literal));
+  return {};
+}
+
+const Value* FirstGiven(const std::vector<std::string>& names, const Values& values) {
+  for (const std::string& name : names) {
+    auto found = values.find(name);
+    if (found != values.end() && !std::holds_alternative<std::monostate>(found->second.data))
+      return &found->second;
+  }
+  return nullptr;
+}
+
+std::string ExpandTemplate(const TextTemplate& text, const Values& values) {
+  std::string out;
+  for (const auto& part : text.parts) {
+    if (const auto* literal = std::get_if<std::string>(&part)) {
+      out += *literal;
+      continue;
+    }
+    const auto& field = std::get<TemplateField>(part);
+    const Value* value = FirstGiven(field.names, values);
+    out += value ? Written(field, *value) : kMissingValue;
+  }
+  return out;
+}
+
+}  // namespace show

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# klavctl show on the simulated panel, as a user runs it: what reaches the panel's folder (its
+# state file counts the stored files), what the command says on stderr, and how it ends.
+#   show_loop_test.sh KLAVCTL FIXTURES [RUNNER]   RUNNER (the Wine wrapper) for klavctl.exe,
+# which leaves out what only Linux has: signals, the system root's fixture tree, ffmpeg.
+set -u
+klavctl=$1
+fixtures=$2
+runner=${3:-}
+. "$(dirname "$0")/../script_kit.sh"
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+
+panel="$work/panel"
+k() { $runner "$klavctl" "$@"; }
+native() { [ -z "$runner" ]; }
+stored() { sed -n 's/^stored-files //p' "$panel/panel-state.txt" 2>/dev/null || echo 0; }
+state() { sed -n "s/^$1 //p" "$panel/panel-state.txt"; }
+# Runs show in the background on a fresh panel; its stderr goes to $work/err.
+start_show() {
+  rm -rf "$panel"
+  local config=$1
+  shift
+  $runner "$klavctl" --sim "$(win "$panel")" show "$(win "$config")" "$@" 2>"$work/err" >"$work/out" &
+  pid=$!
+}
+# Waits up to 20 s for a condition.
+wait_for() { for _ in $(seq 200); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+lines() { grep -c "$1" "$work/err"; }
+
+cat >"$work/still.toml" <<'TOML'
+interval = 0.1
+[[page]]
+widget = [ { type = "bar", x = 10, y = 10, width = 100, height = 20, value = 25 } ]
+TOML
+cat >"$work/clock.toml" <<'TOML'
+interval = 1
+[[page]]
+widget = [ { type = "text", x = 0, y = 0, text = "{time:%H:%M:%S}", size = 30 } ]
+TOML
+
+# Frames whose pixels do not change are uploaded once; a clock that changes at every frame
+# (whole-second frames keep in step with the clock) is uploaded at every frame.
+start_show "$work/still.toml" --frames 6; wait $pid; status=$?
+check "unchanging frames store one file" '[ "$status" = 0 ] && [ "$(stored)" = 1 ]'
+check "one line per change of state, none per frame" '[ "$(wc -l <"$work/err")" = 1 ] && [ "$(lines "panel found")" = 1 ]'
+start_show "$work/clock.toml" --frames 3; wait $pid
+check "a changing clock stores a file at every frame" '[ "$(stored)" = 3 ]'
+
+# The panel unplugged in the middle: one line when lost, found again, and the frames go on.
+start_show "$work/clock.toml" --frames 8
+wait_for '[ "$(stored)" -ge 2 ]'
+touch "$panel/unplugged"
+wait_for 'grep -q "panel lost" "$work/err"'
+during=$(stored)
+sleep 1
+rm "$panel/unplugged"
+wait $pid; status=$?
+check "an unplugged panel is lost and found again" '[ "$(lines "panel lost")" = 1 ] && [ "$(lines "panel found")" = 2 ]'
+check "the frames go on after the panel is found" '[ "$status" = 0 ] && [ "$(stored)" -gt "$during" ]'
+
+# No panel at start: it is searched for until it comes.
+rm -rf "$panel"; mkdir -p "$panel"; touch "$panel/unplugged"
+$runner "$klavctl" --sim "$(win "$panel")" show "$(win "$work/still.toml")" --frames 40 2>"$work/err" & pid=$!
+sleep 1
+rm "$panel/unplugged"
+wait $pid
+check "a panel missing at start is found when it comes" '[ "$(lines "searching again")" = 1 ] && [ "$(lines "panel found")" = 1 ] && [ "$(stored)" = 1 ]'
+touch "$panel/unplugged"
+k --sim "$(win "$panel")" show "$(win "$work/still.toml")" --once 2>"$work/err"; status=$?
+check "--once without a panel fails" '[ "$status" = 1 ]'
+rm "$panel/unplugged"
+
+# SIGTERM ends it cleanly with each on_exit: keep leaves the panel in dynamic mode with the last
+# picture; builtin gives it back to its built-in pictures.
+native && for on_exit in keep builtin; do
+  sed "s/^interval = 0.1/interval = 0.1\non_exit = \"$on_exit\"/" "$work/still.toml" >"$work/exit.toml"
+  start_show "$work/exit.toml"
+  wait_for '[ "$(stored)" = 1 ]'
+  kill -TERM $pid; wait $pid; status=$?
+  expected=dynamic; [ $on_exit = builtin ] && expected=image
+  check "SIGTERM with on_exit $on_exit exits 0 with the panel in $expected mode" '[ "$status" = 0 ] && [ "$(state display-mode)" = $expected ] && grep -q stopped "$work/err"'
+done
+
+# A changed configuration is read again; one with an error keeps the old one running.
+cp "$work/still.toml" "$work/live.toml"
+start_show "$work/live.toml"
+wait_for '[ "$(stored)" = 1 ]'
+sleep 0.2
+printf 'interval = 0.1\n[[page]]\nwidget = [ { type = "bar", x = 1, y = 1, width = 5, height = 5, value = 1, colour = "red" } ]\n' >"$work/live.toml"
+wait_for 'grep -q "not used" "$work/err"'
+sleep 0.5
+check "a configuration with an error keeps the old page" '[ "$(stored)" = 1 ] && kill -0 $pid && grep -q "live.toml:3:.*no key .colour." "$work/err"'
+sed 's/value = 25/value = 75/' "$work/still.toml" >"$work/live.toml"
+wait_for 'grep -q "reloaded" "$work/err"'
+wait_for '[ "$(stored)" = 2 ]'
+check "a good configuration replaces the old one" '[ "$(stored)" = 2 ]'
+kill -TERM $pid; wait $pid
+
+# --values: one JSON object a line per frame, every value with its number, text or null.
+KLAV_SYSTEM_ROOT="$fixtures/root" k --sim "$(win "$panel")" show "$(win "$work/still.toml")" --frames 3 --values >"$work/out" 2>/dev/null
+host=fixture-host
+native || host=$(k --sim "$(win "$panel")" show "$(win "$work/still.toml")" --once --values 2>/dev/null | python3 -c "import json, sys; print(json.loads(sys.stdin.readline())['host.name'])")
+check "--values prints one JSON object a frame" '[ "$(wc -l <"$work/out")" = 3 ] && python3 -c "
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1])]
+assert lines[-1][\"host.name\"] == sys.argv[2] != \"\", lines[-1]
+assert isinstance(lines[-1][\"time\"], float)
+assert all(v is None or isinstance(v, (float, int, str)) for l in lines for v in l.values())
+" "$work/out" "$host"'
+
+# Pages in turn: a slideshow of two pictures, a clip uploaded once as a video, a picture.
+if native; then
+mkdir -p "$work/slides"
+convert -size 320x240 xc:red "$work/slides/1.png" && convert -size 320x240 xc:blue "$work/slides/2.png"
+ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=10 -t 1 "$work/clip.mp4"
+cat >"$work/pages.toml" <<'TOML'
+interval = 0.1
+[[page]]
+kind = "slideshow"
+path = "slides"
+picture_seconds = 0.3
+seconds = 1.2
+[[page]]
+kind = "clip"
+path = "clip.mp4"
+seconds = 1
+[[page]]
+kind = "picture"
+path = "slides/1.png"
+TOML
+start_show "$work/pages.toml" --frames 30; wait $pid; status=$?
+check "a slideshow, a clip and a picture each reach the panel" '[ "$status" = 0 ] && [ "$(stored)" -ge 5 ] && [ -s "$panel/M7-S0-V-R0.mp4" ] && [ "$(state plays-upright)" = M7-S0-O-R0.png ]'
+check "the pages say nothing but the panel found" '[ "$(wc -l <"$work/err")" = 1 ]'
+fi
+
+# Values of a fixture tree drawn: memory a quarter used fills a quarter of its bar; a system
+# without swap has no swap share, and its bar shows the dash in place of a fill.
+cat >"$work/mem.toml" <<'TOML'
+[[page]]
+widget = [
+  { type = "bar", x = 20, y = 10, width = 200, height = 10, value = "mem.percent", color = "#FF0000", track = "#0000FF" },
+  { type = "bar", x = 20, y = 30, width = 200, height = 10, value = "swap.percent", color = "#FF0000", track = "#0000FF" },
+]
+TOML
+if native; then
+  KLAV_SYSTEM_ROOT="$fixtures/root" k show "$work/mem.toml" --preview "$work/mem.png"
+  red_in_row() { convert "$work/mem.png" -crop "200x1+20+$1" -depth 8 txt:- | grep -c "#FF0000"; }
+  check "a bar at 25% of memory fills a quarter of its box" '[ "$(red_in_row 15)" = 50 ]'
+  ink_in_swap_bar() { convert "$work/mem.png" -crop 200x10+20+30 -depth 8 txt:- | grep -v '^#' | grep -vc "#0000FF"; }
+  check "a value the system cannot give fills nothing and shows the dash" '[ "$(red_in_row 31)" = 0 ] && [ "$(ink_in_swap_bar)" -gt 0 ]'
+fi
+
+# Usage and configuration errors end it with status 2 and one sentence naming the place.
+printf '[[page]]\nkind = "movie"\n' >"$work/bad.toml"
+k --sim "$(win "$panel")" show "$(win "$work/bad.toml")" 2>"$work/err"; status=$?
+check "a configuration error is one sentence with file:line:column, status 2" '[ "$status" = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q "bad.toml:2:8: a page.s kind is \"movie\", expected" "$work/err"'
+k show "$(win "$work/missing.toml")" --preview "$(win "$work/x.png")" 2>"$work/err"; status=$?
+check "a missing configuration is an error with status 2" '[ "$status" = 2 ] && grep -q "does not exist" "$work/err"'
+k show --frames 0 2>/dev/null; status=$?
+check "--frames 0 is a usage error" '[ "$status" = 2 ]'
+
+# --example prints a configuration that reads and draws.
+k show --example >"$work/example.toml"
+check "the example configuration draws" 'k show "$(win "$work/example.toml")" --preview "$(win "$work/example.png")" && [ -s "$work/example.png" ]'
+
+if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
+echo "show loop test: all checks passed"

@@ -1,0 +1,136 @@
+#include "tools/show_command.h"
+
+#include <cstdio>
+
+#include "media/utf8_path.h"
+#include "show/builtin_configs.h"
+
+namespace tools {
+
+namespace {
+
+constexpr int kNoDirection = -1;
+
+// The panel as klavctl show sees it: opened through the object API, turned, and uploaded to.
+class ExportsPanel final : public show::PanelLink {
+ public:
+  explicit ExportsPanel(const Session& session) : api_(session.api) {}
+
+  bool Connect(int direction, show::PanelSize& size, std::string& why) override {
+    std::uint32_t count = 0;
+    ErrorCode code = api_.KLAV_InitDevice(&count);
+    if (code == Success) code = api_.KLAV_SwitchMode_Dynamic(kDevice);
+    if (code == Success) code = api_.KLAV_SetDirection(direction, kDevice);
+    ImageLimit image{};
+    VideoLimit video{};
+    if (code == Success) code = api_.KLAV_GetImageLimit(&image, kDevice);
+    if (code == Success) code = api_.KLAV_GetVideoLimit(&video, kDevice);
+    if (code != Success) {
+      why = code == DeviceNotFound ? "no panel found"
+                                   : std::string("the panel did not take dynamic mode (") +
+                                         KLAV_ErrorCodeName(code) + ")";
+      if (count > 0) api_.CloseDevice_K915();
+      return false;
+    }
+    size = {image.width, image.height, image.limitA, video.width, video.height, video.limitA};
+    return true;
+  }
+
+  bool Upload(const std::vector<std::uint8_t>& bytes, bool video, std::string& why) override {
+    auto length = static_cast<std::uint32_t>(bytes.size());
+    ErrorCode code = video ? api_.KLAV_UploadVideo_Dynamic(bytes.data(), length, kDevice)
+                           : api_.KLAV_UploadImage_Dynamic(bytes.data(), length, kDevice);
+    if (code == Success) return true;
+    why = std::string("an upload failed: ") + KLAV_ErrorCodeName(code);
+    return false;
+  }
+
+  void Close(show::OnExit onExit) override {
+    if (onExit == show::OnExit::Builtin)
+      api_.KLAV_CloseDevice();
+    else
+      api_.CloseDevice_K915();
+  }
+
+ private:
+  const Exports& api_;
+};
+
+int ExitOf(show::ShowEnd end) {
+  switch (end) {
+    case show::ShowEnd::Done:
+      return kExitSuccess;
+    case show::ShowEnd::ConfigError:
+      return kExitUsage;
+    case show::ShowEnd::Failed:
+      break;
+  }
+  return kExitFailure;
+}
+
+}  // namespace
+
+std::unique_ptr<ShowCommand> ShowCommand::Add(CLI::App& app) {
+  std::unique_ptr<ShowCommand> show(new ShowCommand);
+  CLI::App* command = app.add_subcommand(
+      "show",
+      "draw a dashboard of live system values (or pictures, a slideshow, clips) on the "
+      "panel, until stopped");
+  show->command_ = command;
+  command->add_option("CONFIG", show->config_,
+                      "a TOML configuration (default: the built-in dashboard; see --example)");
+  auto* once = command->add_flag("--once", show->once_, "draw and upload one frame, then exit");
+  auto* preview = command
+                      ->add_option("--preview", show->preview_,
+                                   "draw one frame into this PNG file; no panel or library needed")
+                      ->type_name("OUT.png")
+                      ->excludes(once);
+  command->add_option("--frames", show->frames_, "stop after N frames")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber)
+      ->excludes(once)
+      ->excludes(preview);
+  command->add_flag("--values", show->values_,
+                    "print each frame's values on stdout, one JSON object a line");
+  command
+      ->add_option("--direction", show->direction_,
+                   "turn the panel to 0, 90, 180 or 270 degrees whatever the configuration "
+                   "says (the built-in dashboard has a layout for each)")
+      ->check(CLI::IsMember({0, 90, 180, 270}));
+  command->add_flag("--example", show->example_, "print a commented example configuration")
+      ->excludes(once)
+      ->excludes(preview);
+  command->footer(
+      "Runs until SIGINT or SIGTERM (Ctrl+C), then does the configuration's on_exit. Exit "
+      "status: 0 done, 1 failed, 2 a usage or configuration error.");
+  return show;
+}
+
+show::ShowOptions ShowCommand::Options() const {
+  show::ShowOptions options;
+  options.configFile = media::PathFromUtf8(config_);
+  if (direction_ != kNoDirection) options.direction = direction_;
+  options.once = once_;
+  options.frames = frames_;
+  options.printValues = values_;
+  return options;
+}
+
+std::optional<int> ShowCommand::RunBeforeLibrary() {
+  if (example_) {
+    std::string_view text = show::ExampleConfig();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return kExitSuccess;
+  }
+  if (!preview_.empty()) return ExitOf(show::PreviewShow(Options(), media::PathFromUtf8(preview_)));
+  show::Config config;
+  if (show::LoadShowConfig(Options(), config) != show::ShowEnd::Done) return kExitUsage;
+  return std::nullopt;
+}
+
+int ShowCommand::Run(const Session& session) {
+  ExportsPanel panel(session);
+  return ExitOf(show::RunShow(Options(), panel));
+}
+
+}  // namespace tools
