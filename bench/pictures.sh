@@ -4,8 +4,9 @@
 #      photograph and for drawn pictures (flat colours and a gradient, a dashboard of text and
 #      bars, a line chart);
 #   2. the time to turn a 12-megapixel JPEG into the panel's 240x320 picture (fill and crop)
-#      against `vipsthumbnail` and ImageMagick's `convert -resize` (best of 5 runs each, whole
-#      processes timed alike).
+#      against `vipsthumbnail` (goal: 1.0x at most for the decoding and fitting; both decode the
+#      JPEG at 1/8 of its size) and ImageMagick's `convert -resize` (best of 5 runs each, whole
+#      processes timed alike; klavctl also without its PNG encoding, which aims at size).
 # Builds what it needs in build/linux; not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,9 +60,12 @@ for picture in photo.jpg drawing.png dashboard.png chart.png; do
 done
 
 echo "Preparing a 12-megapixel JPEG for the panel (ms, best of $runs)"
+fitted=$(best_ms "$prepare" --pixels "$work/photo.jpg")
 ours=$(best_ms "$prepare" "$work/photo.jpg" "$work/out.png")
 vips=$(best_ms vipsthumbnail "$work/photo.jpg" -s 240x320 --smartcrop centre -o "$work/vips.png")
 magick=$(best_ms convert "$work/photo.jpg" -resize '240x320^' -gravity center -extent 240x320 \
   "$work/magick.png")
-echo "  klavctl $ours, vipsthumbnail $vips, convert -resize $magick"
+echo "  klavctl decoding and fitting $fitted, with its PNG encoding $ours;" \
+  "vipsthumbnail $vips, convert -resize $magick"
+echo "  decoding and fitting / vipsthumbnail = $(ratio "$fitted" "$vips")x (goal: 1.00x at most)"
 echo "  klavctl / vipsthumbnail = $(ratio "$ours" "$vips")x, klavctl / convert = $(ratio "$ours" "$magick")x"

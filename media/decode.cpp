@@ -69,17 +69,16 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBound
     error = std::string("is a truncated ") + PictureFormatName(format) + " file";
     return DecodeResult::Damaged;
   }
+  // Checked here too, ahead of a decoder that could allocate the whole picture first.
+  long long width = 0, height = 0;
+  if (DeclaredPictureSize(file, width, height)) {
+    DecodeResult size = CheckDeclaredSize(width, height, bounds, error);
+    if (size != DecodeResult::Decoded) return size;
+  }
   if (HasOverlongPngStream(file)) {
     error = "is a damaged PNG file (more compressed data than its pixels need)";
     return DecodeResult::Damaged;
   }
-  // The same bound on every platform, whatever a system decoder does with a size it cannot hold;
-  // an empty size is each decoder's to name.
-  long long width = 0, height = 0;
-  if (DeclaredPictureSize(file, width, height) && width > 0 && height > 0 &&
-      CheckDeclaredSize(width, height, bounds, error) == DecodeResult::TooLarge)
-    return DecodeResult::TooLarge;
-  error.clear();
   DecodeResult result = DecodeResult::Unsupported;
   switch (format) {
     case PictureFormat::None:
@@ -94,7 +93,7 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBound
     case PictureFormat::Gif:
     case PictureFormat::Webp:
     case PictureFormat::Tiff:
-      result = DecodeWic(file, bounds, PictureFormatName(format), picture, error);
+      result = DecodeWic(file, bounds, format, picture, error);
       break;
 #else
     case PictureFormat::Png:

@@ -8,13 +8,15 @@
 #include <string>
 
 #include "media/decode.h"
+#include "media/media_kind.h"
 
 namespace media {
 
 #ifdef _WIN32
-// `format` names the file's format in the error sentences.
+// `format`, told from the signature, names the file in the error sentences; a JPEG is decoded
+// scaled where the system's codec offers it.
 DecodeResult DecodeWic(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
-                       const char* format, DecodedPicture& picture, std::string& error);
+                       PictureFormat format, DecodedPicture& picture, std::string& error);
 #else
 DecodeResult DecodePng(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
                        DecodedPicture& picture, std::string& error);

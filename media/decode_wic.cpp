@@ -53,8 +53,7 @@ class Com {
 
 // The decoder's own scaling (the JPEG codec decodes at 1/2, 1/4 or 1/8 of its size), declared
 // here because the toolchain's headers do not carry it.
-struct DECLSPEC_UUID("3B16811B-6A43-4ec9-B713-3D5A0C13B940") IWICBitmapSourceTransform
-    : public IUnknown {
+struct IWICBitmapSourceTransform : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT width, UINT height,
                                                WICPixelFormatGUID* format,
                                                WICBitmapTransformOptions transform, UINT stride,
@@ -106,7 +105,8 @@ bool DecodeScaled(IWICBitmapFrameDecode* frame, UINT width, UINT height, const D
 }  // namespace
 
 DecodeResult DecodeWic(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
-                       const char* format, DecodedPicture& picture, std::string& error) {
+                       PictureFormat kind, DecodedPicture& picture, std::string& error) {
+  const char* format = PictureFormatName(kind);
   ComScope com;
   Com<IWICImagingFactory> factory;
   Com<IWICStream> stream;
@@ -141,7 +141,8 @@ DecodeResult DecodeWic(std::span<const std::uint8_t> file, const DecodeBounds& b
   DecodeResult size = CheckDeclaredSize(width, height, bounds, error);
   if (size != DecodeResult::Decoded) return size;
 
-  if (!DecodeScaled(frame.get(), width, height, bounds, picture, result)) {
+  if (kind != PictureFormat::Jpeg ||
+      !DecodeScaled(frame.get(), width, height, bounds, picture, result)) {
     Com<IWICFormatConverter> converter;
     result = factory->CreateFormatConverter(converter.out());
     if (SUCCEEDED(result))

@@ -1,5 +1,6 @@
 #include "media/media_kind.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -178,91 +179,93 @@ std::uint32_t Le16(std::span<const std::uint8_t> file, std::size_t at) {
   return static_cast<std::uint32_t>(file[at]) | static_cast<std::uint32_t>(file[at + 1]) << 8;
 }
 
-std::uint32_t Be16(std::span<const std::uint8_t> file, std::size_t at) {
-  return static_cast<std::uint32_t>(file[at]) << 8 | static_cast<std::uint32_t>(file[at + 1]);
-}
-
-// The first start-of-frame segment's size; the markers C4, C8 and CC share the range but are
-// no frames.
+// The frame header's size: the first start-of-frame segment (C0 to CF but for C4, C8, CC).
 bool JpegSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
   std::size_t at = 2;
-  while (at + 4 <= file.size() && file[at] == 0xFF) {
+  while (at + 9 <= file.size() && file[at] == 0xFF) {
     std::uint8_t marker = file[at + 1];
     if (marker == 0xFF) {
       ++at;
       continue;
     }
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-      if (at + 9 > file.size()) return false;
-      height = Be16(file, at + 5);
-      width = Be16(file, at + 7);
+      height = file[at + 5] << 8 | file[at + 6];
+      width = file[at + 7] << 8 | file[at + 8];
       return true;
     }
     if (marker == 0xDA || marker == 0xD9) return false;
-    at += 2 + Be16(file, at + 2);
+    at += 2 + static_cast<std::size_t>(file[at + 2] << 8 | file[at + 3]);
   }
   return false;
 }
 
-// The first image descriptor's size, past the extensions ahead of it.
-bool GifFrameSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+// The screen, then the first image descriptor after any extensions.
+bool GifSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+  width = Le16(file, 6);
+  height = Le16(file, 8);
   std::size_t at = kGifHeader + kGifScreenDescriptor;
-  if (file.size() < at || !SkipColourTable(file, at, file[kGifHeader + 4])) return false;
-  while (at < file.size()) {
-    std::uint8_t block = file[at++];
-    if (block == kGifExtension) {
-      if (++at > file.size() || !SkipSubBlocks(file, at)) return false;
-    } else if (block == kGifImage) {
-      if (at + kGifImageDescriptor > file.size()) return false;
-      width = Le16(file, at + 4);
-      height = Le16(file, at + 6);
-      return true;
-    } else {
-      return false;
-    }
+  if (!SkipColourTable(file, at, file[kGifHeader + 4])) return false;
+  while (at < file.size() && file[at] == kGifExtension) {
+    at += 2;
+    if (at > file.size() || !SkipSubBlocks(file, at)) return false;
   }
-  return false;
-}
-
-bool BmpSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
-  constexpr std::size_t kInfoAt = 14;
-  std::uint32_t info = Le32(file, kInfoAt);
-  if (file.size() < kInfoAt + (info == 12 ? 12 : 16)) return false;
-  if (info == 12) {
-    width = Le16(file, 18);
-    height = Le16(file, 20);
-  } else {
-    width = static_cast<std::int32_t>(Le32(file, 18));
-    height = static_cast<std::int32_t>(Le32(file, 22));
-  }
-  // A negative height stores the rows top down.
-  if (height < 0) height = -height;
+  if (at + 1 + kGifImageDescriptor > file.size() || file[at] != kGifImage) return true;
+  width = std::max<long long>(width, Le16(file, at + 5));
+  height = std::max<long long>(height, Le16(file, at + 7));
   return true;
 }
 
-// The canvas of an extended file, else the size in the lossless or lossy bitstream's header.
+// The lossy frame header, the lossless one, or the extended format's canvas.
 bool WebpSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
-  constexpr std::size_t kChunkAt = 12, kPayloadAt = 20;
-  if (HasBytes(file, kChunkAt, "VP8X", 4) && file.size() >= kPayloadAt + 10) {
-    width = 1 + (Le32(file, kPayloadAt + 4) & 0xFFFFFF);
-    height = 1 + (Le32(file, kPayloadAt + 7) & 0xFFFFFF);
-    return true;
+  constexpr std::size_t kChunk = 12;
+  if (HasBytes(file, kChunk, "VP8 ", 4) && file.size() >= 30) {
+    width = Le16(file, 26) & 0x3FFF;
+    height = Le16(file, 28) & 0x3FFF;
+  } else if (HasBytes(file, kChunk, "VP8L", 4) && file.size() >= 25) {
+    std::uint32_t bits = Le32(file, 21);
+    width = (bits & 0x3FFF) + 1;
+    height = ((bits >> 14) & 0x3FFF) + 1;
+  } else if (HasBytes(file, kChunk, "VP8X", 4) && file.size() >= 30) {
+    // Three bytes each, the last at 29.
+    width = (Le16(file, 24) | file[26] << 16) + 1;
+    height = (Le16(file, 27) | file[29] << 16) + 1;
+  } else {
+    return false;
   }
-  if (HasBytes(file, kChunkAt, "VP8L", 4) && file.size() >= kPayloadAt + 5) {
-    std::uint32_t bits = Le32(file, kPayloadAt + 1);
-    width = 1 + (bits & 0x3FFF);
-    height = 1 + ((bits >> 14) & 0x3FFF);
-    return true;
-  }
-  if (HasBytes(file, kChunkAt, "VP8 ", 4) && file.size() >= kPayloadAt + 10) {
-    width = Le16(file, kPayloadAt + 6) & 0x3FFF;
-    height = Le16(file, kPayloadAt + 8) & 0x3FFF;
-    return true;
-  }
-  return false;
+  return true;
 }
 
 }  // namespace
+
+bool DeclaredPictureSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+  switch (PictureFormatOf(file)) {
+    case PictureFormat::Png:
+      if (file.size() < 24 || !HasBytes(file, 12, "IHDR", 4)) return false;
+      width = Be32(file, 16);
+      height = Be32(file, 20);
+      return true;
+    case PictureFormat::Jpeg:
+      return JpegSize(file, width, height);
+    case PictureFormat::Gif:
+      return file.size() >= kGifHeader + kGifScreenDescriptor && GifSize(file, width, height);
+    case PictureFormat::Bmp:
+      if (Le32(file, 14) == 12) {
+        if (file.size() < 22) return false;
+        width = Le16(file, 18);
+        height = Le16(file, 20);
+      } else {
+        if (file.size() < 26) return false;
+        width = static_cast<std::int32_t>(Le32(file, 18));
+        height = static_cast<std::int32_t>(Le32(file, 22));
+        if (height < 0) height = -height;
+      }
+      return true;
+    case PictureFormat::Webp:
+      return WebpSize(file, width, height);
+    default:
+      return false;
+  }
+}
 
 bool IsAnimatedGif(std::span<const std::uint8_t> file) {
   if (file.size() < kGifHeader + kGifScreenDescriptor || !IsGif(file)) return false;
@@ -352,26 +355,6 @@ bool IsTruncatedPicture(std::span<const std::uint8_t> file) {
   }
 }
 
-bool DeclaredPictureSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
-  switch (PictureFormatOf(file)) {
-    case PictureFormat::Png:
-      if (file.size() < 24 || !HasBytes(file, 12, "IHDR", 4)) return false;
-      width = Be32(file, 16);
-      height = Be32(file, 20);
-      return true;
-    case PictureFormat::Jpeg:
-      return JpegSize(file, width, height);
-    case PictureFormat::Gif:
-      return GifFrameSize(file, width, height);
-    case PictureFormat::Bmp:
-      return BmpSize(file, width, height);
-    case PictureFormat::Webp:
-      return WebpSize(file, width, height);
-    default:
-      return false;
-  }
-}
-
 bool HasOverlongPngStream(std::span<const std::uint8_t> file) {
   constexpr std::size_t kHeaderEnd = 8 + 8 + 13;
   if (PictureFormatOf(file) != PictureFormat::Png || file.size() < kHeaderEnd ||
@@ -384,7 +367,10 @@ bool HasOverlongPngStream(std::span<const std::uint8_t> file) {
   if (!channels || !depth || width > 0x7FFFFFFF || height > 0x7FFFFFFF) return false;
   // Each row is a filter byte and its pixels; interlacing adds at most a filter byte a row for
   // each of its seven passes. A quarter more and a margin cover any sane encoder's overhead.
-  unsigned long long raw = height * (1 + (width * channels * depth + 7) / 8) + 7 * (height + 1);
+  unsigned long long row = 1 + (width * channels * depth + 7) / 8;
+  // A size past any bound: the size check refuses it, not this one.
+  if (height && row > (1ull << 62) / height) return false;
+  unsigned long long raw = height * row + 7 * (height + 1);
   return PngStreamBytes(file) > raw + raw / 4 + (64u << 10);
 }
 

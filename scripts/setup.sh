@@ -21,7 +21,9 @@ esac
 
 # What building the library and klavctl needs.
 main_packages=(cmake g++ make pkgconf libstb-dev zlib1g-dev libcli11-dev nlohmann-json3-dev
-               libpng-dev libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core)
+               libpng-dev libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core
+               # WebP pictures, decoded natively by Debian's libwebp
+               libwebp-dev)
 # What the test command needs beyond that.
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686

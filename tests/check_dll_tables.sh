@@ -17,7 +17,7 @@ if [[ $dll == *.so || $dll == *.so.* ]]; then
 else
   # DLLs that every Windows installation carries; the toolchain's runtime DLLs are not among them.
   system_dlls=$(printf '%s\n' kernel32.dll msvcrt.dll setupapi.dll hid.dll ntdll.dll user32.dll \
-    advapi32.dll cfgmgr32.dll shell32.dll ole32.dll oleaut32.dll ws2_32.dll)
+    advapi32.dll cfgmgr32.dll shell32.dll ole32.dll oleaut32.dll ws2_32.dll windowscodecs.dll)
   dump=$("$objdump" -p "$dll")
   if ! grep -q "file format $format\$" <<<"$dump" || ! grep -qx $'\tDLL' <<<"$dump"; then
     echo "$dll is not a $format DLL"

@@ -104,6 +104,9 @@ write("pnm-truncated.ppm", b"P6\n100 100\n255\n" + bytes(range(200)))
 write("pgm8-truncated.pgm", b"P5\n64 64\n255\n" + bytes(100))
 write("hdr-truncated.hdr", b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 16 +X 16\n" + bytes(20))
 write("psd-truncated.psd", b"8BPS\0\x01\0\0\0\0\0\0\0\x03\0\0\0\x10\0\0\0\x10\0\x08\0\x03" + bytes(10))
+# Found by the sim_screen target: an extended WebP header of 30 bytes, whose canvas height was
+# read a byte past the end.
+write("webp-vp8x-30-bytes.webp", b"RIFF\x04\0\0\0WEBPVP8X" + bytes(7) + b"\x02" + bytes(4) + b"\xda\x16")
 with open(f"{out}/transparent.gif", "rb") as f:
     gif = f.read()
 write("gif-truncated.gif", gif[: len(gif) - 12])

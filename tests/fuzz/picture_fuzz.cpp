@@ -1,13 +1,16 @@
-// The whole picture road over arbitrary bytes, as klavctl takes a file: decode within bounds,
-// EXIF orientation, fit to the panel, PNG encoding. A picture comes out at the size asked for;
-// anything else is refused with one sentence.
+// The whole picture road over arbitrary bytes, as klavctl takes a file: the sniffing of its
+// kind, decode within bounds, EXIF orientation, fit, PNG encoding. A picture comes out at the
+// size asked for; anything else is refused with one sentence.
 #include "fuzz_input.h"
+#include "media/media_kind.h"
 #include "media/picture_prep.h"
 
 namespace {
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 320;
+// A tenth of the panel's sides: the decode, its bounds and the EXIF reading are klavctl's, while
+// the fitting and encoding, the same code at any size, stay cheap enough for many runs a second.
+constexpr int kWidth = 24;
+constexpr int kHeight = 32;
 constexpr media::Fit kFits[] = {media::Fit::Cover, media::Fit::Contain, media::Fit::Stretch};
 
 }  // namespace
@@ -18,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   media::FitRequest request{kWidth, kHeight, kFits[size % 3], {0x12, 0x34, 0x56}};
   media::Picture picture;
   std::string error;
+  // The sniffing klavctl and the clip road do ahead of it walks the same bytes.
+  media::HasPictureSignature(file);
+  media::IsAnimatedGif(file);
   if (media::PreparePicture(file, request, picture, error)) {
+    fuzz::Require(media::PictureFormatOf(file) != media::PictureFormat::None,
+                  "a picture klavctl prepares has a picture's signature");
     fuzz::Require(picture.width == kWidth && picture.height == kHeight &&
                       picture.rgb.size() == std::size_t{kWidth} * kHeight * media::kRgbChannels,
                   "a prepared picture has the size asked for");

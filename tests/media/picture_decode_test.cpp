@@ -3,6 +3,9 @@
 // imaging component): the lossless fixtures must give the same pixels on both.
 #include <gtest/gtest.h>
 #include <zlib.h>
+#ifndef _WIN32
+#include <webp/encode.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -120,7 +123,11 @@ Bytes Bmp(int width, int height, int bits, std::uint32_t compression, const Byte
   Le16(info, static_cast<std::uint32_t>(bits));
   Le32(info, compression);
   Le32(info, static_cast<std::uint32_t>(rows.size()));
-  for (int i = 0; i < 4; ++i) Le32(info, 0);
+  Le32(info, 0);
+  Le32(info, 0);
+  // A palette (4 bytes an entry) names its own length.
+  Le32(info, bits <= 8 ? static_cast<std::uint32_t>(extra.size() / 4) : 0);
+  Le32(info, 0);
   info.resize(header, 0);
   // Masks of a long header sit inside it, from byte 40.
   if (header > 40) std::copy(extra.begin(), extra.end(), info.begin() + 40);
@@ -360,7 +367,7 @@ TEST(Decode, HostileFilesAreRefusedWithOneSentence) {
        "truncated BMP"},
       {"run-length BMP", Bmp(4, 4, 8, 1, Bytes(16, 0), Bytes(64, 0)), media::DecodeResult::Damaged,
        "compressed BMP"},
-      {"PNG of 0x0 pixels", PngHeader(0, 0), media::DecodeResult::Damaged, "PNG file"},
+      {"PNG of 0x0 pixels", PngHeader(0, 0), media::DecodeResult::Damaged, "empty picture"},
       {"BMP of 0x4 pixels", Bmp(0, 4, 24, 0, {}, {}), media::DecodeResult::Damaged,
        "empty picture"},
       {"PNG a row over 100 megapixels", PngHeader(10'000, 10'001), media::DecodeResult::TooLarge,
@@ -372,6 +379,8 @@ TEST(Decode, HostileFilesAreRefusedWithOneSentence) {
       {"WebP canvas a row over 100 megapixels", WebpCanvas(10'000, 10'001),
        media::DecodeResult::TooLarge, "is 10000x10001 pixels, more than 100 megapixels"},
       {"plain text", Text("hello, world\n"), media::DecodeResult::NotPicture, "not a picture"},
+      {"truncated WebP", Text("RIFF\x64\0\0\0WEBPVP8 \x58\0\0\0"s + std::string(8, '\0')),
+       media::DecodeResult::Damaged, "truncated WebP"},
       {"TIFF", Text("II*\0\x08\0\0\0"s), media::DecodeResult::Unsupported, "TIFF"},
   };
   for (const Case& c : cases) {
@@ -402,6 +411,33 @@ TEST(Decode, ScreenBoundIsFourThousandNinetySixASide) {
 }
 
 #ifndef _WIN32
+// WebP natively through libwebp: lossless fixtures, made by its encoder, come back exactly.
+TEST(Decode, LosslessWebpGivesItsExactPixels) {
+  const Bytes rgba = {10,  20, 30,  255, 40, 50, 60, 0,   70,  80,  90,  128,
+                      255, 0,  128, 255, 1,  2,  3,  255, 250, 251, 252, 255};
+  Bytes rgb;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+  for (bool alpha : {false, true}) {
+    std::uint8_t* encoded = nullptr;
+    std::size_t size = alpha ? WebPEncodeLosslessRGBA(rgba.data(), 3, 2, 12, &encoded)
+                             : WebPEncodeLosslessRGB(rgb.data(), 3, 2, 9, &encoded);
+    ASSERT_GT(size, 0u);
+    Bytes file(encoded, encoded + size);
+    WebPFree(encoded);
+    media::DecodedPicture picture;
+    std::string error;
+    ASSERT_EQ(media::DecodePicture(file, kToolBounds, picture, error), media::DecodeResult::Decoded)
+        << error;
+    ASSERT_EQ(picture.channels, alpha ? 4 : 3);
+    Bytes pixels(picture.pixels.data(), picture.pixels.data() + picture.pixels.size());
+    EXPECT_EQ(Seen(pixels, picture.channels), Seen(alpha ? rgba : rgb, picture.channels));
+    file.resize(file.size() - 4);
+    EXPECT_EQ(media::DecodePicture(file, kToolBounds, picture, error),
+              media::DecodeResult::Damaged);
+    EXPECT_NE(error.find("truncated WebP"), std::string::npos) << error;
+  }
+}
+
 // libjpeg-turbo decodes at the smallest of 1/8, 1/4, 1/2 and 1 whose sides cover the size asked.
 TEST(Decode, JpegDecodesAtTheSmallestScaleThatCovers) {
   Bytes jpeg(std::begin(fixtures::kQuadrantsJpeg), std::end(fixtures::kQuadrantsJpeg));
