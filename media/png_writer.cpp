@@ -412,6 +412,24 @@ std::vector<std::uint8_t> EncodeFast(const std::uint8_t* rgb, int width, int hei
   return Assemble(width, height, image, stream);
 }
 
+// Many distinct colours for its pixels, as a photograph has and a drawing (flat colours,
+// gradients, anti-aliased text) has not: more than one for every kPhotographPixelsPerColour.
+bool IsPhotograph(const std::uint8_t* rgb, int width, int height) {
+  constexpr std::size_t kColours = std::size_t{1} << 24;
+  constexpr std::size_t kPhotographPixelsPerColour = 4;
+  std::size_t pixels = static_cast<std::size_t>(width) * height;
+  std::vector<bool> seen(kColours);
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    std::uint32_t colour = PixelAt(rgb + i * kRgbChannels);
+    if (!seen[colour]) {
+      seen[colour] = true;
+      ++distinct;
+    }
+  }
+  return distinct * kPhotographPixelsPerColour > pixels;
+}
+
 std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int height,
                                          const Colours& colours) {
   std::vector<Scanlines> images;
@@ -425,21 +443,27 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
   // Filtered photographs often shrink most with zlib's run-length strategy, drawings with its
   // default one: each filter strategy meets all three.
   static constexpr int kStrategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE};
+  // A photograph gains next to nothing from the searches below over the minimum-sum filters
+  // with zlib's filtered and run-length strategies, and they would cost most of its preparation.
+  const bool photograph = !colours.fitsPalette && !colours.grey && IsPhotograph(rgb, width, height);
   Encoded best;
   for (const Scanlines& image : images) {
     // Past a few panels' worth of data the fixed filters that seldom win are left out.
     bool large = image.rows.size() > kPerRowSearchBytes;
     std::vector<std::vector<Filter>> choices;
     for (Filter f : {kNone, kSub, kUp, kAverage, kPaeth})
-      if (!large || f == kNone || f == kPaeth) choices.push_back(FixedFilters(image, f));
+      if (!photograph && (!large || f == kNone || f == kPaeth))
+        choices.push_back(FixedFilters(image, f));
     choices.push_back(MinimumSumFilters(image));
     for (const std::vector<Filter>& filters : choices) {
       std::vector<std::uint8_t> filtered = FilterAll(image, filters);
       for (int strategy : kStrategies)
-        KeepSmaller(best, image, filtered, {Z_BEST_COMPRESSION, kBestMemoryLevel, strategy});
+        if (!photograph || strategy != Z_DEFAULT_STRATEGY)
+          KeepSmaller(best, image, filtered, {Z_BEST_COMPRESSION, kBestMemoryLevel, strategy});
     }
   }
   if (best.stream.empty()) return {};
+  if (photograph) return Assemble(width, height, *best.image, best.stream);
   // The per-row search costs a trial stream for every row and filter: it runs only on the
   // colour type that has already won, with the strategy that won.
   const Scanlines& winner = *best.image;
