@@ -49,8 +49,9 @@ elsewhere=$(grep -E '^-- (Installing|Up-to-date): ' <<<"$out" | sed 's/^-- [^:]*
 check "every installed file is under the prefix: $elsewhere" '[ -z "$elsewhere" ]'
 check "the udev rule is under the prefix" '[ -f "$prefix/lib/udev/rules.d/70-klav.rules" ]'
 # Whatever the user wrote since, in the places a user may write, is in the prefix or the panel.
+# (The build tree's own install manifest aside, wherever the tree lies.)
 strays=$(find /tmp /var/tmp /dev/shm -xdev -newer "$marker" -user "$(run id -u)" \
-           -not -path "$work/*" 2>/dev/null)
+           -not -path "$work/*" -not -path "$manifest" 2>/dev/null)
 check "the user wrote nothing else: $strays" '[ -z "$strays" ]'
 
 out=$(run "$prefix/bin/klavctl" --sim "$work/panel" info 2>&1); status=$?
