@@ -79,10 +79,10 @@ media::PngMode ModeOf(const klav_media_target& target) {
   return target.png_mode == KLAV_MEDIA_PNG_FAST ? media::PngMode::Fast : media::PngMode::Smallest;
 }
 
-// The preparation's own sentence tells a picture too large to decode (over the pixels a side,
-// in all, or for its decoder) from any other failure.
-int32_t PictureFailure(const std::string& error) {
-  bool tooLarge = error.find("pixels, more than") != std::string::npos;
+// A picture too large to decode (over the pixels a side or in all) apart from any other
+// failure, as the decoder answered.
+int32_t PictureFailure(media::DecodeResult refusal, const std::string& error) {
+  bool tooLarge = refusal == media::DecodeResult::TooLarge;
   return Fail(tooLarge ? KLAV_MEDIA_TOO_LARGE : KLAV_MEDIA_NOT_A_PICTURE, "the data " + error);
 }
 
@@ -141,8 +141,9 @@ int32_t KLAV_MEDIA_CALL klav_media_prepare_picture(const uint8_t* data, size_t s
     std::string error;
     if (!ReadTarget(*target, request, error)) return Fail(KLAV_MEDIA_INVALID_ARGUMENT, error);
     media::Picture picture;
-    if (!media::PreparePicture(std::span(data, size), request, picture, error))
-      return PictureFailure(error);
+    media::DecodeResult refusal = media::DecodeResult::Damaged;
+    if (!media::PreparePicture(std::span(data, size), request, picture, error, &refusal))
+      return PictureFailure(refusal, error);
     return Deliver(media::EncodePng(picture, ModeOf(*target)), out);
   });
 }

@@ -170,7 +170,7 @@ bool IsPictureFile(const std::string& path) {
 }
 
 bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& request,
-                    Picture& prepared, std::string& error) {
+                    Picture& prepared, std::string& error, DecodeResult* refusal) {
   int orientation = ExifOrientation(file);
   // Fitting first and turning the small result costs less than turning every source pixel; the
   // centred crop and the centred letterbox are the same either way.
@@ -178,8 +178,9 @@ bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& reques
   int width = swaps ? request.height : request.width;
   int height = swaps ? request.width : request.height;
   DecodedPicture decoded;
-  if (DecodePicture(file, {kMaxPixels, 0, width, height}, decoded, error) != DecodeResult::Decoded)
-    return false;
+  DecodeResult result = DecodePicture(file, {kMaxPixels, 0, width, height}, decoded, error);
+  if (refusal) *refusal = result;
+  if (result != DecodeResult::Decoded) return false;
   if (decoded.channels == kRgbaChannels)
     FlattenInPlace(decoded.pixels.data(), static_cast<std::size_t>(decoded.width) * decoded.height,
                    request.background);

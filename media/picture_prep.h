@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "media/decode.h"
 #include "media/fit.h"
 #include "media/picture.h"
 
@@ -16,9 +17,10 @@ namespace media {
 // of one it refuses with a sentence.
 bool IsPictureFile(const std::string& path);
 
-// The prepared picture; false with `error` saying why the file could not be read as a picture.
+// The prepared picture; false with `error` saying why the file could not be read as a picture,
+// and `refusal`, when given, the decoder's answer (TooLarge, Damaged, ...).
 bool PreparePicture(std::span<const std::uint8_t> file, const FitRequest& request,
-                    Picture& prepared, std::string& error);
+                    Picture& prepared, std::string& error, DecodeResult* refusal = nullptr);
 
 // Raw 8-bit pixels (3: RGB, 4: RGBA with straight alpha; rows top down, `stride` bytes apart)
 // fitted and flattened over the background as PreparePicture does; the caller has checked the
