@@ -130,24 +130,41 @@ bool JpegReachesEnd(std::span<const std::uint8_t> file) {
   return at + 4 <= file.size();  // a broken marker: damaged, for the decoder to say
 }
 
-// Block by block to the end of the first image's data.
-bool GifFirstFrameWhole(std::span<const std::uint8_t> file) {
+// A GIF's blocks read in order, up to `enough` whole frames: how many were read whole, where the
+// first image descriptor begins (0 when none was reached), and whether the file ended inside a
+// block or before a frame or the trailer.
+struct GifWalk {
+  int frames = 0;
+  std::size_t firstImage = 0;
+  bool cut = false;
+};
+
+GifWalk WalkGif(std::span<const std::uint8_t> file, int enough) {
+  GifWalk walk;
   std::size_t at = kGifHeader + kGifScreenDescriptor;
-  if (file.size() < at || !SkipColourTable(file, at, file[kGifHeader + 4])) return false;
-  while (at < file.size()) {
-    std::uint8_t block = file[at++];
-    if (block == kGifExtension) {
-      if (++at > file.size() || !SkipSubBlocks(file, at)) return false;
+  walk.cut = file.size() < at || !SkipColourTable(file, at, file[kGifHeader + 4]);
+  while (!walk.cut && walk.frames < enough) {
+    if (at >= file.size()) {
+      walk.cut = true;
+    } else if (std::uint8_t block = file[at++]; block == kGifExtension) {
+      walk.cut = ++at > file.size() || !SkipSubBlocks(file, at);
     } else if (block == kGifImage) {
-      if (at + kGifImageDescriptor > file.size()) return false;
+      if (walk.firstImage == 0) walk.firstImage = at;
+      if (at + kGifImageDescriptor > file.size()) {
+        walk.cut = true;
+        break;
+      }
       std::uint8_t flags = file[at + kGifImageDescriptor - 1];
       at += kGifImageDescriptor;
-      return SkipColourTable(file, at, flags) && ++at <= file.size() && SkipSubBlocks(file, at);
+      // The colour table, then the byte of the smallest code size ahead of the image data.
+      walk.cut =
+          !SkipColourTable(file, at, flags) || ++at > file.size() || !SkipSubBlocks(file, at);
+      if (!walk.cut) ++walk.frames;
     } else {
-      return true;  // the trailer, or a broken stream: damaged, for the decoder to say
+      break;  // the trailer, or a broken stream: damaged, for the decoder to say
     }
   }
-  return false;
+  return walk;
 }
 
 // The pixels start where the file header says and fill |height| rows padded to four bytes.
@@ -199,20 +216,14 @@ bool JpegSize(std::span<const std::uint8_t> file, long long& width, long long& h
   return false;
 }
 
-// The screen, then the first image descriptor after any extensions.
-bool GifSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
+// The screen, and the first image descriptor where the file reaches it whole.
+void GifSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
   width = Le16(file, 6);
   height = Le16(file, 8);
-  std::size_t at = kGifHeader + kGifScreenDescriptor;
-  if (!SkipColourTable(file, at, file[kGifHeader + 4])) return false;
-  while (at < file.size() && file[at] == kGifExtension) {
-    at += 2;
-    if (at > file.size() || !SkipSubBlocks(file, at)) return false;
-  }
-  if (at + 1 + kGifImageDescriptor > file.size() || file[at] != kGifImage) return true;
-  width = std::max<long long>(width, Le16(file, at + 5));
-  height = std::max<long long>(height, Le16(file, at + 7));
-  return true;
+  std::size_t image = WalkGif(file, 1).firstImage;
+  if (image == 0 || image + kGifImageDescriptor > file.size()) return;
+  width = std::max<long long>(width, Le16(file, image + 4));
+  height = std::max<long long>(height, Le16(file, image + 6));
 }
 
 // The lossy frame header, the lossless one, or the extended format's canvas.
@@ -247,7 +258,9 @@ bool DeclaredPictureSize(std::span<const std::uint8_t> file, long long& width, l
     case PictureFormat::Jpeg:
       return JpegSize(file, width, height);
     case PictureFormat::Gif:
-      return file.size() >= kGifHeader + kGifScreenDescriptor && GifSize(file, width, height);
+      if (file.size() < kGifHeader + kGifScreenDescriptor) return false;
+      GifSize(file, width, height);
+      return true;
     case PictureFormat::Bmp:
       if (Le32(file, 14) == 12) {
         if (file.size() < 22) return false;
@@ -268,27 +281,8 @@ bool DeclaredPictureSize(std::span<const std::uint8_t> file, long long& width, l
 }
 
 bool IsAnimatedGif(std::span<const std::uint8_t> file) {
-  if (file.size() < kGifHeader + kGifScreenDescriptor || !IsGif(file)) return false;
-  std::size_t at = kGifHeader + kGifScreenDescriptor;
-  if (!SkipColourTable(file, at, file[kGifHeader + 4])) return false;
-  int frames = 0;
-  while (at < file.size()) {
-    std::uint8_t block = file[at++];
-    if (block == kGifExtension) {
-      if (++at > file.size() || !SkipSubBlocks(file, at)) return false;
-    } else if (block == kGifImage) {
-      if (at + kGifImageDescriptor > file.size()) return false;
-      std::uint8_t flags = file[at + kGifImageDescriptor - 1];
-      at += kGifImageDescriptor;
-      // The colour table, then the byte of the smallest code size ahead of the image data.
-      if (!SkipColourTable(file, at, flags) || ++at > file.size() || !SkipSubBlocks(file, at))
-        return false;
-      if (++frames > 1) return true;
-    } else {
-      return false;  // the trailer, or a broken stream
-    }
-  }
-  return false;
+  return file.size() >= kGifHeader + kGifScreenDescriptor && IsGif(file) &&
+         WalkGif(file, 2).frames > 1;
 }
 
 bool IsMp4(std::span<const std::uint8_t> file) {
@@ -345,7 +339,7 @@ bool IsTruncatedPicture(std::span<const std::uint8_t> file) {
     case PictureFormat::Jpeg:
       return !JpegReachesEnd(file);
     case PictureFormat::Gif:
-      return !GifFirstFrameWhole(file);
+      return WalkGif(file, 1).cut;
     case PictureFormat::Bmp:
       return !BmpHoldsItsPixels(file);
     case PictureFormat::Webp:
