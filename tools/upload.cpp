@@ -16,7 +16,6 @@
 #include "media/picture_prep.h"
 #include "media/program.h"
 #include "tools/commands.h"
-#include "tools/declared_size.h"
 #include "tools/send.h"
 #include "tools/standard_input.h"
 #include "tools/stop_signals.h"
@@ -32,7 +31,7 @@ constexpr std::uintmax_t kSniffBytes = 16;
 // Enough of a file's start to tell a still picture by its signature.
 constexpr std::uintmax_t kSignatureBytes = 64;
 
-std::string SizeText(int width, int height) {
+std::string SizeText(long long width, long long height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
@@ -144,13 +143,14 @@ int UploadClip(const Session& session, const UploadOptions& options) {
 // A picture sent as it is that is not the panel's size shows cropped: say so, and send it still.
 void NoteRawSize(const std::string& name, const std::vector<std::uint8_t>& bytes,
                  const ImageLimit& panel) {
-  std::optional<DeclaredSize> size = DeclaredPictureSize(bytes);
-  if (!size || (size->width == panel.width && size->height == panel.height)) return;
+  long long width = 0, height = 0;
+  if (!media::DeclaredPictureSize(bytes, width, height) || width <= 0 || height <= 0 ||
+      (width == panel.width && height == panel.height))
+    return;
   std::printf(
       "note: %s is %s, not the panel's %s: the panel draws it from its top-left corner, "
       "cropped (without --raw, klavctl fits it)\n",
-      name.c_str(), SizeText(size->width, size->height).c_str(),
-      SizeText(panel.width, panel.height).c_str());
+      name.c_str(), SizeText(width, height).c_str(), SizeText(panel.width, panel.height).c_str());
 }
 
 int UploadRaw(const Session& session, const UploadOptions& options, std::uintmax_t size) {
