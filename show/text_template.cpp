@@ -20,7 +20,7 @@ bool ValidName(std::string_view name) {
          name.back() != ' ';
 }
 
-std::string ParseStyle(std::string_view spec, TemplateField& field);
+std::string ParseStyle(std::string_view style, TemplateField& field);
 
 // Where the field's format begins: the first colon that a format follows. A field without one
 // is a name, colons and all, when its first colon is a drive's ("fs.C:.used"); otherwise the
@@ -38,28 +38,28 @@ std::size_t FormatColon(std::string_view inside) {
   return drive ? std::string_view::npos : first;
 }
 
-std::string ParseStyle(std::string_view spec, TemplateField& field) {
+std::string ParseStyle(std::string_view style, TemplateField& field) {
   using Style = TemplateField::Style;
-  if (spec.empty()) return {};
-  if (spec == "bytes") {
+  if (style.empty()) return {};
+  if (style == "bytes") {
     field.style = Style::Bytes;
     return {};
   }
-  if (spec == "duration") {
+  if (style == "duration") {
     field.style = Style::Duration;
     return {};
   }
-  if (spec == "d") {
+  if (style == "d") {
     field.style = Style::Fixed;
     return {};
   }
-  if (spec.find('%') != std::string_view::npos) {
+  if (style.find('%') != std::string_view::npos) {
     field.style = Style::Time;
-    field.timeFormat = std::string(spec);
-    return CheckTimeFormat(spec);
+    field.timeFormat = std::string(style);
+    return CheckTimeFormat(style);
   }
-  if (spec.size() >= 3 && spec[0] == '.' && spec.back() == 'f') {
-    std::string_view digits = spec.substr(1, spec.size() - 2);
+  if (style.size() >= 3 && style[0] == '.' && style.back() == 'f') {
+    std::string_view digits = style.substr(1, style.size() - 2);
     int decimals = 0;
     bool ok = !digits.empty() && digits.size() <= 1;
     for (char c : digits) ok = ok && std::isdigit(static_cast<unsigned char>(c));
@@ -70,7 +70,7 @@ std::string ParseStyle(std::string_view spec, TemplateField& field) {
       return {};
     }
   }
-  return "the format '" + std::string(spec) +
+  return "the format '" + std::string(style) +
          "' is none of .Nf (N decimals, 0 to 9), d, bytes, duration or a time format with %";
 }
 
