@@ -18,6 +18,7 @@
 #include "hid/hidraw_sysfs.h"
 #include "hid/platform.h"
 #include "tests/linux/sysfs_tree.h"
+#include "tests/linux/usb_layout.h"
 
 namespace {
 
@@ -111,6 +112,17 @@ TEST(HidrawEnumeration, NonUsbDeviceTakesItsIdsFromTheKernel) {
   EXPECT_EQ(GetSerialNumberString(device, text, sizeof text), 1);
   EXPECT_EQ(std::u16string(text), u"touchpad-7");
   EXPECT_EQ(CloseHandle(device), 1);
+}
+
+// The VM test holds a real usbhid device to the same expectation, so the fixture is the kernel's.
+TEST(HidrawFixture, UsbInterfaceFilesAreWhatTheKernelWrites) {
+  fixture::SysfsTree tree;
+  tree.AddUsb(3, kVendor, kProduct, 1, 1, 2, {"VYR", "LCD panel", "PANEL0001"});
+  fixture::UsbFacts wanted =
+      fixture::ExpectedUsbFacts({kVendor, kProduct, 0x0112, 1, 2, "VYR", "LCD panel", "PANEL0001"});
+  EXPECT_EQ(fixture::DescribeDifferences(
+                wanted, fixture::ReadUsbFacts(tree.Root() / "sys/class/hidraw/hidraw3")),
+            "");
 }
 
 TEST(HidrawEnumeration, UsbStringsComeFromSysfsAsUtf16) {

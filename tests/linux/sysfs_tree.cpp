@@ -56,24 +56,27 @@ void SysfsTree::AddUsb(unsigned node, std::uint16_t vendorId, std::uint16_t prod
   if (!strings.serial.empty()) Write(usb / "serial", strings.serial);
   fs::path interface = usb / (device + ":1." + std::to_string(interfaceNumber));
   Write(interface / "bInterfaceNumber", Hex(interfaceNumber, "%02x"));
-  AddHid(node, interface, 0x03, vendorId, productId, "");
+  // usbhid names the device by its USB strings and takes the serial number as its unique ID.
+  AddHid(node, interface, 0x03, vendorId, productId, strings.manufacturer + " " + strings.product,
+         strings.serial);
 }
 
 void SysfsTree::AddOther(unsigned node, std::uint16_t bus, std::uint16_t vendorId,
                          std::uint16_t productId, const std::string& uniq) {
-  AddHid(node, root_ / "sys/devices/platform/i2c-0", bus, vendorId, productId, uniq);
+  AddHid(node, root_ / "sys/devices/platform/i2c-0", bus, vendorId, productId, "Fixture device",
+         uniq);
 }
 
 void SysfsTree::AddHid(unsigned node, const fs::path& parent, std::uint16_t bus,
-                       std::uint16_t vendorId, std::uint16_t productId, const std::string& uniq) {
+                       std::uint16_t vendorId, std::uint16_t productId, const std::string& hidName,
+                       const std::string& uniq) {
   std::string name = "hidraw" + std::to_string(node);
-  std::string hidName =
+  std::string folder =
       Hex(bus, "%04X:") + Hex(vendorId, "%04X:") + Hex(productId, "%04X.") + Hex(node + 1, "%04X");
-  fs::path hid = parent / hidName;
+  fs::path hid = parent / folder;
   Write(hid / "uevent", "DRIVER=hid-generic\nHID_ID=" + Hex(bus, "%04X:") + Hex(vendorId, "%08X:") +
-                            Hex(productId, "%08X") +
-                            "\nHID_NAME=Fixture device\nHID_PHYS=fixture\nHID_UNIQ=" + uniq +
-                            "\nMODALIAS=hid:fixture");
+                            Hex(productId, "%08X") + "\nHID_NAME=" + hidName +
+                            "\nHID_PHYS=fixture\nHID_UNIQ=" + uniq + "\nMODALIAS=hid:fixture");
   // As in sysfs: the class entry and the node's "device" link are relative symbolic links.
   fs::path nodeFolder = hid / "hidraw" / name;
   fs::create_directories(nodeFolder);

@@ -38,7 +38,8 @@ class SysfsTree {
 
  private:
   void AddHid(unsigned node, const std::filesystem::path& parent, std::uint16_t bus,
-              std::uint16_t vendorId, std::uint16_t productId, const std::string& uniq);
+              std::uint16_t vendorId, std::uint16_t productId, const std::string& hidName,
+              const std::string& uniq);
   std::filesystem::path root_;
 };
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Boots the distribution's kernel in QEMU (software emulation) with a small initramfs: busybox,
-# the kernel's HID modules, the VM test program, klavctl and libklav.so with the shared libraries
-# they need and the loader. The test's closing line comes back over the serial console; this
+# the kernel's HID modules, its USB gadget modules and dummy_hcd for the USB group, the VM test
+# program, klavctl and libklav.so with the shared libraries they need and the loader. The test's closing line comes back over the serial console; this
 # script passes only on "N passed, 0 failed" with N above 0.
 # Usage: run_vm.sh KERNEL_DIR WORK_DIR VM_TEST KLAVCTL LIBKLAV
 set -euo pipefail
 kernel_dir=$1 work=$2 vm_test=$3 klavctl=$4 libklav=$5
 modules_wanted=(hid hid-generic uhid)
+# The USB road: the gadget framework, a HID function, dummy_hcd joining the gadget to the host
+# side, and usbhid.
+usb_modules=(configfs libcomposite usb_f_hid dummy_hcd usbhid)
 
 vmlinuz=$(ls "$kernel_dir"/boot/vmlinuz-* 2>/dev/null | head -n 1 || true)
 if [ -z "$vmlinuz" ]; then
@@ -32,10 +35,10 @@ place_module() {
   if [ -z "$file" ]; then
     if grep -qE "/(${name}|${name//-/_})\.ko" "$modules_dir/modules.builtin"; then return 0; fi
     echo "module $name is neither built in nor shipped in $modules_dir"
-    exit 1
+    return 1
   fi
   for dep in $(grep -ao 'depends=[^[:cntrl:]]*' "$file" | head -n 1 | sed 's/^depends=//; s/,/ /g'); do
-    place_module "$dep"
+    place_module "$dep" || return 1
   done
   case $file in
     *.xz) xz -dc "$file" > "$root/lib/modules/$name.ko" ;;
@@ -44,7 +47,11 @@ place_module() {
   echo "$name.ko" >> "$root/modules.order"
 }
 : > "$root/modules.order"
-for module in "${modules_wanted[@]}"; do place_module "$module"; done
+for module in "${modules_wanted[@]}"; do place_module "$module" || exit 1; done
+# Without the USB modules the USB group is skipped, visibly, and the uhid groups still run.
+for module in "${usb_modules[@]}"; do
+  place_module "$module" || echo "the USB group will be skipped"
+done
 
 # The programs and every shared library they load, at the paths the loader looks for them.
 cp "$vm_test" "$root/klav/klav_vm_test"
@@ -68,6 +75,7 @@ mount -t devtmpfs devtmpfs /dev
 for module in $(cat /modules.order); do
   insmod /lib/modules/$module || echo "FAILED: insmod $module"
 done
+mount -t configfs configfs /sys/kernel/config 2>/dev/null
 /klav/klav_vm_test /klav/klavctl
 poweroff -f
 INIT
@@ -81,6 +89,8 @@ timeout 240 qemu-system-x86_64 -accel tcg -m 512 -smp 1 -display none -monitor n
   -append "console=ttyS0 quiet panic=-1" || status=$?
 tr -d '\r' < "$log"
 [ "$status" -eq 124 ] && echo "the virtual machine did not finish within 240 s"
+skipped=$(tr -d '\r' < "$log" | grep -E '^usb: the USB group is skipped' || true)
+[ -n "$skipped" ] && echo "$skipped"
 summary=$(tr -d '\r' < "$log" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n 1 || true)
 if [[ $summary =~ ^([0-9]+)\ passed,\ 0\ failed$ ]] && [ "${BASH_REMATCH[1]}" -gt 0 ]; then
   echo "$summary"

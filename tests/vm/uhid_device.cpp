@@ -15,8 +15,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "panel/wire.h"
-
 namespace vm {
 
 namespace {
@@ -35,7 +33,7 @@ void CopyText(std::uint8_t (&field)[N], const std::string& text) {
 }  // namespace
 
 UhidDevice::UhidDevice(const UhidIdentity& identity, std::shared_ptr<sim::Device> device)
-    : identity_(identity), device_(std::move(device)) {
+    : DeviceEnd(std::move(device)), identity_(identity) {
   fd_ = open("/dev/uhid", O_RDWR | O_CLOEXEC);
   if (fd_ < 0) return;
   uhid_event event{};
@@ -97,22 +95,6 @@ bool UhidDevice::SendInput(const std::vector<std::uint8_t>& report) {
   return Send(&event, sizeof event);
 }
 
-std::vector<std::vector<std::uint8_t>> UhidDevice::Outputs() {
-  std::lock_guard lock(mutex_);
-  return outputs_;
-}
-
-unsigned UhidDevice::Refused() {
-  std::lock_guard lock(mutex_);
-  return refused_;
-}
-
-void UhidDevice::ClearOutputs() {
-  std::lock_guard lock(mutex_);
-  outputs_.clear();
-  refused_ = 0;
-}
-
 void UhidDevice::Loop() {
   // The kernel keeps only a short queue of events for a uhid device and drops what overflows
   // it; a real panel holds the host back instead. Running ahead of the host keeps the queue
@@ -127,16 +109,9 @@ void UhidDevice::Loop() {
     if (read(fd_, &event, sizeof event) <= 0) continue;
     std::lock_guard lock(mutex_);
     switch (event.type) {
-      case UHID_OUTPUT: {
-        std::span<const std::uint8_t> data(event.u.output.data, event.u.output.size);
-        outputs_.emplace_back(data.begin(), data.end());
-        // Commands travel in report 1, file data in report 2: both reach the device as output.
-        bool taken = !data.empty() && data[0] == panel::kDataReportId
-                         ? device_->Write(data)
-                         : device_->SetOutputReport(data);
-        refused_ += taken ? 0 : 1;
+      case UHID_OUTPUT:
+        Deliver({event.u.output.data, event.u.output.size});
         break;
-      }
       case UHID_GET_REPORT: {
         const auto& request = event.u.get_report;
         bool feature = request.rtype == UHID_FEATURE_REPORT;

@@ -5,12 +5,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sim/sim.h"
+#include "tests/vm/device_end.h"
 
 namespace vm {
 
@@ -24,7 +24,7 @@ struct UhidIdentity {
   std::size_t featureReportSize;  // with its report ID
 };
 
-class UhidDevice {
+class UhidDevice : public DeviceEnd {
  public:
   // Creates the device; Valid() says whether the kernel took it.
   UhidDevice(const UhidIdentity& identity, std::shared_ptr<sim::Device> device);
@@ -38,27 +38,12 @@ class UhidDevice {
   // Sends an input report to the host.
   bool SendInput(const std::vector<std::uint8_t>& report);
 
-  // Runs `f` on the device behind, with the event loop held off.
-  template <typename F>
-  auto With(F f) {
-    std::lock_guard lock(mutex_);
-    return f(*device_);
-  }
-  // Every output report the host sent, in order, and how many the device refused.
-  std::vector<std::vector<std::uint8_t>> Outputs();
-  unsigned Refused();
-  void ClearOutputs();
-
  private:
   void Loop();
   bool Send(const void* event, std::size_t size);
 
   UhidIdentity identity_;
-  std::shared_ptr<sim::Device> device_;
   int fd_ = -1;
-  std::mutex mutex_;
-  std::vector<std::vector<std::uint8_t>> outputs_;
-  unsigned refused_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread loop_;
 };

@@ -1,9 +1,7 @@
-// Runs inside the virtual machine, against the kernel's own HID stack: a panel and a plain HID
-// device made over /dev/uhid, driven through libklav.so by the plain exports, the object exports
-// and klavctl. The panel checks every frame it is sent; the stored files are compared byte for
+// Runs inside the virtual machine, against the kernel's own HID stack: first the panel as a real
+// USB device (the USB group), then a panel and a plain HID device made over /dev/uhid, driven
+// through libklav.so by the plain exports, the object exports and klavctl. The panel checks every frame it is sent; the stored files are compared byte for
 // byte. Ends with the line "N passed, M failed".
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,129 +16,39 @@
 #include "panel/wire.h"
 #include "sim/panel.h"
 #include "tests/vm/uhid_device.h"
+#include "tests/vm/usb_road.h"
+#include "tests/vm/vm_kit.h"
+
+using vm::Check;
+using vm::Commands;
+using vm::ElapsedMs;
+using vm::EndsWithUpload;
+using vm::Eventually;
+using vm::Klavctl;
+using vm::kPanelDescriptor;
+using vm::kPanelProduct;
+using vm::kPanelVendor;
+using vm::kPictureSize;
+using vm::Panel;
+using vm::PanelBecomes;
+using vm::Pattern;
+using vm::ResetPanel;
+using vm::Stores;
+using vm::WideString;
 
 namespace {
 
-constexpr std::uint16_t kPanelVendor = 0x7E1A;
-constexpr std::uint16_t kPanelProduct = 0x3C52;
 constexpr std::uint16_t kOtherVendor = 0x0F0F;
 constexpr std::uint16_t kOtherProduct = 0x0A0A;
 constexpr std::size_t kFeatureSize = 16;
 constexpr std::uint8_t kFeatureId = 3;
-constexpr std::uint32_t kPictureSize = 40'000;  // not a multiple of a data report's 1023 bytes
 
-// Vendor page, report 1 of 63 bytes in and out, report 2 of 1023 bytes out.
-const std::vector<std::uint8_t> kPanelDescriptor = {
-    0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,                    // vendor page, application
-    0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,                    // bytes
-    0x85, 0x01, 0x95, 0x3F, 0x09, 0x01, 0x81, 0x02,              // report 1 in: 63 bytes
-    0x09, 0x01, 0x91, 0x02,                                      // report 1 out: 63 bytes
-    0x85, 0x02, 0x96, 0xFF, 0x03, 0x09, 0x01, 0x91, 0x02, 0xC0,  // report 2 out: 1023 bytes
-};
 // Report 1 of 63 bytes in and out, feature report 3 of 15 bytes.
 const std::vector<std::uint8_t> kOtherDescriptor = {
     0x06, 0x00, 0xFF, 0x09, 0x02, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00,
     0x75, 0x08, 0x85, 0x01, 0x95, 0x3F, 0x09, 0x01, 0x81, 0x02, 0x09, 0x01,
     0x91, 0x02, 0x85, 0x03, 0x95, 0x0F, 0x09, 0x01, 0xB1, 0x02, 0xC0,
 };
-
-int gPassed = 0;
-int gFailed = 0;
-
-void Check(bool ok, const std::string& what) {
-  if (ok) {
-    ++gPassed;
-  } else {
-    ++gFailed;
-    std::printf("FAILED: %s\n", what.c_str());
-  }
-}
-
-// Waits for the device to see what the host sent: its events arrive through the kernel a little
-// after the call that sent them has returned.
-template <typename Condition>
-bool Eventually(Condition condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed) {
-  std::vector<std::uint8_t> bytes(size);
-  for (auto& b : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(seed >> 16);
-  }
-  return bytes;
-}
-
-std::uint32_t ElapsedMs(std::chrono::steady_clock::time_point since) {
-  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now() - since)
-                                        .count());
-}
-
-// The command numbers of the frames the panel was sent; data reports count as 0x02.
-std::vector<std::uint8_t> Commands(vm::UhidDevice& panel) {
-  std::vector<std::uint8_t> commands;
-  for (const auto& report : panel.Outputs())
-    commands.push_back(report.size() == panel::kReportSize ? report[1 + panel::kNumberOffset]
-                                                           : report[0]);
-  return commands;
-}
-
-// The frames an upload of `size` bytes puts on the wire, behind what came before.
-bool EndsWithUpload(const std::vector<std::uint8_t>& commands, std::uint32_t size) {
-  std::size_t data = (size + panel::kDataPerReport - 1) / panel::kDataPerReport;
-  std::vector<std::uint8_t> expected = {panel::kCommandFileHeader, panel::kCommandTransferStart};
-  expected.insert(expected.end(), data, panel::kDataReportId);
-  expected.push_back(panel::kCommandTransferEnd);
-  return commands.size() >= expected.size() &&
-         std::equal(expected.begin(), expected.end(), commands.end() - expected.size());
-}
-
-// True once the panel stores `bytes` under `name`.
-bool Stores(vm::UhidDevice& panel, const std::string& name,
-            const std::vector<std::uint8_t>& bytes) {
-  return Eventually([&] {
-    return panel.With([&](sim::Device& d) {
-      auto& storage = static_cast<sim::PanelDevice&>(d).storage;
-      auto it = storage.find(name);
-      return it != storage.end() && it->second == bytes;
-    });
-  });
-}
-
-template <typename F>
-auto Panel(vm::UhidDevice& panel, F f) {
-  return panel.With([&](sim::Device& d) { return f(static_cast<sim::PanelDevice&>(d)); });
-}
-
-// True once the panel's state passes the test.
-template <typename F>
-bool PanelBecomes(vm::UhidDevice& panel, F test) {
-  return Eventually([&] { return Panel(panel, test); });
-}
-
-void ResetPanel(vm::UhidDevice& panel) {
-  Panel(panel, [](sim::PanelDevice& p) {
-    p.storage.clear();
-    p.direction = 0;
-    p.syncMode = 0;
-    p.displayMode = sim::DisplayMode::Image;
-    return 0;
-  });
-  panel.ClearOutputs();
-}
-
-std::u16string WideString(int (*get)(void*, void*, std::uint32_t), void* device, int& result) {
-  char16_t text[128] = {};
-  result = get(device, text, sizeof text);
-  return text;
-}
 
 void GenericExports(vm::UhidDevice& other) {
   Check(IsDeviceConnect(kOtherVendor, kOtherProduct, 0, 0) == 1, "IsDeviceConnect finds it");
@@ -298,17 +206,6 @@ void ObjectRoad(vm::UhidDevice& panel, const std::vector<std::uint8_t>& picture)
   Check(panel.Refused() == 0, "the panel took every frame");
 }
 
-// Runs klavctl with the arguments; its exit status and what it printed.
-int Klavctl(const std::string& klavctl, const std::string& arguments, std::string& out) {
-  out.clear();
-  FILE* pipe = popen((klavctl + " " + arguments + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void KlavctlRoad(vm::UhidDevice& panel, const std::string& klavctl,
                  const std::vector<std::uint8_t>& picture) {
   ResetPanel(panel);
@@ -396,6 +293,8 @@ void ShowRoad(std::unique_ptr<vm::UhidDevice>& panel, const vm::UhidIdentity& id
 
 int main(int argc, char** argv) {
   std::string klavctl = argc > 1 ? argv[1] : "klavctl";
+  // The USB group first, while no panel made over uhid stands beside the USB one.
+  vm::UsbRoad(klavctl);
   auto panelDevice = std::make_shared<sim::PanelDevice>();
   auto otherDevice = std::make_shared<sim::HidDevice>();
   const vm::UhidIdentity panelIdentity{"VYR LCD panel",   "PANEL0001",      kPanelVendor,
@@ -421,6 +320,5 @@ int main(int argc, char** argv) {
     UnpluggedDuringARead();
     ShowRoad(panelHolder, panelIdentity, panelDevice, klavctl);
   }
-  std::printf("%d passed, %d failed\n", gPassed, gFailed);
-  return gFailed == 0 ? 0 : 1;
+  return vm::Summary() ? 0 : 1;
 }
