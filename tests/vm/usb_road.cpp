@@ -46,8 +46,9 @@ void Layout(UsbGadget& gadget) {
     fixture::UsbFacts wanted = fixture::ExpectedUsbFacts(
         {kPanelVendor, kPanelProduct, kBcdDevice, index, 2, kManufacturer, kProduct, kSerial});
     std::string differences = fixture::DescribeDifferences(wanted, fixture::ReadUsbFacts(entry));
-    Check(differences.empty(),
-          "the kernel's sysfs files are those the fixtures write:\n" + differences);
+    Check(differences.empty(), "interface " + std::to_string(index) +
+                                   "'s sysfs files are those the fixtures write" +
+                                   (differences.empty() ? "" : ":\n" + differences));
   }
 }
 
@@ -171,8 +172,8 @@ void ObjectPanel(const std::string& klavctl) {
   Check(KLAV_GetScreenInfo(&screen, 0) == Failure, "KLAV_GetScreenInfo: Failure");
   KLAV_CloseDevice();
   std::string out;
-  Check(Klavctl(klavctl, "info", out) == 1 && out.find("panel K915") == std::string::npos,
-        "klavctl info fails without printing a panel: " + out);
+  bool refused = Klavctl(klavctl, "info", out) == 1 && out.find("panel K915") == std::string::npos;
+  Check(refused, "klavctl info fails without printing a panel" + (refused ? "" : ": " + out));
 }
 
 // The gadget leaves the bus and comes back, as the panel does when it is unplugged.
