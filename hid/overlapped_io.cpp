@@ -1,7 +1,8 @@
 // Overlapped read and write with a 100 ms limit, each on its own process-wide event.
-#include "exports/klav.h"
+#include "hid/handle_ops.h"
 #include "hid/host_buffer.h"
-#include "hid/platform.h"
+
+namespace hid {
 
 using namespace platform;
 
@@ -19,7 +20,7 @@ HANDLE const gWriteEvent = MakeEvent();
 template <typename Start>
 int TransferWithin100Ms(HANDLE device, HANDLE event, const void* buffer, std::uint32_t length,
                         Start start) {
-  if (device == INVALID_HANDLE_VALUE || hid::MissingBuffer(buffer, length)) return 0;
+  if (device == INVALID_HANDLE_VALUE || MissingBuffer(buffer, length)) return 0;
   OVERLAPPED overlapped{};
   overlapped.hEvent = event;
   bool started = start(&overlapped) || GetLastError() == ERROR_IO_PENDING;
@@ -44,18 +45,16 @@ int TransferWithin100Ms(HANDLE device, HANDLE event, const void* buffer, std::ui
 
 }  // namespace
 
-extern "C" {
-
-int ReadDeviceInput_Overlapped(void* device, void* buffer, std::uint32_t length) {
+int ReadInputWithin100Ms(HANDLE device, void* buffer, std::uint32_t length) {
   return TransferWithin100Ms(device, gReadEvent, buffer, length, [&](OVERLAPPED* overlapped) {
     return ReadFile(device, buffer, length, nullptr, overlapped);
   });
 }
 
-int WriteDeviceOutput_Overlapped(void* device, const void* buffer, std::uint32_t length) {
+int WriteOutputWithin100Ms(HANDLE device, const void* buffer, std::uint32_t length) {
   return TransferWithin100Ms(device, gWriteEvent, buffer, length, [&](OVERLAPPED* overlapped) {
     return WriteFile(device, buffer, length, nullptr, overlapped);
   });
 }
 
-}  // extern "C"
+}  // namespace hid

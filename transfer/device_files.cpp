@@ -1,13 +1,14 @@
 // Picture and video uploads under the device file name the panel plays for a rotation.
+#include "transfer/device_files.h"
+
 #include <string_view>
 
-#include "exports/klav.h"
-#include "hid/host_buffer.h"
 #include "hid/platform.h"
 #include "panel/direction.h"
 #include "panel/wire.h"
 #include "transfer/file_upload.h"
 
+namespace transfer {
 namespace {
 
 using panel::kPictureNames;
@@ -29,28 +30,25 @@ int Uploaded(int result, platform::DWORD pauseMs) {
 
 }  // namespace
 
-extern "C" {
-
-int UploadImage_Dynamic(const std::uint8_t* data, std::uint32_t size, int rotation) {
-  if (hid::MissingBuffer(data, size)) return 0;
-  return Uploaded(transfer::StreamFile(NameFor(kPictureNames, rotation), data, size),
+int UploadPicture(panel::PanelState& state, const std::uint8_t* data, std::uint32_t size,
+                  int rotation) {
+  return Uploaded(StreamFile(state, NameFor(kPictureNames, rotation), data, size),
                   kPauseAfterPictureMs);
 }
 
-int UploadVideo_Dynamic(const std::uint8_t* data, std::uint32_t size, int rotation) {
-  if (hid::MissingBuffer(data, size)) return 0;
-  return Uploaded(transfer::StreamFile(NameFor(kVideoNames, rotation), data, size),
+int UploadVideo(panel::PanelState& state, const std::uint8_t* data, std::uint32_t size,
+                int rotation) {
+  return Uploaded(StreamFile(state, NameFor(kVideoNames, rotation), data, size),
                   kPauseAfterVideoMs);
 }
 
-int UploadImage_Dynamic_byString(std::string path, int rotation) {
-  return Uploaded(transfer::UploadFileFrom(path, NameFor(kPictureNames, rotation)),
+int UploadPictureFile(panel::PanelState& state, const std::string& path, int rotation) {
+  return Uploaded(UploadFileFrom(state, path, NameFor(kPictureNames, rotation)),
                   kPauseAfterFileMs);
 }
 
-int UploadVideo_Dynamic_byString(std::string path, int rotation) {
-  return Uploaded(transfer::UploadFileFrom(path, NameFor(kVideoNames, rotation)),
-                  kPauseAfterFileMs);
+int UploadVideoFile(panel::PanelState& state, const std::string& path, int rotation) {
+  return Uploaded(UploadFileFrom(state, path, NameFor(kVideoNames, rotation)), kPauseAfterFileMs);
 }
 
-}  // extern "C"
+}  // namespace transfer
