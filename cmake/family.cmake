@@ -1,14 +1,21 @@
 # The panel family's table (panel/family.csv) made into the C++ table the library reads and the
 # udev rule that is installed. Sets klav_family_vendors and klav_family_products: the distinct
 # IDs in the order of first appearance, as the library searches them.
-set(klav_family_table ${CMAKE_CURRENT_SOURCE_DIR}/panel/family.csv)
-set(klav_family_rule_template ${CMAKE_CURRENT_SOURCE_DIR}/packaging/70-klav.rules.in)
-set(KLAV_GENERATED_INCLUDE ${CMAKE_BINARY_DIR}/generated)
-set(KLAV_UDEV_RULE ${CMAKE_BINARY_DIR}/packaging/70-klav.rules)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${klav_family_table} ${klav_family_rule_template})
+#
+# Included by the project; or run as a script (cmake -DKLAV_FAMILY_TABLE=... -DKLAV_RULE_TEMPLATE=...
+# -DKLAV_GENERATED_INCLUDE=... -DKLAV_UDEV_RULE=... -P family.cmake) on another table.
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+else()
+  set(KLAV_FAMILY_TABLE ${CMAKE_CURRENT_SOURCE_DIR}/panel/family.csv)
+  set(KLAV_RULE_TEMPLATE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/70-klav.rules.in)
+  set(KLAV_GENERATED_INCLUDE ${CMAKE_BINARY_DIR}/generated)
+  set(KLAV_UDEV_RULE ${CMAKE_BINARY_DIR}/packaging/70-klav.rules)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${KLAV_FAMILY_TABLE} ${KLAV_RULE_TEMPLATE})
+endif()
 
-file(STRINGS ${klav_family_table} klav_family_lines REGEX "^[^#]")
+file(STRINGS ${KLAV_FAMILY_TABLE} klav_family_lines REGEX "^[^#]")
 set(klav_family_rows "")
 set(klav_family_vendors "")
 set(klav_family_products "")
@@ -51,7 +58,7 @@ ${klav_family_rows}};
 
 # The rule's template: each line naming @vendor@ and @product@ is written once per pair, in the
 # order the library searches; every other line is copied as it stands.
-file(STRINGS ${klav_family_rule_template} klav_rule_lines)
+file(STRINGS ${KLAV_RULE_TEMPLATE} klav_rule_lines)
 set(klav_rule "")
 foreach(line IN LISTS klav_rule_lines)
   if(line MATCHES "@vendor@")
