@@ -1,5 +1,5 @@
 # The panel family's table (panel/family.csv) made into the C++ table the library reads and the
-# udev rule that is installed. Sets klav_family_vendors and klav_family_products: the distinct
+# udev rule (the shipped packaging/70-klav.rules must be this one: the facts test compares them). Sets klav_family_vendors and klav_family_products: the distinct
 # IDs in the order of first appearance, as the library searches them.
 #
 # Included by the project; or run as a script (cmake -DKLAV_FAMILY_TABLE=... -DKLAV_RULE_TEMPLATE=...

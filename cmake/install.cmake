@@ -18,7 +18,7 @@ install(FILES exports/klav.h media/klav_media.h DESTINATION ${CMAKE_INSTALL_INCL
 # under another prefix is copied or linked into /etc/udev/rules.d by whoever administers udev.
 set(KLAV_UDEV_RULES_DIR lib/udev/rules.d CACHE STRING
     "Where the panel's udev rule is installed, relative to the prefix unless absolute")
-install(FILES ${KLAV_UDEV_RULE} DESTINATION ${KLAV_UDEV_RULES_DIR})
+install(FILES packaging/70-klav.rules DESTINATION ${KLAV_UDEV_RULES_DIR})
 install(EXPORT klavTargets NAMESPACE klav:: DESTINATION ${klav_cmake_dir})
 # klavctl show: the licence of the font it carries, and a systemd user unit that starts it. The
 # unit names klavctl where this install puts it, so it is written at install time.

@@ -1,6 +1,7 @@
 """The facts restated outside their tables agree with them: the Python package's constants with
-the public headers and the panel's wire header, the docs and the installed udev rule with the
-panel family's table; and a row added to that table reaches the rule and the C++ table.
+the public headers and the panel's wire header, the docs with the panel family's table, and the
+shipped udev rule with the one the build makes from that table; and a row added to the table
+reaches the rule and the C++ table.
 
 Usage: check_facts.py SOURCE_DIR BUILD_DIR"""
 
@@ -125,8 +126,12 @@ def rule_pairs(rule):
     return re.findall(r'ATTRS\{idVendor\}=="(\w{4})", ATTRS\{idProduct\}=="(\w{4})"', rule)
 
 
-check("the udev rule's pairs", rule_pairs((build / "packaging/70-klav.rules").read_text()),
+generated = (build / "packaging/70-klav.rules").read_text()
+check("the udev rule's pairs", rule_pairs(generated),
       [(f"{v:04x}", f"{p:04x}") for v in vendors for p in products])
+if text("packaging/70-klav.rules") != generated:
+    failures.append("packaging/70-klav.rules is not the rule made from panel/family.csv and "
+                    "packaging/70-klav.rules.in: copy it from the build folder's packaging/")
 
 # A row added to the table: a new vendor and product reach the rule and the C++ table.
 with tempfile.TemporaryDirectory() as work:
