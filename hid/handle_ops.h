@@ -26,9 +26,13 @@ int ReadSerialNumber(platform::HANDLE device, void* buffer, std::uint32_t length
 int ReadInput(platform::HANDLE device, void* buffer, std::uint32_t length);
 int WriteOutput(platform::HANDLE device, const void* buffer, std::uint32_t length);
 
-// An overlapped read or write that waits at most 100 ms; on time-out the transfer is cancelled
-// and the input queue emptied.
-int ReadInputWithin100Ms(platform::HANDLE device, void* buffer, std::uint32_t length);
-int WriteOutputWithin100Ms(platform::HANDLE device, const void* buffer, std::uint32_t length);
+// An unnamed, manual-reset event, not signalled, for the transfers below.
+platform::HANDLE MakeTransferEvent();
+// An overlapped read or write on `event` that waits at most 100 ms; on time-out the transfer is
+// cancelled and the input queue emptied. The event is left reset.
+int ReadInputWithin100Ms(platform::HANDLE device, platform::HANDLE event, void* buffer,
+                         std::uint32_t length);
+int WriteOutputWithin100Ms(platform::HANDLE device, platform::HANDLE event, const void* buffer,
+                           std::uint32_t length);
 
 }  // namespace hid

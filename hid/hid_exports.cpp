@@ -10,6 +10,11 @@ using hid::Low16;
 
 namespace {
 
+// One event for each direction of the overlapped exports, made at load and kept for the life of
+// the process: the exports take no event from the host.
+platform::HANDLE const gReadEvent = hid::MakeTransferEvent();
+platform::HANDLE const gWriteEvent = hid::MakeTransferEvent();
+
 void* Open(std::uint32_t vendorId, std::uint32_t productId, std::uint32_t interfaceNumber,
            std::uint32_t collection, std::uint32_t occurrence, const hid::OpenMode& mode) {
   return hid::OpenDevice(Low16(vendorId), Low16(productId), Low16(interfaceNumber),
@@ -84,10 +89,10 @@ int WriteDeviceOutput(void* device, const void* buffer, std::uint32_t length) {
   return hid::WriteOutput(device, buffer, length);
 }
 int ReadDeviceInput_Overlapped(void* device, void* buffer, std::uint32_t length) {
-  return hid::ReadInputWithin100Ms(device, buffer, length);
+  return hid::ReadInputWithin100Ms(device, gReadEvent, buffer, length);
 }
 int WriteDeviceOutput_Overlapped(void* device, const void* buffer, std::uint32_t length) {
-  return hid::WriteOutputWithin100Ms(device, buffer, length);
+  return hid::WriteOutputWithin100Ms(device, gWriteEvent, buffer, length);
 }
 
 // The sign of life a host checks before anything else.

@@ -1,4 +1,4 @@
-// Overlapped read and write with a 100 ms limit, each on its own process-wide event.
+// Overlapped read and write with a 100 ms limit.
 #include "hid/handle_ops.h"
 #include "hid/host_buffer.h"
 
@@ -9,13 +9,6 @@ using namespace platform;
 namespace {
 
 constexpr DWORD kTransferTimeoutMs = 100;
-
-// Made at load, unnamed, manual-reset and not signalled; kept for the life of the process.
-HANDLE MakeEvent() {
-  return CreateEventW(nullptr, 1, 0, nullptr);
-}
-HANDLE const gReadEvent = MakeEvent();
-HANDLE const gWriteEvent = MakeEvent();
 
 template <typename Start>
 int TransferWithin100Ms(HANDLE device, HANDLE event, const void* buffer, std::uint32_t length,
@@ -45,14 +38,18 @@ int TransferWithin100Ms(HANDLE device, HANDLE event, const void* buffer, std::ui
 
 }  // namespace
 
-int ReadInputWithin100Ms(HANDLE device, void* buffer, std::uint32_t length) {
-  return TransferWithin100Ms(device, gReadEvent, buffer, length, [&](OVERLAPPED* overlapped) {
+HANDLE MakeTransferEvent() {
+  return CreateEventW(nullptr, 1, 0, nullptr);
+}
+
+int ReadInputWithin100Ms(HANDLE device, HANDLE event, void* buffer, std::uint32_t length) {
+  return TransferWithin100Ms(device, event, buffer, length, [&](OVERLAPPED* overlapped) {
     return ReadFile(device, buffer, length, nullptr, overlapped);
   });
 }
 
-int WriteOutputWithin100Ms(HANDLE device, const void* buffer, std::uint32_t length) {
-  return TransferWithin100Ms(device, gWriteEvent, buffer, length, [&](OVERLAPPED* overlapped) {
+int WriteOutputWithin100Ms(HANDLE device, HANDLE event, const void* buffer, std::uint32_t length) {
+  return TransferWithin100Ms(device, event, buffer, length, [&](OVERLAPPED* overlapped) {
     return WriteFile(device, buffer, length, nullptr, overlapped);
   });
 }
