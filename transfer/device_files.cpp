@@ -43,8 +43,7 @@ int UploadVideo(panel::PanelState& state, const std::uint8_t* data, std::uint32_
 }
 
 int UploadPictureFile(panel::PanelState& state, const std::string& path, int rotation) {
-  return Uploaded(UploadFileFrom(state, path, NameFor(kPictureNames, rotation)),
-                  kPauseAfterFileMs);
+  return Uploaded(UploadFileFrom(state, path, NameFor(kPictureNames, rotation)), kPauseAfterFileMs);
 }
 
 int UploadVideoFile(panel::PanelState& state, const std::string& path, int rotation) {
