@@ -53,17 +53,13 @@ class Class_KLAVDevice_K915 final : public Class_KLAVDevice_Interface {
 
   panel::PanelState& Panel() const { return panel_; }
 
-  // The largest files the panel stores, in bytes.
-  static constexpr std::int32_t kMaxPictureFile = 0x300000;
-  static constexpr std::int32_t kMaxVideoFile = 0x100000;
-
  private:
   static constexpr PanelDeviceInfo kInitialIdentity{0, 0, 0, {}, {'V', 'Y', 'R'}};
   static constexpr ImageLimit kInitialImageLimit{
-      panel::kScreenWidth, panel::kScreenHeight, kMaxPictureFile,
+      panel::kScreenWidth, panel::kScreenHeight, panel::kMaxPictureFile,
       static_cast<std::int32_t>(panel::kMaxDeviceFileName)};
   static constexpr VideoLimit kInitialVideoLimit{panel::kScreenWidth, panel::kScreenHeight,
-                                                 kMaxVideoFile};
+                                                 panel::kMaxVideoFile};
 
   // The panel guard: the open handle still leads to the panel that was identified.
   bool PanelAnswers() const;
