@@ -1,38 +1,21 @@
 // Identification: open the panel and give the device object its identity.
 #include <cstring>
-#include <string_view>
 
 #include "api/klav_device.h"
-#include "exports/klav.h"
-#include "panel/panel_state.h"
+#include "panel/family.h"
+#include "panel/panel_open.h"
 
-namespace {
-
-struct ProductName {
-  std::string_view modelCode;
-  std::string_view name;
-};
-
-// Compared exactly, in this order; other model codes have no product name.
-constexpr ProductName kProductNames[] = {
-    {"K915", "QOR SOLVANTERA K915"},
-    {"K714", "QOR SOLVANTERA K714"},
-    {"T915", "QOR SOLVANTERA T915"},
-    {"T418", "QOR SOLVANTERA T418"},
-};
-
-}  // namespace
-
-ErrorCode IdentifyPanel() try {
-  PanelDeviceInfo& identity = gPanelDevice.identity;
+ErrorCode IdentifyPanel(Class_KLAVDevice_K915& device) try {
+  PanelDeviceInfo& identity = device.identity;
   identity.infoWord = 0;
   std::memset(identity.productName, 0, sizeof identity.productName);
-  if (InitDevice_K915() != 1) throw DeviceNotFound;
+  panel::PanelState& state = device.Panel();
+  if (!panel::OpenPanel(state)) throw DeviceNotFound;
 
-  const panel::PanelState& state = panel::gPanelState;
-  for (const ProductName& row : kProductNames) {
-    if (row.modelCode != state.modelCode) continue;
-    std::memcpy(identity.productName, row.name.data(), row.name.size());
+  // The model's product name; a model without one leaves the name all zero.
+  for (const panel::FamilyModel& model : panel::kFamilyModels) {
+    if (model.modelCode != state.modelCode) continue;
+    std::memcpy(identity.productName, model.productName.data(), model.productName.size());
     break;
   }
   identity.infoWord = state.infoWord;

@@ -3,18 +3,14 @@
 
 #include <optional>
 
-#include "exports/klav.h"
 #include "panel/direction.h"
 #include "panel/display_commands.h"
 #include "panel/panel_open.h"
-#include "panel/panel_state.h"
 #include "panel/wire.h"
-
-constinit Class_KLAVDevice_K915 gPanelDevice;
+#include "transfer/device_files.h"
 
 namespace {
 
-using panel::gPanelState;
 using panel::kScreenHeight;
 using panel::kScreenWidth;
 
@@ -33,19 +29,14 @@ struct DeviceReading {
 };
 
 // Nothing when the exchange failed: an operation never acts on values the panel did not send.
-std::optional<DeviceReading> ReadDevice() {
-  std::optional<panel::DeviceInfo> words = panel::ReadDeviceInfo();
+std::optional<DeviceReading> ReadDevice(panel::PanelState& state) {
+  std::optional<panel::DeviceInfo> words = panel::ReadDeviceInfo(state);
   if (!words) return std::nullopt;
   return DeviceReading{(*words)[panel::kDirectionWord], (*words)[panel::kSyncModeWord]};
 }
 
-bool DynamicCapable() {
-  return gPanelState.dynamicCapable != 0;
-}
-
-// The panel guard: the open handle still leads to the panel that was identified.
-bool PanelAnswers() {
-  return CheckHandle() == 1;
+bool DynamicCapable(const panel::PanelState& state) {
+  return state.dynamicCapable != 0;
 }
 
 // Width and height swap for the sideways directions; a value the panel does not take leaves
@@ -61,9 +52,9 @@ void FollowDirection(Limit& limit, std::uint32_t direction) {
 // The checks of both limit queries: the object's field follows the direction just read and is
 // copied out; its own handler turns a failed check into the answer.
 template <typename Limit>
-ErrorCode CopyLimit(Limit& field, Limit* limit) try {
-  if (!PanelAnswers()) throw DeviceNotFound;
-  std::optional<DeviceReading> reading = ReadDevice();
+ErrorCode CopyLimit(const Class_KLAVDevice_K915& device, Limit& field, Limit* limit) try {
+  if (!panel::HandleMatches(device.Panel())) throw DeviceNotFound;
+  std::optional<DeviceReading> reading = ReadDevice(device.Panel());
   if (!reading) throw Failure;
   FollowDirection(field, reading->direction);
   *limit = field;
@@ -72,58 +63,64 @@ ErrorCode CopyLimit(Limit& field, Limit* limit) try {
   return code;
 }
 
-using Upload = int (*)(const std::uint8_t*, std::uint32_t, int);
+using Upload = int (*)(panel::PanelState&, const std::uint8_t*, std::uint32_t, int);
 
 // The checks of both uploads; its own handler turns a failed check into the answer.
-ErrorCode UploadDynamic(const std::uint8_t* data, std::uint32_t size, Upload upload) try {
+ErrorCode UploadDynamic(panel::PanelState& state, const std::uint8_t* data, std::uint32_t size,
+                        Upload upload) try {
   if (data == nullptr || size == 0) throw InvalidParameter;
-  if (!DynamicCapable()) throw NotSupported;
-  if (!PanelAnswers()) throw DeviceNotFound;
-  std::optional<DeviceReading> reading = ReadDevice();
+  if (!DynamicCapable(state)) throw NotSupported;
+  if (!panel::HandleMatches(state)) throw DeviceNotFound;
+  std::optional<DeviceReading> reading = ReadDevice(state);
   if (!reading) throw Failure;
   if (reading->syncMode != kSyncModeDynamic) throw WrongMode;
-  std::uint8_t shown = 0, second = 0, third = 0, area[panel::kDisplayModeAreaSize] = {};
-  if (GetDisplayMode(panel::kDynamicModeNumber, &shown, &second, &third, area) != 1) throw Failure;
-  if (shown != 1) throw WrongMode;
-  return upload(data, size, static_cast<int>(reading->direction)) ? Success : Failure;
+  panel::DisplayModeReply mode{};
+  if (panel::QueryDisplayMode(state, panel::kDynamicModeNumber, mode) != 1) throw Failure;
+  if (mode.shown != 1) throw WrongMode;
+  return upload(state, data, size, static_cast<int>(reading->direction)) ? Success : Failure;
 } catch (ErrorCode code) {
   return code;
 }
 
 }  // namespace
 
+// The panel guard: the open handle still leads to the panel that was identified.
+bool Class_KLAVDevice_K915::PanelAnswers() const {
+  return panel::HandleMatches(panel_);
+}
+
 ErrorCode Class_KLAVDevice_K915::Close() try {
   if (!PanelAnswers()) {
     // Whatever now sits behind the handle gets no command, but the handle is given back: it no
     // longer leads to the panel this object serves.
-    panel::ClosePanelHandle();
+    panel::ClosePanelHandle(panel_);
     throw DeviceNotFound;
   }
-  bool ok = panel::SendImageMode(kClosingImagePosition) == 1;
+  bool ok = panel::SendImageMode(panel_, kClosingImagePosition) == 1;
   // A failed reading is taken as sync mode 0: only a panel known to be locked keeps its mode.
-  std::optional<DeviceReading> reading = ReadDevice();
+  std::optional<DeviceReading> reading = ReadDevice(panel_);
   if (!reading || reading->syncMode != kSyncModeLocked) {
-    bool off = SetSyncMode(kSyncModeOff) == 1;
+    bool off = panel::SendSyncMode(panel_, kSyncModeOff) == 1;
     ok = ok && off;
   }
   // The handle is closed whatever the commands answered.
-  bool closed = panel::ClosePanelHandle();
+  bool closed = panel::ClosePanelHandle(panel_);
   return ok && closed ? Success : Failure;
 } catch (ErrorCode code) {
   return code;
 }
 
 ErrorCode Class_KLAVDevice_K915::GetImageLimit(ImageLimit* limit) {
-  return CopyLimit(imageLimit, limit);
+  return CopyLimit(*this, imageLimit, limit);
 }
 
 ErrorCode Class_KLAVDevice_K915::GetVideoLimit(VideoLimit* limit) {
-  return CopyLimit(videoLimit, limit);
+  return CopyLimit(*this, videoLimit, limit);
 }
 
 ErrorCode Class_KLAVDevice_K915::GetScreenInfo(ScreenInfo* info) try {
   if (!PanelAnswers()) throw DeviceNotFound;
-  std::optional<DeviceReading> reading = ReadDevice();
+  std::optional<DeviceReading> reading = ReadDevice(panel_);
   if (!reading) throw Failure;
   *info = ScreenInfo{kScreenWidth,
                      kScreenHeight,
@@ -135,32 +132,32 @@ ErrorCode Class_KLAVDevice_K915::GetScreenInfo(ScreenInfo* info) try {
 }
 
 ErrorCode Class_KLAVDevice_K915::SwitchModeDynamic() try {
-  if (!DynamicCapable()) throw NotSupported;
+  if (!DynamicCapable(panel_)) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
-  std::optional<DeviceReading> reading = ReadDevice();
+  std::optional<DeviceReading> reading = ReadDevice(panel_);
   if (!reading) throw Failure;
   if (reading->syncMode == kSyncModeLocked) throw WrongMode;
   // Both commands go out whatever the first answered.
-  bool synced = SetSyncMode(kSyncModeDynamic) == 1;
-  bool switched = panel::SendDynamicMode() == 1;
+  bool synced = panel::SendSyncMode(panel_, kSyncModeDynamic) == 1;
+  bool switched = panel::SendDynamicMode(panel_) == 1;
   return synced && switched ? Success : Failure;
 } catch (ErrorCode code) {
   return code;
 }
 
 ErrorCode Class_KLAVDevice_K915::UploadImageDynamic(const std::uint8_t* data, std::uint32_t size) {
-  return UploadDynamic(data, size, UploadImage_Dynamic);
+  return UploadDynamic(panel_, data, size, transfer::UploadPicture);
 }
 
 ErrorCode Class_KLAVDevice_K915::UploadVideoDynamic(const std::uint8_t* data, std::uint32_t size) {
-  return UploadDynamic(data, size, UploadVideo_Dynamic);
+  return UploadDynamic(panel_, data, size, transfer::UploadVideo);
 }
 
 ErrorCode Class_KLAVDevice_K915::GetSyncMode(std::int32_t* mode) try {
   if (mode == nullptr) throw InvalidParameter;
-  if (!DynamicCapable()) throw NotSupported;
+  if (!DynamicCapable(panel_)) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
-  std::optional<DeviceReading> reading = ReadDevice();
+  std::optional<DeviceReading> reading = ReadDevice(panel_);
   if (!reading) throw Failure;
   *mode = static_cast<std::int32_t>(reading->syncMode);
   return Success;
@@ -170,12 +167,12 @@ ErrorCode Class_KLAVDevice_K915::GetSyncMode(std::int32_t* mode) try {
 
 ErrorCode Class_KLAVDevice_K915::SetDirection(std::int32_t angle) try {
   if (!panel::IsPanelDirection(angle)) throw InvalidParameter;
-  if (!DynamicCapable()) throw NotSupported;
+  if (!DynamicCapable(panel_)) throw NotSupported;
   if (!PanelAnswers()) throw DeviceNotFound;
-  std::optional<DeviceReading> reading = ReadDevice();
+  std::optional<DeviceReading> reading = ReadDevice(panel_);
   if (!reading) throw Failure;
   if (reading->syncMode != kSyncModeDynamic) throw WrongMode;
-  return panel::SendDirection(angle) == 1 ? Success : Failure;
+  return panel::SendDirection(panel_, angle) == 1 ? Success : Failure;
 } catch (ErrorCode code) {
   return code;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "exports/klav.h"
+#include "panel/panel_state.h"
 #include "panel/wire.h"
 
 class Class_KLAVDevice_Interface {
@@ -35,8 +36,10 @@ class Class_KLAVDevice_Interface {
 
 class Class_KLAVDevice_K915 final : public Class_KLAVDevice_Interface {
  public:
-  constexpr Class_KLAVDevice_K915()
-      : Class_KLAVDevice_Interface(kInitialIdentity, kInitialImageLimit, kInitialVideoLimit) {}
+  // The object drives the panel of `state`, which outlives it.
+  explicit constexpr Class_KLAVDevice_K915(panel::PanelState& state)
+      : Class_KLAVDevice_Interface(kInitialIdentity, kInitialImageLimit, kInitialVideoLimit),
+        panel_(state) {}
 
   ErrorCode Close() override;
   ErrorCode GetImageLimit(ImageLimit* limit) override;
@@ -48,21 +51,24 @@ class Class_KLAVDevice_K915 final : public Class_KLAVDevice_Interface {
   ErrorCode GetSyncMode(std::int32_t* mode) override;
   ErrorCode SetDirection(std::int32_t angle) override;
 
-  // The largest files the panel stores, in bytes.
-  static constexpr std::int32_t kMaxPictureFile = 0x300000;
-  static constexpr std::int32_t kMaxVideoFile = 0x100000;
+  panel::PanelState& Panel() const { return panel_; }
 
  private:
   static constexpr PanelDeviceInfo kInitialIdentity{0, 0, 0, {}, {'V', 'Y', 'R'}};
   static constexpr ImageLimit kInitialImageLimit{
-      panel::kScreenWidth, panel::kScreenHeight, kMaxPictureFile,
+      panel::kScreenWidth, panel::kScreenHeight, panel::kMaxPictureFile,
       static_cast<std::int32_t>(panel::kMaxDeviceFileName)};
   static constexpr VideoLimit kInitialVideoLimit{panel::kScreenWidth, panel::kScreenHeight,
-                                                 kMaxVideoFile};
+                                                 panel::kMaxVideoFile};
+
+  // The panel guard: the open handle still leads to the panel that was identified.
+  bool PanelAnswers() const;
+  panel::PanelState& panel_;
 };
 
-// The library's one panel device object, constant-initialised at load.
+// The library's one panel device object over the panel of the exports, constant-initialised at
+// load; defined beside the KLAV_* exports, which hand it out.
 extern Class_KLAVDevice_K915 gPanelDevice;
 
-// Opens the panel and fills the device object's identity. Success or DeviceNotFound.
-ErrorCode IdentifyPanel();
+// Opens the device's panel and fills its identity. Success or DeviceNotFound.
+ErrorCode IdentifyPanel(Class_KLAVDevice_K915& device);

@@ -6,6 +6,8 @@
 
 #include "api/klav_device.h"
 
+constinit Class_KLAVDevice_K915 gPanelDevice{panel::gPanelState};
+
 namespace {
 
 // Registered device objects in registration order; the entries do not own them. Emptying keeps
@@ -24,7 +26,7 @@ extern "C" {
 ErrorCode KLAV_InitDevice(std::uint32_t* count) try {
   if (count == nullptr) throw InvalidParameter;
   gDevices.clear();
-  if (IdentifyPanel() == Success) {
+  if (IdentifyPanel(gPanelDevice) == Success) {
     try {
       gDevices.push_back(&gPanelDevice);
     } catch (const std::bad_alloc&) {

@@ -21,7 +21,8 @@ void OpenSimulatedPanel() {
 void BM_SendCommand(benchmark::State& state) {
   OpenSimulatedPanel();
   const std::uint8_t payload[4] = {90, 0, 0, 0};
-  for (auto _ : state) benchmark::DoNotOptimize(panel::SendCommand(0x1A, 4, payload, 4));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(panel::SendCommand(panel::gPanelState, 0x1A, 4, payload, 4));
   CloseDevice_K915();
 }
 BENCHMARK(BM_SendCommand);
@@ -38,7 +39,7 @@ void BM_StreamFile(benchmark::State& state) {
   OpenSimulatedPanel();
   std::vector<std::uint8_t> file(static_cast<std::size_t>(state.range(0)), 0x5A);
   for (auto _ : state)
-    benchmark::DoNotOptimize(transfer::StreamFile("M7-S0-O-R0.png", file.data(),
+    benchmark::DoNotOptimize(transfer::StreamFile(panel::gPanelState, "M7-S0-O-R0.png", file.data(),
                                                   static_cast<std::uint32_t>(file.size())));
   state.SetBytesProcessed(state.iterations() * state.range(0));
   CloseDevice_K915();

@@ -1,31 +1,67 @@
-# Debian's packaged libraries for everything around the library (klavctl, the simulated panel,
-# tests). The header-only ones serve the Windows build too: a cross build sees only the headers
-# staged here, never the host's whole /usr/include.
+# The distribution's libraries for everything around the library (klavctl, the simulated panel,
+# tests). A native build finds each header-only library through its CMake package or its
+# pkg-config file; a cache variable names its folder where neither is there (Debian's
+# /usr/include is the default). The header-only ones serve the Windows build too: a cross build
+# sees only the headers staged here, never the host's whole /usr/include.
 set(KLAV_STAGED_INCLUDE ${CMAKE_BINARY_DIR}/third_party/include)
+find_package(PkgConfig QUIET)
 
-function(klav_header_only target source_dir staged_name)
-  if(NOT IS_DIRECTORY ${source_dir})
-    message(FATAL_ERROR "${source_dir} is missing: run scripts/setup.sh")
+# target: the interface library to make; variable: the cache variable naming the folder that
+# holds `header`; package, package_target and pc_module: how the library describes itself.
+function(klav_header_only target variable header package package_target pc_module)
+  set(found "")
+  if(NOT ${variable} AND NOT CMAKE_CROSSCOMPILING)
+    set(candidates "")
+    find_package(${package} CONFIG QUIET)
+    if(TARGET ${package_target})
+      # Only the headers: the library stays header-only whatever else its package offers.
+      get_target_property(dirs ${package_target} INTERFACE_INCLUDE_DIRECTORIES)
+      list(APPEND candidates ${dirs})
+    endif()
+    if(PKG_CONFIG_FOUND)
+      pkg_check_modules(${target}_pc QUIET ${pc_module})
+      foreach(dir IN LISTS ${target}_pc_INCLUDE_DIRS)
+        # A pkg-config file may name the library's own folder rather than its parent.
+        get_filename_component(parent ${dir} DIRECTORY)
+        list(APPEND candidates ${dir} ${parent})
+      endforeach()
+    endif()
+    foreach(dir IN LISTS candidates)
+      if(EXISTS ${dir}/${header})
+        set(found ${dir})
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(NOT found)
+    set(found /usr/include)
+  endif()
+  set(${variable} ${found} CACHE PATH "Folder holding ${header}")
+  if(NOT EXISTS ${${variable}}/${header})
+    message(FATAL_ERROR "${${variable}}/${header} is missing: run scripts/setup.sh, or set "
+      "${variable} to the folder holding ${header}")
   endif()
   add_library(${target} INTERFACE)
   if(CMAKE_CROSSCOMPILING)
+    string(REGEX REPLACE "/.*" "" top ${header})
     file(MAKE_DIRECTORY ${KLAV_STAGED_INCLUDE})
-    file(CREATE_LINK ${source_dir} ${KLAV_STAGED_INCLUDE}/${staged_name} SYMBOLIC)
+    file(CREATE_LINK ${${variable}}/${top} ${KLAV_STAGED_INCLUDE}/${top} SYMBOLIC)
     target_include_directories(${target} SYSTEM INTERFACE ${KLAV_STAGED_INCLUDE})
   else()
-    get_filename_component(parent ${source_dir} DIRECTORY)
-    target_include_directories(${target} SYSTEM INTERFACE ${parent})
+    target_include_directories(${target} SYSTEM INTERFACE ${${variable}})
   endif()
 endfunction()
 
 # stb (libstb-dev): #include <stb/stb_image.h>; one source file defines each implementation.
-klav_header_only(klav_stb /usr/include/stb stb)
+klav_header_only(klav_stb KLAV_STB_INCLUDE_DIR stb/stb_image.h stb stb::stb stb)
 # CLI11 (libcli11-dev): #include <CLI/CLI.hpp>
-klav_header_only(klav_cli11 /usr/include/CLI CLI)
+klav_header_only(klav_cli11 KLAV_CLI11_INCLUDE_DIR CLI/CLI.hpp CLI11 CLI11::CLI11 CLI11)
 # nlohmann/json (nlohmann-json3-dev): #include <nlohmann/json.hpp>
-klav_header_only(klav_json /usr/include/nlohmann nlohmann)
+klav_header_only(klav_json KLAV_JSON_INCLUDE_DIR nlohmann/json.hpp nlohmann_json
+  nlohmann_json::nlohmann_json nlohmann_json)
 # toml++ (libtomlplusplus-dev): #include <toml++/toml.h>
-klav_header_only(klav_toml /usr/include/toml++ toml++)
+klav_header_only(klav_toml KLAV_TOML_INCLUDE_DIR toml++/toml.h tomlplusplus
+  tomlplusplus::tomlplusplus tomlplusplus)
 
 # zlib: zlib1g-dev natively, libz-mingw-w64-dev for Windows (found through the toolchain's root).
 find_package(ZLIB REQUIRED)

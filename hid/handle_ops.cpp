@@ -1,33 +1,32 @@
 // Handle operations on a HID handle that the host holds.
-#include "exports/klav.h"
+#include "hid/handle_ops.h"
+
 #include "hid/close_handle.h"
 #include "hid/host_buffer.h"
-#include "hid/platform.h"
+
+namespace hid {
 
 using namespace platform;
 
 namespace {
 
-bool Invalid(void* device) {
+bool Invalid(HANDLE device) {
   return device == INVALID_HANDLE_VALUE;
 }
 
-// Neither an all-ones handle nor a null buffer that bytes would pass through reaches the platform.
-bool Refused(void* device, const void* buffer, std::uint32_t length) {
-  return Invalid(device) || hid::MissingBuffer(buffer, length);
+bool Refused(HANDLE device, const void* buffer, std::uint32_t length) {
+  return Invalid(device) || MissingBuffer(buffer, length);
 }
 
 }  // namespace
 
-extern "C" {
-
-int CloseDevice(void* device) {
+int CloseHostHandle(HANDLE device) {
   if (Invalid(device)) return 0;
-  return hid::CloseHidHandle(device).complete ? 1 : 0;
+  return CloseHidHandle(device).complete ? 1 : 0;
 }
 
-int GetAttributes(void* device, std::uint16_t* vendorId, std::uint16_t* productId,
-                  std::uint16_t* versionNumber) {
+int ReadAttributes(HANDLE device, std::uint16_t* vendorId, std::uint16_t* productId,
+                   std::uint16_t* versionNumber) {
   if (Invalid(device) || !vendorId || !productId || !versionNumber) return 0;
   HIDD_ATTRIBUTES attributes{};
   attributes.Size = sizeof attributes;
@@ -38,42 +37,38 @@ int GetAttributes(void* device, std::uint16_t* vendorId, std::uint16_t* productI
   return ok;
 }
 
-int GetFeature(void* device, void* report, std::uint32_t length) {
+int FetchFeature(HANDLE device, void* report, std::uint32_t length) {
   return Refused(device, report, length) ? 0 : HidD_GetFeature(device, report, length);
 }
-int SetFeature(void* device, void* report, std::uint32_t length) {
+int SendFeature(HANDLE device, void* report, std::uint32_t length) {
   return Refused(device, report, length) ? 0 : HidD_SetFeature(device, report, length);
 }
-int GetInputReport(void* device, void* report, std::uint32_t length) {
+int FetchInput(HANDLE device, void* report, std::uint32_t length) {
   return Refused(device, report, length) ? 0 : HidD_GetInputReport(device, report, length);
 }
-int SetOutputReport(void* device, void* report, std::uint32_t length) {
+int SendOutput(HANDLE device, void* report, std::uint32_t length) {
   return Refused(device, report, length) ? 0 : HidD_SetOutputReport(device, report, length);
 }
-int GetManufacturerString(void* device, void* buffer, std::uint32_t length) {
+int ReadManufacturer(HANDLE device, void* buffer, std::uint32_t length) {
   return Refused(device, buffer, length) ? 0 : HidD_GetManufacturerString(device, buffer, length);
 }
-int GetProductString(void* device, void* buffer, std::uint32_t length) {
+int ReadProduct(HANDLE device, void* buffer, std::uint32_t length) {
   return Refused(device, buffer, length) ? 0 : HidD_GetProductString(device, buffer, length);
 }
-int GetSerialNumberString(void* device, void* buffer, std::uint32_t length) {
+int ReadSerialNumber(HANDLE device, void* buffer, std::uint32_t length) {
   return Refused(device, buffer, length) ? 0 : HidD_GetSerialNumberString(device, buffer, length);
 }
 
-int ReadDeviceInput(void* device, void* buffer, std::uint32_t length) {
+int ReadInput(HANDLE device, void* buffer, std::uint32_t length) {
   if (Refused(device, buffer, length)) return 0;
   DWORD transferred = 0;
   return ReadFile(device, buffer, length, &transferred, nullptr);
 }
 
-int WriteDeviceOutput(void* device, const void* buffer, std::uint32_t length) {
+int WriteOutput(HANDLE device, const void* buffer, std::uint32_t length) {
   if (Refused(device, buffer, length)) return 0;
   DWORD transferred = 0;
   return WriteFile(device, buffer, length, &transferred, nullptr);
 }
 
-int return123() {
-  return 123;
-}
-
-}  // extern "C"
+}  // namespace hid

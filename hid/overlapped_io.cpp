@@ -1,7 +1,8 @@
-// Overlapped read and write with a 100 ms limit, each on its own process-wide event.
-#include "exports/klav.h"
+// Overlapped read and write with a 100 ms limit.
+#include "hid/handle_ops.h"
 #include "hid/host_buffer.h"
-#include "hid/platform.h"
+
+namespace hid {
 
 using namespace platform;
 
@@ -9,17 +10,10 @@ namespace {
 
 constexpr DWORD kTransferTimeoutMs = 100;
 
-// Made at load, unnamed, manual-reset and not signalled; kept for the life of the process.
-HANDLE MakeEvent() {
-  return CreateEventW(nullptr, 1, 0, nullptr);
-}
-HANDLE const gReadEvent = MakeEvent();
-HANDLE const gWriteEvent = MakeEvent();
-
 template <typename Start>
 int TransferWithin100Ms(HANDLE device, HANDLE event, const void* buffer, std::uint32_t length,
                         Start start) {
-  if (device == INVALID_HANDLE_VALUE || hid::MissingBuffer(buffer, length)) return 0;
+  if (device == INVALID_HANDLE_VALUE || MissingBuffer(buffer, length)) return 0;
   OVERLAPPED overlapped{};
   overlapped.hEvent = event;
   bool started = start(&overlapped) || GetLastError() == ERROR_IO_PENDING;
@@ -44,18 +38,20 @@ int TransferWithin100Ms(HANDLE device, HANDLE event, const void* buffer, std::ui
 
 }  // namespace
 
-extern "C" {
+HANDLE MakeTransferEvent() {
+  return CreateEventW(nullptr, 1, 0, nullptr);
+}
 
-int ReadDeviceInput_Overlapped(void* device, void* buffer, std::uint32_t length) {
-  return TransferWithin100Ms(device, gReadEvent, buffer, length, [&](OVERLAPPED* overlapped) {
+int ReadInputWithin100Ms(HANDLE device, HANDLE event, void* buffer, std::uint32_t length) {
+  return TransferWithin100Ms(device, event, buffer, length, [&](OVERLAPPED* overlapped) {
     return ReadFile(device, buffer, length, nullptr, overlapped);
   });
 }
 
-int WriteDeviceOutput_Overlapped(void* device, const void* buffer, std::uint32_t length) {
-  return TransferWithin100Ms(device, gWriteEvent, buffer, length, [&](OVERLAPPED* overlapped) {
+int WriteOutputWithin100Ms(HANDLE device, HANDLE event, const void* buffer, std::uint32_t length) {
+  return TransferWithin100Ms(device, event, buffer, length, [&](OVERLAPPED* overlapped) {
     return WriteFile(device, buffer, length, nullptr, overlapped);
   });
 }
 
-}  // extern "C"
+}  // namespace hid

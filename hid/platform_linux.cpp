@@ -24,6 +24,15 @@
 #include "hid/hidraw_sysfs.h"
 #include "hid/platform.h"
 
+// Kernel headers older than 5.11 lack the input and output report requests; their numbers
+// follow hidraw's documented encoding (read and write, type 'H', numbers 0x0A and 0x0B).
+#ifndef HIDIOCGINPUT
+#define HIDIOCGINPUT(len) _IOC(_IOC_WRITE | _IOC_READ, 'H', 0x0A, len)
+#endif
+#ifndef HIDIOCSOUTPUT
+#define HIDIOCSOUTPUT(len) _IOC(_IOC_WRITE | _IOC_READ, 'H', 0x0B, len)
+#endif
+
 namespace platform {
 
 namespace {

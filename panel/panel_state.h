@@ -1,10 +1,13 @@
-// The one panel the library drives: its handle and identity, shared by every panel operation.
+// The one panel the library drives: its handle, its identity and its report buffers, passed to
+// every panel operation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "hid/platform.h"
+#include "panel/wire.h"
 
 namespace panel {
 
@@ -16,9 +19,13 @@ struct PanelState {
   std::uint32_t infoWord = 0;
   int dynamicCapable = 0;
   std::string_view modelCode;  // one of the identity table's codes, or empty
+  std::array<std::uint8_t, kReportSize> outputReport{};
+  // Only byte 0 is set before each fetch; the rest keeps what the previous fetch left.
+  std::array<std::uint8_t, kReportSize> inputReport{};
 };
 
-// Plain process-wide data: the host runs one panel operation at a time.
+// The panel of the exports, defined beside them: the C interface names no panel, so every export
+// and the device object share this one. The host runs one panel operation at a time.
 extern PanelState gPanelState;
 
 }  // namespace panel

@@ -4,18 +4,19 @@
 #include <cstdint>
 
 #include "panel/frame.h"
+#include "panel/panel_state.h"
 
 namespace panel {
 
 // Builds the frame in place and sends it. 0 for a payload over 55 bytes, with nothing sent.
-int SendCommand(std::uint8_t number, std::uint32_t length, const std::uint8_t* payload,
-                std::uint32_t count);
+int SendCommand(PanelState& state, std::uint8_t number, std::uint32_t length,
+                const std::uint8_t* payload, std::uint32_t count);
 
 // Puts the frame on the wire as an output report with report ID 1.
-int WriteCommandReport(const CommandFrame& frame);
+int WriteCommandReport(PanelState& state, const CommandFrame& frame);
 
 // Fetches the input report holding a reply into `destination`, left untouched when no panel
 // is open.
-int ReadReplyReport(ReplyFrame& destination);
+int ReadReplyReport(PanelState& state, ReplyFrame& destination);
 
 }  // namespace panel

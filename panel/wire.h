@@ -95,6 +95,10 @@ struct DeviceFileNames {
 inline constexpr DeviceFileNames kPictureNames{"M7-S0-O-R0.png", "M7-S0-O-R1.png"};
 inline constexpr DeviceFileNames kVideoNames{"M7-S0-V-R0.mp4", "M7-S0-V-R1.mp4"};
 
+// The largest files the panel stores, in bytes: a picture and a video.
+inline constexpr std::int32_t kMaxPictureFile = 0x300000;
+inline constexpr std::int32_t kMaxVideoFile = 0x100000;
+
 // Data report: report ID 2, then up to 1023 bytes of the file, zero-filled.
 inline constexpr std::size_t kDataReportSize = 1024;
 inline constexpr std::uint8_t kDataReportId = 0x02;

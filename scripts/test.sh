@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, checks the sources' format, then builds and runs every suite: native,
 # sanitizers, 32-bit and 64-bit Windows under Wine, and (in the native suites) the VM test; the
-# thread test under ThreadSanitizer and a short run of every fuzz target; then packages the two
-# Windows builds and checks the zips.
+# thread test under ThreadSanitizer; builds the release with clang; runs every fuzz target a
+# short while; then packages the two Windows builds and checks the zips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
@@ -15,6 +15,11 @@ for preset in linux sanitize windows windows64 tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# The packagers' build with the other compiler: configured and built, its tests are the linux
+# preset's.
+echo "== release-clang"
+cmake --preset release-clang >/dev/null
+cmake --build --preset release-clang -j "$jobs"
 echo "== fuzz"
 bash scripts/fuzz.sh 20
 echo "== package"

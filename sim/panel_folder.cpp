@@ -3,7 +3,6 @@
 #include <chrono>
 #include <exception>
 
-#include "api/klav_device.h"
 #include "media/program.h"
 #include "panel/direction.h"
 #include "panel/wire.h"
@@ -27,7 +26,7 @@ constexpr char kVideoFrameFile[] = ".screen-frame.png";
 constexpr char kTemporarySuffix[] = ".part";
 // A stored file is read for the screen only up to the panel's largest file, a picture; a video's
 // first frame, a PNG that ffmpeg draws at the video's own size, up to 64 MiB.
-constexpr std::size_t kMaxStoredFile = Class_KLAVDevice_K915::kMaxPictureFile;
+constexpr std::size_t kMaxStoredFile = panel::kMaxPictureFile;
 constexpr std::size_t kMaxFrameFile = std::size_t{64} << 20;
 
 // Lower case, without the trailing dots and spaces that Windows drops from a file name: the

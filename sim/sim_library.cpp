@@ -31,8 +31,19 @@ void ParseModel(const char* text, std::uint16_t& vendor, std::uint16_t& product)
 }
 
 struct SimulatedSystem {
-  // Runs while the library loads: nothing may escape it, or the host aborts before main.
-  SimulatedSystem() try {
+  // Runs while the library loads: nothing may escape it, or the host aborts before main. (A
+  // handler around a constructor's body would rethrow at its end, so the work has its own.)
+  SimulatedSystem() noexcept {
+    try {
+      Attach();
+    } catch (const std::exception& failure) {
+      Detach(failure.what());
+    } catch (...) {
+      Detach("an unknown failure");
+    }
+  }
+
+  void Attach() {
     SetRealTime(true);
     SetLogging(false);
     std::uint16_t vendor = kDefaultVendor, product = kDefaultProduct;
@@ -57,9 +68,11 @@ struct SimulatedSystem {
       panel->store = folder.get();
     }
     AttachPanel(vendor, product, std::move(panel));
-  } catch (const std::exception& failure) {
+  }
+
+  void Detach(const char* reason) {
     folder.reset();
-    std::fprintf(stderr, "klav_sim: no panel attached: %s\n", failure.what());
+    std::fprintf(stderr, "klav_sim: no panel attached: %s\n", reason);
   }
 
   std::unique_ptr<PanelFolder> folder;

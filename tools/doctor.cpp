@@ -8,7 +8,7 @@
 
 #include "media/program.h"
 #include "media/utf8_path.h"
-#include "panel/family_ids.h"
+#include "panel/family.h"
 #include "tools/panel_modes.h"
 #include "tools/system_checks.h"
 

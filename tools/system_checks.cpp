@@ -2,7 +2,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "panel/family_ids.h"
+#include "panel/family.h"
 #include "tools/system_checks.h"
 
 namespace tools {

@@ -1,3 +1,4 @@
+// The upload sequence, and the reading of the file it sends.
 #include "transfer/file_upload.h"
 
 #include <algorithm>
@@ -7,10 +8,8 @@
 #include <memory>
 #include <new>
 
-#include "exports/klav.h"
 #include "hid/platform.h"
 #include "panel/frame.h"
-#include "panel/panel_state.h"
 #include "panel/transport.h"
 #include "panel/wire.h"
 
@@ -26,13 +25,14 @@ namespace {
 
 constexpr DWORD kPauseAfterCommandMs = 1;
 
-int SendEmptyCommand(std::uint8_t number, std::uint32_t length) {
+int SendEmptyCommand(panel::PanelState& state, std::uint8_t number, std::uint32_t length) {
   const std::uint8_t payload[panel::kMaxPayload] = {};
-  return panel::SendCommand(number, length, payload, sizeof payload);
+  return panel::SendCommand(state, number, length, payload, sizeof payload);
 }
 
-bool WriteDataReport(const std::array<std::uint8_t, kDataReportSize>& report) {
-  HANDLE device = panel::gPanelState.handle;
+bool WriteDataReport(const panel::PanelState& state,
+                     const std::array<std::uint8_t, kDataReportSize>& report) {
+  HANDLE device = state.handle;
   if (device == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   return WriteFile(device, report.data(), kDataReportSize, &written, nullptr) == 1;
@@ -58,9 +58,8 @@ class OpenedFile {
   HANDLE handle_;
 };
 
-// Reads the whole file into a new buffer; null when it cannot be, leaving `size` untouched.
-// Only a regular file is read: a device or a FIFO would hand out endless or no bytes, or hold
-// the caller for ever, and its open does not wait (the platform opens without blocking).
+}  // namespace
+
 std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) {
   // A path cut short by a zero byte would name another file.
   if (path.find('\0') != std::string::npos) return nullptr;
@@ -87,24 +86,23 @@ std::uint8_t* ReadWholeFile(const std::string& path, std::uint32_t& size) {
   return buffer.release();
 }
 
-}  // namespace
-
-int SendFileHeader(std::uint32_t size, std::string_view name) {
+int SendFileHeader(panel::PanelState& state, std::uint32_t size, std::string_view name) {
   if (name.size() > panel::kMaxDeviceFileName) return 0;
   std::uint8_t payload[panel::kMaxPayload] = {};
   panel::WriteLe32(payload, size);
   std::memcpy(payload + kFileHeaderNameOffset, name.data(), name.size());
-  return panel::SendCommand(panel::kCommandFileHeader,
+  return panel::SendCommand(state, panel::kCommandFileHeader,
                             static_cast<std::uint32_t>(name.size() + kFileHeaderNameOffset),
                             payload, sizeof payload);
 }
 
-int StreamFile(std::string_view name, const std::uint8_t* data, std::uint32_t size) {
-  int header = SendFileHeader(size, name);
+int StreamFile(panel::PanelState& state, std::string_view name, const std::uint8_t* data,
+               std::uint32_t size) {
+  int header = SendFileHeader(state, size, name);
   Sleep(kPauseAfterCommandMs);
   if (!header) return 0;
 
-  bool ok = SendEmptyCommand(panel::kCommandTransferStart, size) == 1;
+  bool ok = SendEmptyCommand(state, panel::kCommandTransferStart, size) == 1;
   std::array<std::uint8_t, kDataReportSize> report;
   report[0] = kDataReportId;
   // The test follows each write, so a failed start still lets one data report out.
@@ -114,34 +112,21 @@ int StreamFile(std::string_view name, const std::uint8_t* data, std::uint32_t si
     // Only the last report is short; its tail goes out as zeros.
     std::fill(report.begin() + 1 + chunk, report.end(), std::uint8_t{0});
     offset += static_cast<std::uint32_t>(chunk);
-    bool written = WriteDataReport(report);
+    bool written = WriteDataReport(state, report);
     ok = ok && written;
     if (!ok) break;
   }
   // The panel stores the file only on the end: without it nothing arrived.
-  bool ended = SendEmptyCommand(panel::kCommandTransferEnd, 0) == 1;
+  bool ended = SendEmptyCommand(state, panel::kCommandTransferEnd, 0) == 1;
   Sleep(kPauseAfterCommandMs);
   return ok && ended ? 1 : 0;
 }
 
-int UploadFileFrom(const std::string& path, std::string_view name) {
+int UploadFileFrom(panel::PanelState& state, const std::string& path, std::string_view name) {
   std::uint32_t size = 0;
   std::unique_ptr<std::uint8_t[]> buffer(ReadWholeFile(path, size));
   if (!buffer) return 0;
-  return StreamFile(name, buffer.get(), size) & 1;
+  return StreamFile(state, name, buffer.get(), size) & 1;
 }
 
 }  // namespace transfer
-
-extern "C" {
-
-std::uint8_t* GetFileBuffer(std::string path, std::uint32_t* size) {
-  if (size == nullptr) return nullptr;
-  return transfer::ReadWholeFile(path, *size);
-}
-
-int UpdateFile(std::string path, std::string name) {
-  return transfer::UploadFileFrom(path, name);
-}
-
-}  // extern "C"

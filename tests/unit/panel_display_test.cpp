@@ -25,7 +25,7 @@ class PanelWireFrame : public PanelParamTest<FrameCase> {};
 TEST_P(PanelWireFrame, SendsExactlyItsReport) {
   OpenPanel();
   const Bytes filler(55, 0xFF);
-  ASSERT_EQ(panel::SendCommand(0x26, 0xFFFFFFFF, filler.data(), 55), 1);
+  ASSERT_EQ(panel::SendCommand(panel::gPanelState, 0x26, 0xFFFFFFFF, filler.data(), 55), 1);
   sim::ClearLog();
 
   EXPECT_EQ(GetParam().send(), 1);
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"SmallFrameAfterFullOne",
                   [] {
                     const std::uint8_t payload[] = {0x01, 0x02, 0x03, 0x04};
-                    return panel::SendCommand(0x1A, 4, payload, 4);
+                    return panel::SendCommand(panel::gPanelState, 0x1A, 4, payload, 4);
                   },
                   CommandReport(0x1A, 4, {0x01, 0x02, 0x03, 0x04})}),
     kCaseName);
@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"Payload56",
                                   [] {
                                     const Bytes payload(56, 0x11);
-                                    return panel::SendCommand(0x3A, 55, payload.data(), 56);
+                                    return panel::SendCommand(panel::gPanelState, 0x3A, 55,
+                                                              payload.data(), 56);
                                   }}),
     kCaseName);
 

@@ -30,13 +30,13 @@ TEST_F(PanelTest, FullPayloadFillsTheFrameAndOneMoreIsRefused) {
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(0x80 + i);
 
   // The length field travels as given, all four bytes of it, whatever the payload count.
-  EXPECT_EQ(panel::SendCommand(0x22, 0x12345678, payload.data(), 55), 1);
+  EXPECT_EQ(panel::SendCommand(panel::gPanelState, 0x22, 0x12345678, payload.data(), 55), 1);
   ASSERT_EQ(OutputReports(), std::vector<Bytes>{CommandReport(0x22, 0x12345678, payload)});
   EXPECT_EQ(OutputReports()[0].back(), 0xB6);
 
   sim::ClearLog();
   payload.push_back(0xB7);
-  EXPECT_EQ(panel::SendCommand(0x22, 56, payload.data(), 56), 0);
+  EXPECT_EQ(panel::SendCommand(panel::gPanelState, 0x22, 56, payload.data(), 56), 0);
   EXPECT_TRUE(sim::Log().empty());
 }
 
@@ -126,13 +126,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NoPanelCase{"SendCommand",
                                   [] {
                                     const Bytes payload(55, 0xFF);
-                                    return panel::SendCommand(0x26, 0, payload.data(), 55);
+                                    return panel::SendCommand(panel::gPanelState, 0x26, 0,
+                                                              payload.data(), 55);
                                   }},
                       NoPanelCase{"ReadReplyReport",
                                   [] {
                                     panel::ReplyFrame destination;
                                     destination.fill(0xEE);
-                                    int result = panel::ReadReplyReport(destination);
+                                    int result =
+                                        panel::ReadReplyReport(panel::gPanelState, destination);
                                     for (std::uint8_t b : destination) EXPECT_EQ(b, 0xEE);
                                     return result;
                                   }},
@@ -169,15 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PanelTest, FailedFetchHandsBackReportIdOverEarlierReply) {
   OpenPanel();
   const std::uint8_t query[4] = {};
-  ASSERT_EQ(panel::SendCommand(0x14, 4, query, 4), 1);
+  ASSERT_EQ(panel::SendCommand(panel::gPanelState, 0x14, 4, query, 4), 1);
   panel::ReplyFrame earlier{};
-  ASSERT_EQ(panel::ReadReplyReport(earlier), 1);
+  ASSERT_EQ(panel::ReadReplyReport(panel::gPanelState, earlier), 1);
   ASSERT_EQ(earlier[0], 0x6B);
 
   sim::FailNext(Op::GetInputReport, 11);
   panel::ReplyFrame failed;
   failed.fill(0xEE);
-  EXPECT_EQ(panel::ReadReplyReport(failed), 0);
+  EXPECT_EQ(panel::ReadReplyReport(panel::gPanelState, failed), 0);
   EXPECT_EQ(failed[0], 0x01);
   EXPECT_TRUE(std::equal(failed.begin() + 1, failed.end(), earlier.begin() + 1));
 }
@@ -284,7 +286,7 @@ TEST_F(PanelTest, DeviceInfoReplyAcceptedAfterFailedSendFillsOutputsButAnswersZe
   attached.panel->infoWord = 0x19;
   // The panel took one query whose reply was never fetched; the next query never arrives.
   const std::uint8_t query[4] = {};
-  ASSERT_EQ(panel::SendCommand(0x14, 4, query, 4), 1);
+  ASSERT_EQ(panel::SendCommand(panel::gPanelState, 0x14, 4, query, 4), 1);
   sim::FailNext(Op::SetOutputReport, 11);
 
   std::uint32_t words[5];

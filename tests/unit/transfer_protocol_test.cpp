@@ -36,7 +36,7 @@ TEST_P(TransferSizes, ReportsCarryTheFileInOrderAndThePanelStoresIt) {
   const SizeCase& c = GetParam();
   Bytes file = Pattern(c.size, 7);
 
-  EXPECT_EQ(transfer::StreamFile(kName, file.data(), c.size), 1);
+  EXPECT_EQ(transfer::StreamFile(panel::gPanelState, kName, file.data(), c.size), 1);
 
   std::vector<Bytes> commands = OutputReports();
   ASSERT_EQ(commands.size(), 3u);
@@ -89,7 +89,7 @@ TEST_P(TransferNames, NameTravelsByteForByteBehindTheSize) {
   const std::string& name = GetParam().name;
   Bytes file = Pattern(5);
 
-  EXPECT_EQ(transfer::StreamFile(name, file.data(), 5), 1);
+  EXPECT_EQ(transfer::StreamFile(panel::gPanelState, name, file.data(), 5), 1);
 
   std::vector<Bytes> commands = OutputReports();
   ASSERT_EQ(commands.size(), 3u);
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Transfer, TransferNames,
 
 TEST_F(TransferTest, NameOverThirtyTwoBytesPutsNothingOnTheWire) {
   Bytes file = Pattern(5);
-  EXPECT_EQ(transfer::StreamFile(std::string(33, 'n'), file.data(), 5), 0);
+  EXPECT_EQ(transfer::StreamFile(panel::gPanelState, std::string(33, 'n'), file.data(), 5), 0);
   EXPECT_TRUE(NothingOnTheWire());
   EXPECT_EQ(Sleeps(), std::vector<std::uint32_t>{1});
 }
@@ -163,7 +163,7 @@ TEST_P(TransferFailures, SequenceIsCutShortAndNothingIsStored) {
   if (c.firstWriteAnswer != 0) sim::AnswerNext(Op::WriteFile, c.firstWriteAnswer);
   Bytes file = Pattern(c.size, 3);
 
-  EXPECT_EQ(transfer::StreamFile(kName, file.data(), c.size), c.result);
+  EXPECT_EQ(transfer::StreamFile(panel::gPanelState, kName, file.data(), c.size), c.result);
 
   EXPECT_EQ(WireTrace(), c.trace);
   EXPECT_TRUE(panel_->storage.empty());
@@ -239,7 +239,7 @@ TEST_F(TransferTest, SizeTravelsLeastSignificantByteFirst) {
   panel_->failDataReportAt = 1;
   Bytes first = Pattern(kDataPerReport);
 
-  EXPECT_EQ(transfer::StreamFile(kName, first.data(), 0x04030201), 0);
+  EXPECT_EQ(transfer::StreamFile(panel::gPanelState, kName, first.data(), 0x04030201), 0);
 
   std::vector<Bytes> commands = OutputReports();
   ASSERT_EQ(commands.size(), 3u);
@@ -256,7 +256,7 @@ TEST_F(TransferTest, NoPanelOpenPutsNothingOnTheWireButStillPauses) {
   sim::ClearLog();
   Bytes file = Pattern(3000);
 
-  EXPECT_EQ(transfer::StreamFile(kName, file.data(), 3000), 0);
+  EXPECT_EQ(transfer::StreamFile(panel::gPanelState, kName, file.data(), 3000), 0);
   EXPECT_EQ(UpdateFile(MakeFile("clip.bin", file), kName), 0);
 
   EXPECT_TRUE(NothingOnTheWire());
