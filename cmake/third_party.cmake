@@ -38,3 +38,18 @@ if(WIN32)
 else()
   target_link_libraries(klav_zlib INTERFACE ZLIB::ZLIB)
 endif()
+
+# FreeType, the rasteriser of a user's font file: libfreetype-dev natively; for Windows, static,
+# built from Debian's source package with no optional codecs (no compressed or bitmap-colour
+# fonts), so klavctl.exe carries no DLL.
+add_library(klav_freetype INTERFACE)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/debian_source.cmake)
+  klav_debian_source_library(klav_freetype_static freetype libfreetype.a include/freetype2
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON
+    -DFT_DISABLE_BROTLI=ON)
+  target_link_libraries(klav_freetype INTERFACE klav_freetype_static)
+else()
+  find_package(Freetype REQUIRED)
+  target_link_libraries(klav_freetype INTERFACE Freetype::Freetype)
+endif()

@@ -7,7 +7,9 @@
 #                     32-bit part (the i386 architecture), LLVM's tools and zip for the release
 #                     package, QEMU, busybox and cpio for the VM test, clang for the fuzz targets,
 #                     ffmpeg and the tools the tests compare with; then it fetches the
-#                     distribution's kernel for the VM test (once, into build/vm-cache)
+#                     distribution's kernel for the VM test (once, into build/vm-cache) and
+#                     the Debian sources the Windows builds compile (once, into
+#                     build/debian-source)
 # As root it installs; otherwise through sudo; without sudo it prints the command to run as root
 # and stops before changing anything.
 set -euo pipefail
@@ -23,7 +25,9 @@ esac
 main_packages=(cmake g++ make pkgconf libstb-dev zlib1g-dev libcli11-dev nlohmann-json3-dev
                libpng-dev libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core
                # WebP pictures, decoded natively by Debian's libwebp
-               libwebp-dev)
+               libwebp-dev
+               # show's faces beyond DejaVu Sans, and FreeType for a user's font file
+               fonts-dejavu-extra libfreetype-dev)
 # What the test command needs beyond that.
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
@@ -36,7 +40,11 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pil
                python3-pytest python3-numpy
                # the install test's user who is not root
-               passwd util-linux)
+               passwd util-linux
+               # unpacks the Debian sources of the Windows builds' libraries
+               dpkg-dev)
+# The libraries the Windows builds compile from Debian's own source packages.
+cross_sources=(freetype)
 # Wine's 32-bit part, from the i386 architecture.
 test_foreign_packages=(wine wine32:i386)
 
@@ -79,4 +87,7 @@ fi
 echo "setup: every package of the $road road is present"
 if [ "$road" = test ]; then
   bash "$(dirname "$0")/fetch_kernel.sh"
+  for package in "${cross_sources[@]}"; do
+    bash "$(dirname "$0")/fetch_debian_source.sh" "$package"
+  done
 fi
