@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media/fit.h"
+#include "show/font_face.h"
 #include "show/text_template.h"
 
 namespace show {
@@ -36,6 +37,13 @@ struct Threshold {
   media::Rgb colour;
 };
 
+// The face a text is drawn in: one carried inside klavctl, by name, or a user's font file.
+struct FontChoice {
+  std::string face{kDefaultFace};
+  // When set, the face is this file's.
+  std::filesystem::path file;
+};
+
 struct Widget {
   WidgetType type = WidgetType::Text;
   // Where the configuration sets it, for messages: "line 12".
@@ -45,6 +53,7 @@ struct Widget {
   // text
   TextTemplate text;
   int size = 16;
+  FontChoice font;
   Align align = Align::Left;
   VerticalAlign valign = VerticalAlign::Top;
   // bar, gauge, graph

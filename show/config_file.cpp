@@ -9,6 +9,7 @@
 
 #include <toml++/toml.h>
 
+#include "media/input_file.h"
 #include "media/utf8_path.h"
 
 namespace show {
@@ -263,6 +264,30 @@ media::Fit ReadFit(const Section& section, media::Fit fallback) {
                                      {"stretch", media::Fit::Stretch}});
 }
 
+// A carried face by name, or a .ttf or .otf file that FreeType reads as a font.
+FontChoice ReadFont(const Section& section) {
+  FontChoice font;
+  std::string expected;
+  for (std::string_view name : CarriedFaceNames()) expected += "\"" + std::string(name) + "\", ";
+  expected += "or the path of a .ttf or .otf file";
+  auto text = section.Text("font", expected);
+  if (!text) return font;
+  std::vector<std::string_view> names = CarriedFaceNames();
+  if (std::find(names.begin(), names.end(), *text) != names.end()) {
+    font.face = *text;
+    return font;
+  }
+  if (!media::EndsWithNoCase(*text, ".ttf") && !media::EndsWithNoCase(*text, ".otf"))
+    section.Expected(*section.Find("font"), "font", expected);
+  font.file = section.Path("font", false);
+  std::string why;
+  if (!OpenFontFile(font.file, why))
+    Fail(section.Find("font")->source(), section.What() + "'s font is \"" + *text +
+                                             "\", expected a font: " + media::Utf8Of(font.file) +
+                                             " " + why);
+  return font;
+}
+
 Widget ReadWidget(const toml::table& table, const fs::path& folder) {
   Section probe(table, "a widget", folder);
   WidgetType type = probe.Choice<WidgetType>("type", WidgetType::Text,
@@ -282,8 +307,8 @@ Widget ReadWidget(const toml::table& table, const fs::path& folder) {
   w.line = static_cast<int>(table.source().begin.line);
   switch (type) {
     case WidgetType::Text:
-      section.AllowOnly(
-          {"type", "x", "y", "width", "height", "color", "text", "size", "align", "valign"});
+      section.AllowOnly({"type", "x", "y", "width", "height", "color", "text", "size", "font",
+                         "align", "valign"});
       break;
     case WidgetType::Bar:
       section.AllowOnly({"type", "x", "y", "width", "height", "color", "value", "min", "max",
@@ -316,6 +341,7 @@ Widget ReadWidget(const toml::table& table, const fs::path& folder) {
     if (!why.empty())
       Fail(section.Find("text")->source(), "the text of a text widget is wrong: " + why);
     w.size = section.Integer("size", w.size, kMinTextSize, kMaxTextSize);
+    w.font = ReadFont(section);
     w.align = section.Choice<Align>(
         "align", Align::Left,
         {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}});

@@ -62,9 +62,12 @@ media::Picture DashboardPainter::Paint(const Page& page, std::size_t pageIndex,
   for (std::size_t i = 0; i < page.widgets.size(); ++i) {
     const Widget& widget = page.widgets[i];
     switch (widget.type) {
-      case WidgetType::Text:
-        DrawText(canvas, widget, values);
+      case WidgetType::Text: {
+        std::string why;
+        DrawText(canvas, widget, values, why);
+        if (!why.empty() && problem.empty()) problem = why;
         break;
+      }
       case WidgetType::Bar:
         DrawBar(canvas, widget, ResolveNumber(widget.value, values));
         break;
@@ -85,10 +88,12 @@ media::Picture DashboardPainter::Paint(const Page& page, std::size_t pageIndex,
   return picture;
 }
 
-void DashboardPainter::DrawText(Canvas& canvas, const Widget& widget, const Values& values) {
+void DashboardPainter::DrawText(Canvas& canvas, const Widget& widget, const Values& values,
+                                std::string& problem) {
   std::string text = ExpandTemplate(widget.text, values);
-  Font::LineMetrics metrics = font_.Metrics(widget.size);
-  int width = font_.Width(text, widget.size);
+  Font& font = fonts_.Get(widget.font, problem);
+  Font::LineMetrics metrics = font.Metrics(widget.size);
+  int width = font.Width(text, widget.size);
   // With a width the text is aligned in its box; without one, around its x.
   double x = widget.x;
   int span = widget.width;
@@ -104,19 +109,21 @@ void DashboardPainter::DrawText(Canvas& canvas, const Widget& widget, const Valu
                   widget.height > 0 ? widget.y : -kUnbounded,
                   widget.width > 0 ? widget.x + widget.width : kUnbounded,
                   widget.height > 0 ? widget.y + widget.height : kUnbounded});
-  font_.Draw(canvas, text, x, baseline, widget.size, widget.colour);
+  font.Draw(canvas, text, x, baseline, widget.size, widget.colour);
   canvas.ClearClip();
 }
 
 void DashboardPainter::DrawMissing(Canvas& canvas, const Widget& widget) {
   int size =
       std::clamp(std::min(widget.width, widget.height) * 3 / 4, kMinMissingSize, kMaxMissingSize);
-  Font::LineMetrics metrics = font_.Metrics(size);
-  int width = font_.Width(kMissingValue, size);
+  std::string ignored;
+  Font& font = fonts_.Get(FontChoice{}, ignored);
+  Font::LineMetrics metrics = font.Metrics(size);
+  int width = font.Width(kMissingValue, size);
   canvas.SetClip(BoxOf(widget));
-  font_.Draw(canvas, kMissingValue, widget.x + (widget.width - width) / 2.0,
-             widget.y + (widget.height - metrics.ascent - metrics.descent) / 2 + metrics.ascent,
-             size, widget.colour);
+  font.Draw(canvas, kMissingValue, widget.x + (widget.width - width) / 2.0,
+            widget.y + (widget.height - metrics.ascent - metrics.descent) / 2 + metrics.ascent,
+            size, widget.colour);
   canvas.ClearClip();
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "show/config.h"
-#include "show/font.h"
+#include "show/font_set.h"
 #include "show/graph_history.h"
 #include "show/picture_cache.h"
 
@@ -24,11 +24,10 @@ class DashboardPainter {
   media::Picture Paint(const Page& page, std::size_t pageIndex, const Values& values,
                        const GraphHistory& history, int width, int height, std::string& problem);
 
-  Font& TextFont() { return font_; }
   PictureCache& Pictures() { return pictures_; }
 
  private:
-  void DrawText(Canvas& canvas, const Widget& widget, const Values& values);
+  void DrawText(Canvas& canvas, const Widget& widget, const Values& values, std::string& problem);
   void DrawBar(Canvas& canvas, const Widget& widget, std::optional<double> value);
   void DrawGauge(Canvas& canvas, const Widget& widget, std::optional<double> value);
   void DrawGraph(Canvas& canvas, const Widget& widget,
@@ -37,7 +36,7 @@ class DashboardPainter {
   // The em dash a bar or gauge shows in place of a value the system cannot give.
   void DrawMissing(Canvas& canvas, const Widget& widget);
 
-  Font font_;
+  FontSet fonts_;
   PictureCache pictures_;
 };
 
