@@ -40,14 +40,17 @@ else()
 endif()
 
 # FreeType, the rasteriser of a user's font file: libfreetype-dev natively; for Windows, static,
-# built from Debian's source package with no optional codecs (no compressed or bitmap-colour
-# fonts), so klavctl.exe carries no DLL.
+# built from Debian's source package over the zlib above (its own copy of zlib would clash with
+# it) and with no other optional codec (no bzip2, PNG-coloured or WOFF2 fonts), so klavctl.exe
+# carries no DLL.
 add_library(klav_freetype INTERFACE)
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/debian_source.cmake)
   klav_debian_source_library(klav_freetype_static freetype libfreetype.a include/freetype2
-    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON
+    -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON
     -DFT_DISABLE_BROTLI=ON)
+  # Its gzip reader calls zlib, which must follow it on the link line.
+  set_property(TARGET klav_freetype_static APPEND PROPERTY INTERFACE_LINK_LIBRARIES klav_zlib)
   target_link_libraries(klav_freetype INTERFACE klav_freetype_static)
 else()
   find_package(Freetype REQUIRED)

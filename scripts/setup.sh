@@ -42,7 +42,9 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                # the install test's user who is not root
                passwd util-linux
                # unpacks the Debian sources of the Windows builds' libraries
-               dpkg-dev)
+               dpkg-dev
+               # subsets the font fuzz target's seeds (tests/fuzz/make_font_seeds.sh)
+               python3-fonttools)
 # The libraries the Windows builds compile from Debian's own source packages.
 cross_sources=(freetype)
 # Wine's 32-bit part, from the i386 architecture.
