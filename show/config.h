@@ -111,6 +111,8 @@ struct Config {
   std::vector<ExecSource> execs;
 };
 
+// The shortest frame interval: no frame follows another sooner, an animation's neither.
+constexpr std::chrono::milliseconds kShortestInterval{50};
 constexpr std::chrono::milliseconds kDefaultPageTime{10000};
 constexpr std::chrono::milliseconds kDefaultPictureTime{5000};
 constexpr std::chrono::milliseconds kDefaultExecInterval{10000};

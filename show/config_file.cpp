@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 constexpr int kMaxCoordinate = 4096;
 constexpr int kMinTextSize = 4, kMaxTextSize = 400;
 constexpr int kMaxHistory = 4096;
-constexpr double kMinInterval = 0.05, kMaxInterval = 3600;
+constexpr double kMinInterval = kShortestInterval.count() / 1000.0, kMaxInterval = 3600;
 constexpr double kMaxSeconds = 86400;
 // A reload or a stop waits for a program that is running: its time limit bounds that wait.
 constexpr double kMaxExecTimeLimit = 10;

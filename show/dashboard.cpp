@@ -12,6 +12,8 @@ namespace {
 constexpr double kGaugeThicknessShare = 0.18;
 constexpr double kGraphLineWidth = 2;
 constexpr int kMinMissingSize = 8, kMaxMissingSize = 24;
+// Longer than any frame's delay: no animation was drawn.
+constexpr std::chrono::milliseconds kNoAnimation = std::chrono::milliseconds::max();
 
 double Share(double value, double min, double max) {
   double share = (value - min) / (max - min);
@@ -43,8 +45,10 @@ std::optional<double> ResolveNumber(const ValueSource& source, const Values& val
 
 media::Picture DashboardPainter::Paint(const Page& page, std::size_t pageIndex,
                                        const Values& values, const GraphHistory& history, int width,
-                                       int height, std::string& problem) {
+                                       int height, std::string& problem,
+                                       std::chrono::milliseconds played) {
   problem.clear();
+  untilNextFrame_ = kNoAnimation;
   media::Picture picture{width, height, {}};
   picture.rgb.resize(static_cast<std::size_t>(width) * height * media::kRgbChannels);
   Canvas canvas(picture);
@@ -53,7 +57,8 @@ media::Picture DashboardPainter::Paint(const Page& page, std::size_t pageIndex,
     std::string why;
     const media::Picture* background = pictures_.Get(
         page.backgroundImage,
-        FitRequestFor(width, height, media::Fit::Cover, page.background, Resampling::Srgb), why);
+        FitRequestFor(width, height, media::Fit::Cover, page.background, Resampling::Srgb), why,
+        played, &untilNextFrame_);
     if (background)
       canvas.Paste(*background, 0, 0);
     else
@@ -79,13 +84,18 @@ media::Picture DashboardPainter::Paint(const Page& page, std::size_t pageIndex,
         break;
       case WidgetType::Image: {
         std::string why;
-        DrawImage(canvas, widget, page.background, why);
+        DrawImage(canvas, widget, page.background, why, played);
         if (!why.empty() && problem.empty()) problem = why;
         break;
       }
     }
   }
   return picture;
+}
+
+std::optional<std::chrono::milliseconds> DashboardPainter::NextAnimationFrame() const {
+  if (untilNextFrame_ == kNoAnimation) return std::nullopt;
+  return untilNextFrame_;
 }
 
 void DashboardPainter::DrawText(Canvas& canvas, const Widget& widget, const Values& values,
@@ -167,11 +177,11 @@ void DashboardPainter::DrawGraph(Canvas& canvas, const Widget& widget,
 }
 
 void DashboardPainter::DrawImage(Canvas& canvas, const Widget& widget, media::Rgb background,
-                                 std::string& problem) {
+                                 std::string& problem, std::chrono::milliseconds played) {
   const media::Picture* picture = pictures_.Get(
       widget.path,
       FitRequestFor(widget.width, widget.height, widget.fit, background, widget.resampling),
-      problem);
+      problem, played, &untilNextFrame_);
   if (picture) canvas.Paste(*picture, widget.x, widget.y);
 }
 

@@ -110,7 +110,7 @@ class Loop {
       }
       if (!Frame(start) && options_.once) end = ShowEnd::Failed;
       if (options_.once || (options_.frames > 0 && ++frames >= options_.frames)) break;
-      if (WaitForStop(PauseAfter(start, running_->config().interval))) break;
+      if (WaitForStop(PauseUntilNextFrame(start))) break;
     }
     if (connected_) panel_.Close(options_.once ? OnExit::Keep : running_->config().onExit);
     if (StopRequested()) Say("stopped");
@@ -173,6 +173,18 @@ class Loop {
     connected_ = false;
     searchSaid_ = true;
     nextSearch_ = Clock::now() + kSearchPause;
+  }
+
+  // The interval's pause, cut short when an animation's next frame is due sooner, but never
+  // shorter than the shortest interval.
+  milliseconds PauseUntilNextFrame(Clock::time_point start) const {
+    milliseconds pause = PauseAfter(start, running_->config().interval);
+    std::optional<milliseconds> next = running_->NextAnimationFrame();
+    if (!next) return pause;
+    auto now = Clock::now();
+    auto due =
+        std::chrono::duration_cast<milliseconds>(start + std::max(*next, kShortestInterval) - now);
+    return std::max(std::min(pause, due), milliseconds(0));
   }
 
   // A problem is said once while a configuration runs, not at every frame.

@@ -96,6 +96,26 @@ wait_for '[ "$(stored)" = 2 ]'
 check "a good configuration replaces the old one" '[ "$(stored)" = 2 ]'
 kill -TERM $pid; wait $pid
 
+# An animated GIF as a widget plays its frames at their own delays, each drawn when it is due,
+# though the interval is far longer: the glass shows red, then blue, then red again.
+convert -delay 30 -size 240x320 xc:red xc:blue -loop 0 "$work/anim.gif"
+cat >"$work/anim.toml" <<'TOML'
+interval = 10
+[[page]]
+widget = [ { type = "image", x = 0, y = 0, width = 240, height = 320, path = "anim.gif" } ]
+TOML
+start_show "$work/anim.toml" --frames 5
+seen=
+for _ in $(seq 100); do
+  colour=$(convert "$panel/screen.png" -crop 1x1+120+160 -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -1)
+  case $colour in "#FF0000") c=red ;; "#0000FF") c=blue ;; *) c= ;; esac
+  [ -n "$c" ] && [ "${seen##* }" != "$c" ] && seen="$seen $c"
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.05
+done
+wait $pid; status=$?
+check "a two-frame GIF shows both frames in turn, within the interval: $seen, $(stored) stored" '[ "$status" = 0 ] && [[ "$seen" == " red blue red"* ]] && [ "$(stored)" = 5 ]'
+
 # --values: one JSON object a line per frame, every value with its number, text or null.
 KLAV_SYSTEM_ROOT="$fixtures/root" k --sim "$(win "$panel")" show "$(win "$work/still.toml")" --frames 3 --values >"$work/out" 2>/dev/null
 host=fixture-host
