@@ -111,6 +111,8 @@ bool ReadFrame(GifFileType* gif, int transparent, std::uint8_t* out, int width, 
 
 }  // namespace
 
+#ifndef _WIN32
+// Windows decodes still pictures through its imaging component.
 DecodeResult DecodeGif(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
                        DecodedPicture& picture, std::string& error) {
   Source source{file};
@@ -150,6 +152,7 @@ DecodeResult DecodeGif(std::span<const std::uint8_t> file, const DecodeBounds& b
   error = Failure(gif.file->Error);
   return DecodeResult::Damaged;
 }
+#endif
 
 DecodeResult AnimateGif(std::span<const std::uint8_t> file, const AnimationBounds& bounds,
                         const FrameSink& sink, std::string& error) {

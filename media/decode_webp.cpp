@@ -17,6 +17,8 @@ constexpr int kRgba = 4;
 
 }  // namespace
 
+#ifndef _WIN32
+// Windows decodes still pictures through its imaging component.
 DecodeResult DecodeWebp(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
                         DecodedPicture& picture, std::string& error) {
   WebPDecoderConfig config;
@@ -62,6 +64,7 @@ DecodeResult DecodeWebp(std::span<const std::uint8_t> file, const DecodeBounds& 
   DropOpaqueAlpha(picture);
   return DecodeResult::Decoded;
 }
+#endif
 
 DecodeResult AnimateWebp(std::span<const std::uint8_t> file, const AnimationBounds& bounds,
                          const FrameSink& sink, std::string& error) {

@@ -46,7 +46,7 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                # subsets the font fuzz target's seeds (tests/fuzz/make_font_seeds.sh)
                python3-fonttools)
 # The libraries the Windows builds compile from Debian's own source packages.
-cross_sources=(freetype)
+cross_sources=(freetype giflib libwebp)
 # Wine's 32-bit part, from the i386 architecture.
 test_foreign_packages=(wine wine32:i386)
 

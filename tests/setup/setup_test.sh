@@ -40,8 +40,10 @@ run() {
   rm -rf "$work/repo/build"
   mkdir -p "$work/repo/build/vm-cache/kernel/boot"
   touch "$work/repo/build/vm-cache/kernel/boot/vmlinuz-test"
-  mkdir -p "$work/repo/build/debian-source/freetype"
-  touch "$work/repo/build/debian-source/freetype/.fetched"
+  for package in freetype giflib libwebp; do
+    mkdir -p "$work/repo/build/debian-source/$package"
+    touch "$work/repo/build/debian-source/$package/.fetched"
+  done
   out=$(env -i PATH="$work/bin" FAKE_UID="$uid" FAKE_LOG="$state/log" FAKE_STATE="$state" \
         bash "$work/repo/scripts/setup.sh" $road 2>&1); status=$?
   [ "$sudo" = yes ] || mv "$work/sudo.off" "$work/bin/sudo"
