@@ -36,7 +36,9 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pil
                python3-pytest python3-numpy
                # the install test's user who is not root
-               passwd util-linux)
+               passwd util-linux
+               # systemd-analyze and udevadm check the service units and the udev rule
+               systemd udev)
 # Wine's 32-bit part, from the i386 architecture.
 test_foreign_packages=(wine wine32:i386)
 
