@@ -41,6 +41,8 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                python3-pytest python3-numpy
                # the install test's user who is not root
                passwd util-linux
+               # systemd-analyze and udevadm check the service units and the udev rule
+               systemd udev
                # unpacks the Debian sources of the Windows builds' libraries
                dpkg-dev
                # subsets the font fuzz target's seeds (tests/fuzz/make_font_seeds.sh)

@@ -114,9 +114,8 @@ struct Config {
 // The shortest frame interval: no frame follows another sooner, an animation's neither.
 constexpr std::chrono::milliseconds kShortestInterval{50};
 constexpr std::chrono::milliseconds kDefaultPageTime{10000};
-constexpr std::chrono::milliseconds kDefaultPictureTime{5000};
+// The schema's default of an exec's interval, as a duration.
 constexpr std::chrono::milliseconds kDefaultExecInterval{10000};
-constexpr std::chrono::milliseconds kDefaultExecTimeLimit{2000};
 
 // The size of the picture the panel shows in `direction` when it does not say (240x320 upright).
 int DefaultWidth(int direction);

@@ -4,8 +4,8 @@
 
 #include "media/clip_prep.h"
 #include "media/program.h"
+#include "media/stop_request.h"
 #include "media/utf8_path.h"
-#include "show/stop_signal.h"
 
 namespace show {
 
@@ -69,7 +69,7 @@ const std::vector<std::uint8_t>* RunningConfig::Clip(const PanelSize& size, std:
     request.maxFps = current.fps;
     request.maxBytes = static_cast<std::uint32_t>(std::max(size.videoLimit, 0));
     // A stop ends a long conversion too.
-    request.stopRequested = [] { return StopRequested(); };
+    request.stopRequested = [] { return media::StopRequests::Requested(); };
     media::PreparedClip prepared;
     if (media::PrepareClip(*ffmpeg, media::Utf8Of(current.path), request, {}, prepared) ==
         media::ClipEnd::Prepared)

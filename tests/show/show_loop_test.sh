@@ -70,16 +70,16 @@ k --sim "$(win "$panel")" show "$(win "$work/still.toml")" --once 2>"$work/err";
 check "--once without a panel fails" '[ "$status" = 1 ]'
 rm "$panel/unplugged"
 
-# SIGTERM ends it cleanly with each on_exit: keep leaves the panel in dynamic mode with the last
-# picture; builtin gives it back to its built-in pictures.
-native && for on_exit in keep builtin; do
+# SIGTERM, and SIGHUP (the terminal closed), end it cleanly with each on_exit: keep leaves the
+# panel in dynamic mode with the last picture; builtin gives it back to its built-in pictures.
+native && for signal in TERM HUP; do for on_exit in keep builtin; do
   sed "s/^interval = 0.1/interval = 0.1\non_exit = \"$on_exit\"/" "$work/still.toml" >"$work/exit.toml"
   start_show "$work/exit.toml"
   wait_for '[ "$(stored)" = 1 ]'
-  kill -TERM $pid; wait $pid; status=$?
+  kill -$signal $pid; wait $pid; status=$?
   expected=dynamic; [ $on_exit = builtin ] && expected=image
-  check "SIGTERM with on_exit $on_exit exits 0 with the panel in $expected mode" '[ "$status" = 0 ] && [ "$(state display-mode)" = $expected ] && grep -q stopped "$work/err"'
-done
+  check "SIG$signal with on_exit $on_exit exits 0 with the panel in $expected mode" '[ "$status" = 0 ] && [ "$(state display-mode)" = $expected ] && grep -q stopped "$work/err"'
+done; done
 
 # A changed configuration is read again; one with an error keeps the old one running.
 cp "$work/still.toml" "$work/live.toml"
