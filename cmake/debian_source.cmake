@@ -1,6 +1,7 @@
 # Libraries the Windows builds compile from Debian's own source packages, as Debian patched them
 # (scripts/fetch_debian_source.sh unpacks them into KLAV_DEBIAN_SOURCE_DIR). Each is built once
-# per build tree, at configure time, with this build's toolchain, and installed inside the tree.
+# per build tree, at configure time, with this build's toolchain, and installed inside the tree;
+# its licence (Debian's copyright file) lands beside the binaries as LICENSE-PACKAGE.txt.
 set(KLAV_DEBIAN_SOURCE_DIR ${PROJECT_SOURCE_DIR}/build/debian-source CACHE PATH
   "The unpacked Debian source packages the Windows builds compile (scripts/setup.sh --test)")
 
@@ -57,6 +58,8 @@ function(klav_debian_source_library target package libraries include)
     endforeach()
     file(WRITE ${stamp_file} "${stamp}")
   endif()
+  # What a static link of the package owes: its licence beside the binaries, in the zips too.
+  configure_file(${source}/debian/copyright ${CMAKE_BINARY_DIR}/LICENSE-${package}.txt COPYONLY)
   list(TRANSFORM libraries PREPEND ${prefix}/lib/)
   list(POP_FRONT libraries first)
   add_library(${target} STATIC IMPORTED GLOBAL)
