@@ -20,12 +20,13 @@ namespace {
 
 // Larger than any font a dashboard needs (DejaVu Sans is 0.7 MiB, a whole CJK face about 20).
 constexpr std::uintmax_t kMaxFontFile = 32u << 20;
-// A glyph's box may reach this many ems on each side; beyond, it is no letter but a hostile
-// outline whose coverage would cost its box.
-constexpr int kMaxGlyphEms = 4;
+// A glyph's box may reach this many ems from its origin on each side (the widest letters and
+// marks reach about one); beyond, it is no letter but a hostile outline whose coverage would
+// cost its box, at every size and quarter-pixel position drawn.
+constexpr int kMaxGlyphEms = 2;
 constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT;
-// FreeType's 26.6 fixed point.
-constexpr double kSixtyFourths = 64.0;
+// FreeType's 26.6 fixed point: 64 to the pixel.
+constexpr int kSixtyFourths = 64;
 
 class FreeTypeFace : public FontFace {
  public:
@@ -90,7 +91,7 @@ class FreeTypeFace : public FontFace {
     FT_Outline_Translate(&outline, std::lround(shift * kSixtyFourths), 0);
     FT_BBox box;
     FT_Outline_Get_CBox(&outline, &box);
-    const long limit = static_cast<long>(kMaxGlyphEms) * size * 64;
+    const long limit = static_cast<long>(kMaxGlyphEms) * size * kSixtyFourths;
     if (box.xMin < -limit || box.xMax > limit || box.yMin < -limit || box.yMax > limit) return made;
     if (FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_NORMAL) != 0) return made;
     const FT_Bitmap& bitmap = face_->glyph->bitmap;
