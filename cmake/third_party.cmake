@@ -74,3 +74,36 @@ if(WIN32)
 else()
   target_link_libraries(klav_zlib INTERFACE ZLIB::ZLIB)
 endif()
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/debian_source.cmake)
+endif()
+
+# FreeType, the rasteriser of a user's font file: libfreetype-dev natively; for Windows, static,
+# built from Debian's source package over the zlib above (its own copy of zlib would clash with
+# it) and with no other optional codec (no bzip2, PNG-coloured or WOFF2 fonts), so klavctl.exe
+# carries no DLL.
+add_library(klav_freetype INTERFACE)
+if(WIN32)
+  klav_debian_source_library(klav_freetype_static freetype libfreetype.a include/freetype2
+    -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON
+    -DFT_DISABLE_BROTLI=ON)
+  # Its gzip reader calls zlib, which must follow it on the link line.
+  set_property(TARGET klav_freetype_static APPEND PROPERTY INTERFACE_LINK_LIBRARIES klav_zlib)
+  target_link_libraries(klav_freetype INTERFACE klav_freetype_static)
+else()
+  find_package(Freetype REQUIRED)
+  target_link_libraries(klav_freetype INTERFACE Freetype::Freetype)
+endif()
+
+# The decoders of animated GIFs and WebPs: Debian's giflib and libwebp natively (media/); for
+# Windows, where the imaging component decodes still pictures, the same two built static from
+# their Debian sources, so that an animation's frames, delays and bounds are one road everywhere.
+if(WIN32)
+  klav_debian_source_library(klav_giflib giflib libgif.a include)
+  klav_debian_source_library(klav_webp_animation libwebp "libwebpdemux.a;libwebp.a" include
+    -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF
+    -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF
+    -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF
+    -DWEBP_BUILD_EXTRAS=OFF -DWEBP_USE_THREAD=OFF)
+endif()

@@ -60,16 +60,12 @@ void DropOpaqueAlpha(DecodedPicture& picture) {
   picture.channels = kRgb;
 }
 
-DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
-                           DecodedPicture& picture, std::string& error) {
-  picture = {};
-  PictureFormat format = PictureFormatOf(file);
-  // Checked ahead of the decoders, so that no platform's decoder shows a cut file half made up.
+DecodeResult CheckAhead(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
+                        std::string& error) {
   if (IsTruncatedPicture(file)) {
-    error = std::string("is a truncated ") + PictureFormatName(format) + " file";
+    error = std::string("is a truncated ") + PictureFormatName(PictureFormatOf(file)) + " file";
     return DecodeResult::Damaged;
   }
-  // Checked here too, ahead of a decoder that could allocate the whole picture first.
   long long width = 0, height = 0;
   if (DeclaredPictureSize(file, width, height)) {
     DecodeResult size = CheckDeclaredSize(width, height, bounds, error);
@@ -79,6 +75,15 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBound
     error = "is a damaged PNG file (more compressed data than its pixels need)";
     return DecodeResult::Damaged;
   }
+  return DecodeResult::Decoded;
+}
+
+DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
+                           DecodedPicture& picture, std::string& error) {
+  picture = {};
+  PictureFormat format = PictureFormatOf(file);
+  DecodeResult ahead = CheckAhead(file, bounds, error);
+  if (ahead != DecodeResult::Decoded) return ahead;
   DecodeResult result = DecodeResult::Unsupported;
   switch (format) {
     case PictureFormat::None:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "media/decode.h"
+#include "media/decode_animation.h"
 #include "media/media_kind.h"
 
 namespace media {
@@ -27,10 +28,21 @@ DecodeResult DecodeGif(std::span<const std::uint8_t> file, const DecodeBounds& b
 DecodeResult DecodeWebp(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
                         DecodedPicture& picture, std::string& error);
 #endif
+// Animations through giflib and libwebp's animation decoder on every platform.
+DecodeResult AnimateGif(std::span<const std::uint8_t> file, const AnimationBounds& bounds,
+                        const FrameSink& sink, std::string& error);
+DecodeResult AnimateWebp(std::span<const std::uint8_t> file, const AnimationBounds& bounds,
+                         const FrameSink& sink, std::string& error);
 // Our own, on every platform: Debian carries no maintained BMP library, and the imaging
 // component of some systems refuses palette and run-length BMPs.
 DecodeResult DecodeBmp(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
                        DecodedPicture& picture, std::string& error);
+
+// What every decode checks ahead of the decoders, so that no platform's decoder shows a cut
+// file half made up or allocates a declared size past the bounds: Decoded when the decoder may
+// go on.
+DecodeResult CheckAhead(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
+                        std::string& error);
 
 // The declared size against the bounds: Decoded when it may be decoded, else TooLarge (or
 // Damaged for a size of 0) with the sentence.

@@ -1,12 +1,14 @@
-// A still GIF through giflib: the first frame at its own size, its transparent colour kept as
-// transparency. The logical screen a file declares is not allocated: a small frame on a huge
-// screen costs the frame.
+// GIF through giflib. A still: the first frame at its own size, its transparent colour kept as
+// transparency; the logical screen a file declares is not allocated, so a small frame on a huge
+// screen costs the frame. An animation: every frame laid on the screen's canvas and disposed of
+// as its control block says.
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "media/decode_animation.h"
 #include "media/decode_backend.h"
 
 namespace media {
@@ -48,23 +50,69 @@ std::string Failure(int code) {
   return std::string("is a damaged GIF file (") + (reason ? reason : "unknown error") + ")";
 }
 
-// The graphic control block ahead of the first frame names its transparent colour.
-bool SkipExtension(GifFileType* gif, int& transparent) {
+// The graphic control block ahead of a frame: its transparent colour, delay and disposal.
+bool ReadExtension(GifFileType* gif, GraphicsControlBlock& control) {
   int code = 0;
   GifByteType* block = nullptr;
   if (DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
-  if (code == GRAPHICS_EXT_FUNC_CODE && block) {
-    GraphicsControlBlock control;
-    if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
-      transparent = control.TransparentColor;
-  }
+  if (code == GRAPHICS_EXT_FUNC_CODE && block) DGifExtensionToGCB(block[0], block + 1, &control);
   while (block)
     if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
   return true;
 }
 
+GraphicsControlBlock NoControl() {
+  return {DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+}
+
+// The current frame's pixels laid on `out` (width x height RGBA) with its top-left corner at
+// (left, top), cut to it; its transparent pixels leave what lies there. False with `error` when
+// the data is cut or damaged.
+bool ReadFrame(GifFileType* gif, int transparent, std::uint8_t* out, int width, int height,
+               int left, int top, std::string& error) {
+  const GifImageDesc& frame = gif->Image;
+  const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+  if (!colours || !colours->Colors) {
+    error = "is a damaged GIF file (no colour table)";
+    return false;
+  }
+  std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+  const int passes = frame.Interlace ? 4 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    int start = frame.Interlace ? kPassStart[pass] : 0,
+        step = frame.Interlace ? kPassStep[pass] : 1;
+    for (int y = start; y < frame.Height; y += step) {
+      if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK) {
+        error = Failure(gif->Error);
+        return false;
+      }
+      int row = top + y;
+      if (row < 0 || row >= height) continue;
+      for (int x = 0; x < frame.Width; ++x) {
+        int column = left + x;
+        int index = line[static_cast<std::size_t>(x)];
+        if (column < 0 || column >= width || index == transparent) continue;
+        std::uint8_t* pixel =
+            out + (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(column)) *
+                      kRgba;
+        // An index past the table shows black, as it does in common viewers.
+        const GifColorType black{0, 0, 0};
+        const GifColorType& colour = index < colours->ColorCount ? colours->Colors[index] : black;
+        pixel[0] = colour.Red;
+        pixel[1] = colour.Green;
+        pixel[2] = colour.Blue;
+        pixel[3] = kOpaque;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
+#ifndef _WIN32
+// Windows decodes still pictures through its imaging component.
 DecodeResult DecodeGif(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
                        DecodedPicture& picture, std::string& error) {
   Source source{file};
@@ -74,12 +122,12 @@ DecodeResult DecodeGif(std::span<const std::uint8_t> file, const DecodeBounds& b
     error = Failure(code);
     return DecodeResult::Damaged;
   }
-  int transparent = NO_TRANSPARENT_COLOR;
+  GraphicsControlBlock control = NoControl();
   for (;;) {
     GifRecordType record;
     if (DGifGetRecordType(gif.file, &record) != GIF_OK) break;
     if (record == EXTENSION_RECORD_TYPE) {
-      if (!SkipExtension(gif.file, transparent)) break;
+      if (!ReadExtension(gif.file, control)) break;
       continue;
     }
     if (record != IMAGE_DESC_RECORD_TYPE) {
@@ -90,45 +138,85 @@ DecodeResult DecodeGif(std::span<const std::uint8_t> file, const DecodeBounds& b
     const GifImageDesc& frame = gif.file->Image;
     DecodeResult size = CheckDeclaredSize(frame.Width, frame.Height, bounds, error);
     if (size != DecodeResult::Decoded) return size;
-    const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif.file->SColorMap;
-    if (!colours || !colours->Colors) {
-      error = "is a damaged GIF file (no colour table)";
-      return DecodeResult::Damaged;
-    }
     if (!AllocatePixels(picture, frame.Width, frame.Height, kRgba)) {
       error = "cannot be decoded: out of memory";
       return DecodeResult::TooLarge;
     }
-    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-    const int passes = frame.Interlace ? 4 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-      int start = frame.Interlace ? kPassStart[pass] : 0,
-          step = frame.Interlace ? kPassStep[pass] : 1;
-      for (int y = start; y < frame.Height; y += step) {
-        if (DGifGetLine(gif.file, line.data(), frame.Width) != GIF_OK) {
-          error = Failure(gif.file->Error);
-          return DecodeResult::Damaged;
-        }
-        std::uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(y) *
-                                                        static_cast<std::size_t>(frame.Width) *
-                                                        kRgba;
-        for (int x = 0; x < frame.Width; ++x, out += kRgba) {
-          int index = line[static_cast<std::size_t>(x)];
-          // An index past the table shows black, as it does in common viewers.
-          if (index == transparent || index >= colours->ColorCount) {
-            out[3] = index == transparent ? 0 : kOpaque;
-            continue;
-          }
-          const GifColorType& colour = colours->Colors[index];
-          out[0] = colour.Red;
-          out[1] = colour.Green;
-          out[2] = colour.Blue;
-          out[3] = kOpaque;
-        }
-      }
-    }
+    // The frame at its own size, wherever the file places it on its screen.
+    if (!ReadFrame(gif.file, control.TransparentColor, picture.pixels.data(), frame.Width,
+                   frame.Height, 0, 0, error))
+      return DecodeResult::Damaged;
     DropOpaqueAlpha(picture);
     return DecodeResult::Decoded;
+  }
+  error = Failure(gif.file->Error);
+  return DecodeResult::Damaged;
+}
+#endif
+
+DecodeResult AnimateGif(std::span<const std::uint8_t> file, const AnimationBounds& bounds,
+                        const FrameSink& sink, std::string& error) {
+  Source source{file};
+  int code = 0;
+  Gif gif{DGifOpen(&source, ReadBytes, &code)};
+  if (!gif.file) {
+    error = Failure(code);
+    return DecodeResult::Damaged;
+  }
+  GraphicsControlBlock control = NoControl();
+  std::vector<std::uint8_t> canvas, saved;
+  int width = 0, height = 0, frames = 0;
+  long long work = 0;
+  for (;;) {
+    GifRecordType record;
+    // A file cut after a whole frame, or without its trailer, plays the frames it holds.
+    if (DGifGetRecordType(gif.file, &record) != GIF_OK) {
+      if (frames > 0) return DecodeResult::Decoded;
+      break;
+    }
+    if (record == TERMINATE_RECORD_TYPE && frames > 0) return DecodeResult::Decoded;
+    if (record == EXTENSION_RECORD_TYPE) {
+      if (!ReadExtension(gif.file, control)) break;
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE) {
+      error = "is a GIF file without a picture";
+      return DecodeResult::Damaged;
+    }
+    if (DGifGetImageDesc(gif.file) != GIF_OK) break;
+    const GifImageDesc& frame = gif.file->Image;
+    if (frames == 0) {
+      // The screen's size, or the first frame's where a file declares no screen.
+      width = gif.file->SWidth > 0 ? gif.file->SWidth : frame.Width;
+      height = gif.file->SHeight > 0 ? gif.file->SHeight : frame.Height;
+      DecodeResult size = CheckDeclaredSize(width, height, bounds.canvas, error);
+      if (size != DecodeResult::Decoded) return size;
+      canvas.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kRgba, 0);
+    }
+    if (++frames > bounds.maxFrames) {
+      error = "has more than " + std::to_string(bounds.maxFrames) + " frames, more than klav plays";
+      return DecodeResult::TooLarge;
+    }
+    work += static_cast<long long>(width) * height;
+    if (work > bounds.maxWork) {
+      error = "has more frames than klav plays at its size";
+      return DecodeResult::TooLarge;
+    }
+    if (control.DisposalMode == DISPOSE_PREVIOUS) saved = canvas;
+    const int left = frame.Left, top = frame.Top, right = frame.Left + frame.Width,
+              bottom = frame.Top + frame.Height;
+    if (!ReadFrame(gif.file, control.TransparentColor, canvas.data(), width, height, left, top,
+                   error))
+      return DecodeResult::Damaged;
+    int delay = control.DelayTime * 10;
+    if (!sink(canvas.data(), width, height, delay < kMinFrameDelay ? kDefaultFrameDelay : delay))
+      return DecodeResult::Decoded;
+    if (control.DisposalMode == DISPOSE_PREVIOUS) canvas.swap(saved);
+    if (control.DisposalMode == DISPOSE_BACKGROUND)
+      for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
+        for (int x = std::max(left, 0); x < std::min(right, width); ++x)
+          std::memset(&canvas[(static_cast<std::size_t>(y) * width + x) * kRgba], 0, kRgba);
+    control = NoControl();
   }
   error = Failure(gif.file->Error);
   return DecodeResult::Damaged;

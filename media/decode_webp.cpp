@@ -1,6 +1,11 @@
-// A still WebP through libwebp, decoded straight into our buffer; an animated one is a clip.
+// WebP through libwebp: a still decoded straight into our buffer; an animation through its
+// demuxer's animation decoder, which composites each frame on the canvas.
 #include <webp/decode.h>
+#include <webp/demux.h>
 
+#include <memory>
+
+#include "media/decode_animation.h"
 #include "media/decode_backend.h"
 
 namespace media {
@@ -12,6 +17,8 @@ constexpr int kRgba = 4;
 
 }  // namespace
 
+#ifndef _WIN32
+// Windows decodes still pictures through its imaging component.
 DecodeResult DecodeWebp(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
                         DecodedPicture& picture, std::string& error) {
   WebPDecoderConfig config;
@@ -55,6 +62,53 @@ DecodeResult DecodeWebp(std::span<const std::uint8_t> file, const DecodeBounds& 
     return DecodeResult::Damaged;
   }
   DropOpaqueAlpha(picture);
+  return DecodeResult::Decoded;
+}
+#endif
+
+DecodeResult AnimateWebp(std::span<const std::uint8_t> file, const AnimationBounds& bounds,
+                         const FrameSink& sink, std::string& error) {
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) {
+    error = "cannot be decoded: the WebP decoder does not match its header";
+    return DecodeResult::Damaged;
+  }
+  options.color_mode = MODE_RGBA;
+  options.use_threads = 0;
+  const WebPData data{file.data(), file.size()};
+  // The caller checked the canvas's declared size, which the decoder allocates at once.
+  std::unique_ptr<WebPAnimDecoder, decltype(&WebPAnimDecoderDelete)> decoder(
+      WebPAnimDecoderNew(&data, &options), WebPAnimDecoderDelete);
+  WebPAnimInfo info;
+  if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info)) {
+    error = "is a damaged WebP file";
+    return DecodeResult::Damaged;
+  }
+  const int width = static_cast<int>(info.canvas_width),
+            height = static_cast<int>(info.canvas_height);
+  DecodeResult size = CheckDeclaredSize(width, height, bounds.canvas, error);
+  if (size != DecodeResult::Decoded) return size;
+  if (info.frame_count > static_cast<std::uint32_t>(bounds.maxFrames)) {
+    error = "has more than " + std::to_string(bounds.maxFrames) + " frames, more than klav plays";
+    return DecodeResult::TooLarge;
+  }
+  if (static_cast<long long>(info.frame_count) * width * height > bounds.maxWork) {
+    error = "has more frames than klav plays at its size";
+    return DecodeResult::TooLarge;
+  }
+  int previous = 0;
+  while (WebPAnimDecoderHasMoreFrames(decoder.get())) {
+    std::uint8_t* pixels = nullptr;
+    int ends = 0;
+    if (!WebPAnimDecoderGetNext(decoder.get(), &pixels, &ends)) {
+      error = "is a damaged WebP file";
+      return DecodeResult::Damaged;
+    }
+    // Each frame's time stamp is when it ends.
+    int delay = ends - previous;
+    previous = ends;
+    if (!sink(pixels, width, height, delay < kMinFrameDelay ? kDefaultFrameDelay : delay)) break;
+  }
   return DecodeResult::Decoded;
 }
 

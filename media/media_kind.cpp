@@ -285,6 +285,13 @@ bool IsAnimatedGif(std::span<const std::uint8_t> file) {
          WalkGif(file, 2).frames > 1;
 }
 
+bool IsAnimatedWebp(std::span<const std::uint8_t> file) {
+  constexpr std::size_t kFlags = 20;
+  constexpr std::uint8_t kAnimationFlag = 0x02;
+  return PictureFormatOf(file) == PictureFormat::Webp && HasBytes(file, 12, "VP8X", 4) &&
+         file.size() > kFlags && (file[kFlags] & kAnimationFlag) != 0;
+}
+
 bool IsMp4(std::span<const std::uint8_t> file) {
   return file.size() >= 8 && std::memcmp(file.data() + 4, "ftyp", 4) == 0;
 }

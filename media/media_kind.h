@@ -10,6 +10,9 @@ namespace media {
 // A GIF with more than one frame: a clip, not a picture.
 bool IsAnimatedGif(std::span<const std::uint8_t> file);
 
+// A WebP whose extended header announces an animation.
+bool IsAnimatedWebp(std::span<const std::uint8_t> file);
+
 // An MP4 (an ISO media file with its 'ftyp' box first), the form the panel plays.
 bool IsMp4(std::span<const std::uint8_t> file);
 

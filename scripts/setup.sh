@@ -7,7 +7,8 @@
 #                     32-bit part (the i386 architecture), LLVM's tools and zip for the release
 #                     package, QEMU, busybox and cpio for the VM test, clang for the fuzz targets,
 #                     ffmpeg and the tools the tests compare with; then it fetches the
-#                     distribution's kernel for the VM test (once, into build/vm-cache)
+#                     Debian sources the Windows builds compile (once, into build/debian-src)
+#                     and the distribution's kernel for the VM test (once, into build/vm-cache)
 # As root it installs; otherwise through sudo; without sudo it prints the command to run as root
 # and stops before changing anything.
 set -euo pipefail
@@ -22,8 +23,12 @@ esac
 # What building the library and klavctl needs.
 main_packages=(cmake g++ make pkgconf libstb-dev zlib1g-dev libcli11-dev nlohmann-json3-dev
                libpng-dev libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core
+               # the PNG encoder's deflate
+               libdeflate-dev
                # WebP pictures, decoded natively by Debian's libwebp
-               libwebp-dev)
+               libwebp-dev
+               # show's faces beyond DejaVu Sans, and FreeType for a user's font file
+               fonts-dejavu-extra libfreetype-dev)
 # What the test command needs beyond that.
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
@@ -36,7 +41,15 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pil
                python3-pytest python3-numpy
                # the install test's user who is not root
-               passwd util-linux)
+               passwd util-linux
+               # systemd-analyze and udevadm check the service units and the udev rule
+               systemd udev
+               # apt-get source unpacks with dpkg-source
+               dpkg-dev
+               # subsets the font fuzz target's seeds (tests/fuzz/make_font_seeds.sh)
+               python3-fonttools)
+# Debian source packages the Windows builds compile (scripts/fetch_source.sh).
+cross_sources=(libdeflate freetype giflib libwebp)
 # Wine's 32-bit part, from the i386 architecture.
 test_foreign_packages=(wine wine32:i386)
 
@@ -78,5 +91,8 @@ if [ "${#need[@]}" -gt 0 ] || [ -n "$add_arch" ]; then
 fi
 echo "setup: every package of the $road road is present"
 if [ "$road" = test ]; then
+  for package in "${cross_sources[@]}"; do
+    bash "$(dirname "$0")/fetch_source.sh" "$package"
+  done
   bash "$(dirname "$0")/fetch_kernel.sh"
 fi

@@ -10,6 +10,7 @@ namespace show {
 // for 90 and 270.
 std::string_view DefaultDashboard(int direction);
 
+// The commented example, written from the schema (example_config.cpp).
 std::string_view ExampleConfig();
 
 }  // namespace show

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media/fit.h"
+#include "show/font_face.h"
 #include "show/text_template.h"
 
 namespace show {
@@ -36,6 +37,13 @@ struct Threshold {
   media::Rgb colour;
 };
 
+// The face a text is drawn in: one carried inside klavctl, by name, or a user's font file.
+struct FontChoice {
+  std::string face{kDefaultFace};
+  // When set, the face is this file's.
+  std::filesystem::path file;
+};
+
 struct Widget {
   WidgetType type = WidgetType::Text;
   // Where the configuration sets it, for messages: "line 12".
@@ -45,6 +53,7 @@ struct Widget {
   // text
   TextTemplate text;
   int size = 16;
+  FontChoice font;
   Align align = Align::Left;
   VerticalAlign valign = VerticalAlign::Top;
   // bar, gauge, graph
@@ -102,10 +111,11 @@ struct Config {
   std::vector<ExecSource> execs;
 };
 
+// The shortest frame interval: no frame follows another sooner, an animation's neither.
+constexpr std::chrono::milliseconds kShortestInterval{50};
 constexpr std::chrono::milliseconds kDefaultPageTime{10000};
-constexpr std::chrono::milliseconds kDefaultPictureTime{5000};
+// The schema's default of an exec's interval, as a duration.
 constexpr std::chrono::milliseconds kDefaultExecInterval{10000};
-constexpr std::chrono::milliseconds kDefaultExecTimeLimit{2000};
 
 // The size of the picture the panel shows in `direction` when it does not say (240x320 upright).
 int DefaultWidth(int direction);

@@ -12,6 +12,8 @@ namespace {
 constexpr double kGaugeThicknessShare = 0.18;
 constexpr double kGraphLineWidth = 2;
 constexpr int kMinMissingSize = 8, kMaxMissingSize = 24;
+// Longer than any frame's delay: no animation was drawn.
+constexpr std::chrono::milliseconds kNoAnimation = std::chrono::milliseconds::max();
 
 double Share(double value, double min, double max) {
   double share = (value - min) / (max - min);
@@ -43,8 +45,10 @@ std::optional<double> ResolveNumber(const ValueSource& source, const Values& val
 
 media::Picture DashboardPainter::Paint(const Page& page, std::size_t pageIndex,
                                        const Values& values, const GraphHistory& history, int width,
-                                       int height, std::string& problem) {
+                                       int height, std::string& problem,
+                                       std::chrono::milliseconds played) {
   problem.clear();
+  untilNextFrame_ = kNoAnimation;
   media::Picture picture{width, height, {}};
   picture.rgb.resize(static_cast<std::size_t>(width) * height * media::kRgbChannels);
   Canvas canvas(picture);
@@ -53,7 +57,8 @@ media::Picture DashboardPainter::Paint(const Page& page, std::size_t pageIndex,
     std::string why;
     const media::Picture* background = pictures_.Get(
         page.backgroundImage,
-        FitRequestFor(width, height, media::Fit::Cover, page.background, Resampling::Srgb), why);
+        FitRequestFor(width, height, media::Fit::Cover, page.background, Resampling::Srgb), why,
+        played, &untilNextFrame_);
     if (background)
       canvas.Paste(*background, 0, 0);
     else
@@ -62,9 +67,12 @@ media::Picture DashboardPainter::Paint(const Page& page, std::size_t pageIndex,
   for (std::size_t i = 0; i < page.widgets.size(); ++i) {
     const Widget& widget = page.widgets[i];
     switch (widget.type) {
-      case WidgetType::Text:
-        DrawText(canvas, widget, values);
+      case WidgetType::Text: {
+        std::string why;
+        DrawText(canvas, widget, values, why);
+        if (!why.empty() && problem.empty()) problem = why;
         break;
+      }
       case WidgetType::Bar:
         DrawBar(canvas, widget, ResolveNumber(widget.value, values));
         break;
@@ -76,7 +84,7 @@ media::Picture DashboardPainter::Paint(const Page& page, std::size_t pageIndex,
         break;
       case WidgetType::Image: {
         std::string why;
-        DrawImage(canvas, widget, page.background, why);
+        DrawImage(canvas, widget, page.background, why, played);
         if (!why.empty() && problem.empty()) problem = why;
         break;
       }
@@ -85,10 +93,17 @@ media::Picture DashboardPainter::Paint(const Page& page, std::size_t pageIndex,
   return picture;
 }
 
-void DashboardPainter::DrawText(Canvas& canvas, const Widget& widget, const Values& values) {
+std::optional<std::chrono::milliseconds> DashboardPainter::NextAnimationFrame() const {
+  if (untilNextFrame_ == kNoAnimation) return std::nullopt;
+  return untilNextFrame_;
+}
+
+void DashboardPainter::DrawText(Canvas& canvas, const Widget& widget, const Values& values,
+                                std::string& problem) {
   std::string text = ExpandTemplate(widget.text, values);
-  Font::LineMetrics metrics = font_.Metrics(widget.size);
-  int width = font_.Width(text, widget.size);
+  Font& font = fonts_.Get(widget.font, problem);
+  Font::LineMetrics metrics = font.Metrics(widget.size);
+  int width = font.Width(text, widget.size);
   // With a width the text is aligned in its box; without one, around its x.
   double x = widget.x;
   int span = widget.width;
@@ -104,19 +119,21 @@ void DashboardPainter::DrawText(Canvas& canvas, const Widget& widget, const Valu
                   widget.height > 0 ? widget.y : -kUnbounded,
                   widget.width > 0 ? widget.x + widget.width : kUnbounded,
                   widget.height > 0 ? widget.y + widget.height : kUnbounded});
-  font_.Draw(canvas, text, x, baseline, widget.size, widget.colour);
+  font.Draw(canvas, text, x, baseline, widget.size, widget.colour);
   canvas.ClearClip();
 }
 
 void DashboardPainter::DrawMissing(Canvas& canvas, const Widget& widget) {
   int size =
       std::clamp(std::min(widget.width, widget.height) * 3 / 4, kMinMissingSize, kMaxMissingSize);
-  Font::LineMetrics metrics = font_.Metrics(size);
-  int width = font_.Width(kMissingValue, size);
+  std::string ignored;
+  Font& font = fonts_.Get(FontChoice{}, ignored);
+  Font::LineMetrics metrics = font.Metrics(size);
+  int width = font.Width(kMissingValue, size);
   canvas.SetClip(BoxOf(widget));
-  font_.Draw(canvas, kMissingValue, widget.x + (widget.width - width) / 2.0,
-             widget.y + (widget.height - metrics.ascent - metrics.descent) / 2 + metrics.ascent,
-             size, widget.colour);
+  font.Draw(canvas, kMissingValue, widget.x + (widget.width - width) / 2.0,
+            widget.y + (widget.height - metrics.ascent - metrics.descent) / 2 + metrics.ascent,
+            size, widget.colour);
   canvas.ClearClip();
 }
 
@@ -160,11 +177,11 @@ void DashboardPainter::DrawGraph(Canvas& canvas, const Widget& widget,
 }
 
 void DashboardPainter::DrawImage(Canvas& canvas, const Widget& widget, media::Rgb background,
-                                 std::string& problem) {
+                                 std::string& problem, std::chrono::milliseconds played) {
   const media::Picture* picture = pictures_.Get(
       widget.path,
       FitRequestFor(widget.width, widget.height, widget.fit, background, widget.resampling),
-      problem);
+      problem, played, &untilNextFrame_);
   if (picture) canvas.Paste(*picture, widget.x, widget.y);
 }
 

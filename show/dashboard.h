@@ -2,12 +2,13 @@
 // over the values of one frame.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
 
 #include "show/config.h"
-#include "show/font.h"
+#include "show/font_set.h"
 #include "show/graph_history.h"
 #include "show/picture_cache.h"
 
@@ -19,26 +20,32 @@ std::optional<double> ResolveNumber(const ValueSource& source, const Values& val
 
 class DashboardPainter {
  public:
-  // The page drawn at width x height. A picture it cannot show (a missing image file) is left
-  // out, and `problem` says why; it is empty when everything was drawn.
+  // The page drawn at width x height, its animations at the frame of `played`. A picture it
+  // cannot show (a missing image file) is left out, and `problem` says why; it is empty when
+  // everything was drawn.
   media::Picture Paint(const Page& page, std::size_t pageIndex, const Values& values,
-                       const GraphHistory& history, int width, int height, std::string& problem);
+                       const GraphHistory& history, int width, int height, std::string& problem,
+                       std::chrono::milliseconds played = {});
+  // How long after the last Paint the next frame of one of its animations is due; nothing when
+  // it drew none.
+  std::optional<std::chrono::milliseconds> NextAnimationFrame() const;
 
-  Font& TextFont() { return font_; }
   PictureCache& Pictures() { return pictures_; }
 
  private:
-  void DrawText(Canvas& canvas, const Widget& widget, const Values& values);
+  void DrawText(Canvas& canvas, const Widget& widget, const Values& values, std::string& problem);
   void DrawBar(Canvas& canvas, const Widget& widget, std::optional<double> value);
   void DrawGauge(Canvas& canvas, const Widget& widget, std::optional<double> value);
   void DrawGraph(Canvas& canvas, const Widget& widget,
                  const std::vector<std::optional<double>>& points);
-  void DrawImage(Canvas& canvas, const Widget& widget, media::Rgb background, std::string& problem);
+  void DrawImage(Canvas& canvas, const Widget& widget, media::Rgb background, std::string& problem,
+                 std::chrono::milliseconds played);
   // The em dash a bar or gauge shows in place of a value the system cannot give.
   void DrawMissing(Canvas& canvas, const Widget& widget);
 
-  Font font_;
+  FontSet fonts_;
   PictureCache pictures_;
+  std::chrono::milliseconds untilNextFrame_{};
 };
 
 }  // namespace show

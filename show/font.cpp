@@ -3,12 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "show/font_data.h"
-
-#define STBTT_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#include <stb/stb_truetype.h>
-
 namespace show {
 
 namespace {
@@ -18,10 +12,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr int kSubpixelSteps = 4;
 
 }  // namespace
-
-struct Font::Info {
-  stbtt_fontinfo font;
-};
 
 std::vector<char32_t> DecodeUtf8(std::string_view text) {
   std::vector<char32_t> out;
@@ -58,40 +48,26 @@ std::vector<char32_t> DecodeUtf8(std::string_view text) {
   return out;
 }
 
-Font::Font() : Font(kFontData, kFontDataSize) {}
+Font::Font() : Font(OpenCarriedFace(kDefaultFace)) {}
 
-Font::Font(const unsigned char* data, std::size_t size) : info_(new Info) {
-  if (size < 12 || !stbtt_InitFont(&info_->font, data, stbtt_GetFontOffsetForIndex(data, 0))) {
-    delete info_;
-    throw std::runtime_error("the font cannot be read");
-  }
-}
+Font::Font(std::unique_ptr<FontFace> face) : face_(std::move(face)) {}
 
-Font::~Font() {
-  delete info_;
-}
-
-Font::LineMetrics Font::Metrics(int size) const {
-  int ascent = 0, descent = 0, gap = 0;
-  stbtt_GetFontVMetrics(&info_->font, &ascent, &descent, &gap);
-  float scale = stbtt_ScaleForMappingEmToPixels(&info_->font, static_cast<float>(size));
-  return {static_cast<int>(std::ceil(ascent * scale)),
-          static_cast<int>(std::ceil(-descent * scale)),
-          static_cast<int>(std::ceil((ascent - descent + gap) * scale))};
+Font::LineMetrics Font::Metrics(int size) {
+  double ascent = 0, descent = 0, lineHeight = 0;
+  face_->VerticalMetrics(size, ascent, descent, lineHeight);
+  return {static_cast<int>(std::ceil(ascent)), static_cast<int>(std::ceil(descent)),
+          static_cast<int>(std::ceil(lineHeight))};
 }
 
 template <typename Visit>
-double Font::Layout(std::string_view text, int size, Visit visit) const {
-  float scale = stbtt_ScaleForMappingEmToPixels(&info_->font, static_cast<float>(size));
+double Font::Layout(std::string_view text, int size, Visit visit) {
   double pen = 0;
   int previous = 0;
   for (char32_t point : DecodeUtf8(text)) {
-    int glyph = stbtt_FindGlyphIndex(&info_->font, static_cast<int>(point));
-    if (previous) pen += stbtt_GetGlyphKernAdvance(&info_->font, previous, glyph) * scale;
+    int glyph = face_->GlyphIndex(point);
+    if (previous) pen += face_->Kerning(previous, glyph, size);
     visit(glyph, pen);
-    int advance = 0, bearing = 0;
-    stbtt_GetGlyphHMetrics(&info_->font, glyph, &advance, &bearing);
-    pen += advance * scale;
+    pen += face_->Advance(glyph, size);
     previous = glyph;
   }
   return pen;
@@ -101,25 +77,12 @@ int Font::Width(std::string_view text, int size) {
   return static_cast<int>(std::ceil(Layout(text, size, [](int, double) {})));
 }
 
-const Font::Glyph& Font::GlyphFor(int glyph, int size, int quarter) {
+const GlyphBitmap& Font::GlyphFor(int glyph, int size, int quarter) {
   auto key = std::make_tuple(glyph, size, quarter);
   auto found = glyphs_.find(key);
   if (found != glyphs_.end()) return found->second;
-  float scale = stbtt_ScaleForMappingEmToPixels(&info_->font, static_cast<float>(size));
-  float shift = static_cast<float>(quarter) / kSubpixelSteps;
-  Glyph made;
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  stbtt_GetGlyphBitmapBoxSubpixel(&info_->font, glyph, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
-  made.width = x1 - x0;
-  made.height = y1 - y0;
-  made.left = x0;
-  made.top = y0;
-  if (made.width > 0 && made.height > 0) {
-    made.coverage.resize(static_cast<std::size_t>(made.width) * made.height);
-    stbtt_MakeGlyphBitmapSubpixel(&info_->font, made.coverage.data(), made.width, made.height,
-                                  made.width, scale, scale, shift, 0, glyph);
-  }
-  return glyphs_.emplace(key, std::move(made)).first->second;
+  double shift = static_cast<double>(quarter) / kSubpixelSteps;
+  return glyphs_.emplace(key, face_->Render(glyph, size, shift)).first->second;
 }
 
 void Font::Draw(Canvas& canvas, std::string_view text, double x, int baseline, int size,
@@ -128,7 +91,7 @@ void Font::Draw(Canvas& canvas, std::string_view text, double x, int baseline, i
     double at = x + pen;
     int whole = static_cast<int>(std::floor(at));
     int quarter = static_cast<int>(std::floor((at - whole) * kSubpixelSteps));
-    const Glyph& g = GlyphFor(glyph, size, quarter);
+    const GlyphBitmap& g = GlyphFor(glyph, size, quarter);
     for (int row = 0; row < g.height; ++row)
       for (int column = 0; column < g.width; ++column)
         canvas.Blend(whole + g.left + column, baseline + g.top + row, colour,

@@ -1,24 +1,25 @@
-// Text in a TrueType font, anti-aliased, through stb_truetype. Glyphs are rasterised once per
-// size and quarter-pixel position and kept, so that a frame of text costs only the blending.
-// One Font serves one thread.
+// Text in one face (show/font_face.h), anti-aliased. Glyphs are rasterised once per size and
+// quarter-pixel position and kept, so that a frame of text costs only the blending. One Font
+// serves one thread.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "show/canvas.h"
+#include "show/font_face.h"
 
 namespace show {
 
 class Font {
  public:
-  // The font in `data` (a TrueType file that outlives the Font); the embedded one by default.
+  // The default carried face.
   Font();
-  Font(const unsigned char* data, std::size_t size);
-  ~Font();
+  explicit Font(std::unique_ptr<FontFace> face);
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
@@ -27,7 +28,7 @@ class Font {
   struct LineMetrics {
     int ascent = 0, descent = 0, lineHeight = 0;
   };
-  LineMetrics Metrics(int size) const;
+  LineMetrics Metrics(int size);
   // The width of one line of UTF-8 text, in pixels, rounded up.
   int Width(std::string_view text, int size);
   // One line of UTF-8 text starting at `x` on the baseline `baseline`. A byte sequence that is
@@ -36,18 +37,13 @@ class Font {
             media::Rgb colour);
 
  private:
-  struct Glyph {
-    int width = 0, height = 0, left = 0, top = 0;
-    std::vector<std::uint8_t> coverage;
-  };
-  const Glyph& GlyphFor(int glyph, int size, int quarter);
+  const GlyphBitmap& GlyphFor(int glyph, int size, int quarter);
   // Walks the text's glyphs with their pen positions, as Width and Draw both lay them out.
   template <typename Visit>
-  double Layout(std::string_view text, int size, Visit visit) const;
+  double Layout(std::string_view text, int size, Visit visit);
 
-  struct Info;
-  Info* info_;
-  std::map<std::tuple<int, int, int>, Glyph> glyphs_;
+  std::unique_ptr<FontFace> face_;
+  std::map<std::tuple<int, int, int>, GlyphBitmap> glyphs_;
 };
 
 // The code points of UTF-8 text; each invalid sequence gives one U+FFFD.

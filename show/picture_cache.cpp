@@ -1,5 +1,7 @@
 #include "show/picture_cache.h"
 
+#include <algorithm>
+
 #include "media/input_file.h"
 #include "media/picture_prep.h"
 #include "media/utf8_path.h"
@@ -10,6 +12,9 @@ namespace {
 
 // A picture file larger than this is no picture anyone shows on a small panel.
 constexpr std::uintmax_t kMaxPictureFile = 64u << 20;
+// Timers wake a little early on some systems (by up to a tick, 15.6 ms, on Windows): a frame
+// due that soon counts as due, so that an early wake-up does not draw again the frame shown.
+constexpr long long kTimerSlackMs = 16;
 
 int Packed(media::Rgb colour) {
   return colour.r << 16 | colour.g << 8 | colour.b;
@@ -25,7 +30,9 @@ media::FitRequest FitRequestFor(int width, int height, media::Fit fit, media::Rg
 }
 
 const media::Picture* PictureCache::Get(const std::filesystem::path& path,
-                                        const media::FitRequest& request, std::string& error) {
+                                        const media::FitRequest& request, std::string& error,
+                                        std::chrono::milliseconds played,
+                                        std::chrono::milliseconds* untilNext) {
   Key key{path,
           request.width,
           request.height,
@@ -43,9 +50,12 @@ const media::Picture* PictureCache::Get(const std::filesystem::path& path,
       entry.error = name + " " + why;
     else if (size > kMaxPictureFile)
       entry.error = name + " is larger than a picture klavctl shows (64 MiB)";
-    else if (!media::ReadFileStart(name, size, bytes, why) ||
-             !media::PreparePicture(bytes, request, entry.picture, why))
+    else if (!media::ReadFileStart(name, size, bytes, why))
       entry.error = name + " " + why;
+    else if (media::IsAnimation(bytes) ? !media::PrepareAnimation(bytes, request, entry.frames, why)
+                                       : !media::PreparePicture(bytes, request, entry.picture, why))
+      entry.error = name + " " + why;
+    for (const media::AnimationFrame& frame : entry.frames) entry.roundMs += frame.delayMs;
     if (order_.size() >= kMaxCachedPictures) {
       entries_.erase(order_.front());
       order_.pop_front();
@@ -53,8 +63,26 @@ const media::Picture* PictureCache::Get(const std::filesystem::path& path,
     order_.push_back(key);
     found = entries_.emplace(key, std::move(entry)).first;
   }
-  error = found->second.error;
-  return error.empty() ? &found->second.picture : nullptr;
+  const Entry& entry = found->second;
+  error = entry.error;
+  if (!error.empty()) return nullptr;
+  if (entry.frames.empty()) return &entry.picture;
+  // The frame whose time holds the moment `played` falls on in the current round.
+  long long round = played.count() / entry.roundMs * entry.roundMs, ends = round;
+  for (const media::AnimationFrame& frame : entry.frames) {
+    ends += frame.delayMs;
+    if (played.count() + kTimerSlackMs < ends) {
+      if (untilNext)
+        *untilNext = std::min(*untilNext, std::chrono::milliseconds(ends - played.count()));
+      return &frame.picture;
+    }
+  }
+  // Due at the end of the round: the first frame of the next one.
+  if (untilNext)
+    *untilNext =
+        std::min(*untilNext,
+                 std::chrono::milliseconds(ends + entry.frames.front().delayMs - played.count()));
+  return &entry.frames.front().picture;
 }
 
 }  // namespace show

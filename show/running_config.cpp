@@ -4,8 +4,8 @@
 
 #include "media/clip_prep.h"
 #include "media/program.h"
+#include "media/stop_request.h"
 #include "media/utf8_path.h"
-#include "show/stop_signal.h"
 
 namespace show {
 
@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 RunningConfig::RunningConfig(Config config, Clock::time_point start,
                              std::function<void(const std::string&)> log)
     : config_(std::move(config)),
+      start_(start),
       sequence_(config_, start),
       execs_(std::make_unique<ExecValues>(config_.execs, std::move(log))) {}
 
@@ -31,10 +32,13 @@ const media::Picture* RunningConfig::Still(const Values& values, Clock::time_poi
                                            int height, std::string& problem) {
   const Page& current = page();
   problem.clear();
+  auto played = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
   if (current.kind == PageKind::Dashboard) {
-    drawn_ = painter_.Paint(current, pageIndex(), values, history_, width, height, problem);
+    drawn_ = painter_.Paint(current, pageIndex(), values, history_, width, height, problem, played);
+    nextFrame_ = painter_.NextAnimationFrame();
     return &drawn_;
   }
+  nextFrame_.reset();
   fs::path file = current.path;
   if (current.kind == PageKind::Slideshow) {
     file = sequence_.Slide(now);
@@ -65,7 +69,7 @@ const std::vector<std::uint8_t>* RunningConfig::Clip(const PanelSize& size, std:
     request.maxFps = current.fps;
     request.maxBytes = static_cast<std::uint32_t>(std::max(size.videoLimit, 0));
     // A stop ends a long conversion too.
-    request.stopRequested = [] { return StopRequested(); };
+    request.stopRequested = [] { return media::StopRequests::Requested(); };
     media::PreparedClip prepared;
     if (media::PrepareClip(*ffmpeg, media::Utf8Of(current.path), request, {}, prepared) ==
         media::ClipEnd::Prepared)

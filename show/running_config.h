@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,11 +42,17 @@ class RunningConfig {
   const media::Picture* Still(const Values& values, Clock::time_point now, int width, int height,
                               std::string& problem);
 
+  // How long after the last Still the next frame of an animation it drew is due; nothing when it
+  // drew none.
+  std::optional<std::chrono::milliseconds> NextAnimationFrame() const { return nextFrame_; }
+
   // The current clip page's MP4 for the panel, prepared once; nullptr with `problem`.
   const std::vector<std::uint8_t>* Clip(const PanelSize& size, std::string& problem);
 
  private:
   Config config_;
+  Clock::time_point start_;
+  std::optional<std::chrono::milliseconds> nextFrame_;
   PageSequence sequence_;
   std::unique_ptr<ExecValues> execs_;
   GraphHistory history_;

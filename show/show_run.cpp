@@ -5,12 +5,12 @@
 #include <memory>
 #include <set>
 
+#include "media/stop_request.h"
 #include "media/utf8_path.h"
 #include "show/builtin_configs.h"
 #include "show/config_file.h"
 #include "show/frame_values.h"
 #include "show/running_config.h"
-#include "show/stop_signal.h"
 #include "show/values_json.h"
 
 namespace show {
@@ -100,7 +100,7 @@ class Loop {
   ShowEnd Run() {
     long long frames = 0;
     ShowEnd end = ShowEnd::Done;
-    while (!StopRequested()) {
+    while (!media::StopRequests::Requested()) {
       Clock::time_point start = Clock::now();
       Reload();
       if (!connected_ && start >= nextSearch_) Search(start);
@@ -110,11 +110,11 @@ class Loop {
       }
       if (!Frame(start) && options_.once) end = ShowEnd::Failed;
       if (options_.once || (options_.frames > 0 && ++frames >= options_.frames)) break;
-      if (WaitForStop(PauseAfter(start, running_->config().interval))) break;
+      if (media::StopRequests::Wait(PauseUntilNextFrame(start))) break;
     }
     if (connected_) panel_.Close(options_.once ? OnExit::Keep : running_->config().onExit);
-    if (StopRequested()) Say("stopped");
-    StopFinished();
+    if (media::StopRequests::Requested()) Say("stopped");
+    media::StopRequests::Finished();
     return end;
   }
 
@@ -173,6 +173,18 @@ class Loop {
     connected_ = false;
     searchSaid_ = true;
     nextSearch_ = Clock::now() + kSearchPause;
+  }
+
+  // The interval's pause, cut short when an animation's next frame is due sooner, but never
+  // shorter than the shortest interval.
+  milliseconds PauseUntilNextFrame(Clock::time_point start) const {
+    milliseconds pause = PauseAfter(start, running_->config().interval);
+    std::optional<milliseconds> next = running_->NextAnimationFrame();
+    if (!next) return pause;
+    auto now = Clock::now();
+    auto due =
+        std::chrono::duration_cast<milliseconds>(start + std::max(*next, kShortestInterval) - now);
+    return std::max(std::min(pause, due), milliseconds(0));
   }
 
   // A problem is said once while a configuration runs, not at every frame.
@@ -258,7 +270,7 @@ ShowEnd LoadShowConfig(const ShowOptions& options, Config& config) {
 ShowEnd RunShow(const ShowOptions& options, PanelLink& panel) {
   Config config;
   if (LoadShowConfig(options, config) != ShowEnd::Done) return ShowEnd::ConfigError;
-  InstallStopHandlers();
+  media::StopRequests stops;
   Loop loop(options, std::move(config), panel);
   return loop.Run();
 }
@@ -274,7 +286,7 @@ ShowEnd PreviewShow(const ShowOptions& options, const fs::path& out) {
   RunningConfig running(std::move(config), Clock::now(), Say);
   running.execs().WaitForFirstRuns();
   system.Sample(Clock::now());
-  WaitForStop(kPreviewWarmUp);
+  media::StopRequests::Wait(kPreviewWarmUp);
   Clock::time_point now = Clock::now();
   Values values = FrameValues(system, &running.execs(), std::chrono::system_clock::now(), now);
   running.Record(values);

@@ -29,21 +29,22 @@ Description: the prefix's stb
 Version: 0.0
 Cflags: -I\${includedir}
 PC
-cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$prefix/fonts/Sans.ttf"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf \
+  "$prefix/fonts/"
 echo "the font's licence" >"$prefix/fonts/COPYING"
 
 build=$work/build
 log=$work/configure.log
 check "the build configures from the prefix" \
   'PKG_CONFIG_PATH=$prefix/share/pkgconfig cmake -S "$source_dir" --preset release -B "$build" \
-     -DCMAKE_PREFIX_PATH="$prefix" -DKLAV_FONT_FILE="$prefix/fonts/Sans.ttf" \
+     -DCMAKE_PREFIX_PATH="$prefix" -DKLAV_FONT_DIR="$prefix/fonts" \
      -DKLAV_FONT_LICENSE="$prefix/fonts/COPYING" >"$log" 2>&1 || { cat "$log"; false; }'
 cache=$build/CMakeCache.txt
 for variable in KLAV_STB_INCLUDE_DIR KLAV_CLI11_INCLUDE_DIR KLAV_JSON_INCLUDE_DIR \
   KLAV_TOML_INCLUDE_DIR; do
   check "$variable is the prefix's" 'grep -qx "$variable:PATH=$prefix/include" "$cache"'
 done
-check "the font is the one named" 'grep -qx "KLAV_FONT_FILE:FILEPATH=$prefix/fonts/Sans.ttf" "$cache"'
+check "the fonts are those named" 'grep -qx "KLAV_FONT_DIR:PATH=$prefix/fonts" "$cache"'
 check "the licence shipped is the font's" \
   'grep -qx "the font'"'"'s licence" "$build/LICENSE-DejaVu.txt"'
 check "the packagers' build keeps warnings apart from errors" \

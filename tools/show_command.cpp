@@ -101,7 +101,7 @@ std::unique_ptr<ShowCommand> ShowCommand::Add(CLI::App& app) {
       ->excludes(once)
       ->excludes(preview);
   command->footer(
-      "Runs until SIGINT or SIGTERM (Ctrl+C), then does the configuration's on_exit. Exit "
+      "Runs until SIGINT (Ctrl+C), SIGTERM or SIGHUP, then does the configuration's on_exit. Exit "
       "status: 0 done, 1 failed, 2 a usage or configuration error.");
   return show;
 }

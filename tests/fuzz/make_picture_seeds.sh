@@ -27,6 +27,10 @@ convert "${base[@]}" -colorspace CMYK "$out/cmyk.jpg"
 convert "${base[@]}" -sampling-factor 4:2:0 -quality 50 "$out/subsampled.jpg"
 convert "${base[@]}" -transparent lime "$out/transparent.gif"
 convert "${base[@]}" -interlace GIF "$out/interlaced.gif"
+# Animations, as klavctl show plays them: a second frame placed inside the canvas and disposed of.
+convert -delay 10 -size 12x8 xc:red \( -size 6x4 xc:blue -repage +3+2 \) -dispose previous \
+  -loop 0 "$out/animated.gif"
+convert -delay 10 -size 12x8 xc:red -size 12x8 xc:blue -loop 0 "$out/animated.webp"
 convert "${base[@]}" BMP3:"$out/rgb24.bmp"
 convert "${base[@]}" -colors 16 -type Palette BMP3:"$out/palette4.bmp"
 convert "${base[@]}" -colors 200 -type Palette BMP3:"$out/palette8.bmp"

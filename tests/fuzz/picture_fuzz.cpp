@@ -1,7 +1,10 @@
 // The whole picture road over arbitrary bytes, as klavctl takes a file: the sniffing of its
-// kind, decode within bounds, EXIF orientation, fit, PNG encoding. A picture comes out at the
+// kind, decode within bounds, EXIF orientation, fit, PNG encoding; an animation's frames as
+// klavctl show prepares them. A picture comes out at the
 // size asked for; anything else is refused with one sentence.
 #include "fuzz_input.h"
+#include "media/animation_prep.h"
+#include "media/decode_animation.h"
 #include "media/media_kind.h"
 #include "media/picture_prep.h"
 
@@ -24,6 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The sniffing klavctl and the clip road do ahead of it walks the same bytes.
   media::HasPictureSignature(file);
   media::IsAnimatedGif(file);
+  // An animation as klavctl show plays one: every frame composited and prepared.
+  if (media::IsAnimation(file)) {
+    std::vector<media::AnimationFrame> frames;
+    std::string why;
+    if (media::PrepareAnimation(file, request, frames, why)) {
+      fuzz::Require(!frames.empty(), "a prepared animation has a frame");
+      for (const media::AnimationFrame& frame : frames)
+        fuzz::Require(frame.picture.width == kWidth && frame.picture.height == kHeight &&
+                          frame.delayMs >= media::kMinFrameDelay,
+                      "every frame has the size asked for and a delay a viewer shows");
+    } else {
+      fuzz::Require(!why.empty() && why.find('\n') == std::string::npos,
+                    "a refused animation is one sentence");
+    }
+  }
   if (media::PreparePicture(file, request, picture, error)) {
     fuzz::Require(media::PictureFormatOf(file) != media::PictureFormat::None,
                   "a picture klavctl prepares has a picture's signature");

@@ -9,7 +9,8 @@ source_dir=$1
 
 # A copy of the scripts, so the kernel cache it finds is the test's own.
 mkdir -p "$work/repo/scripts" "$work/bin"
-cp "$source_dir/scripts/setup.sh" "$source_dir/scripts/fetch_kernel.sh" "$work/repo/scripts/"
+cp "$source_dir/scripts/setup.sh" "$source_dir/scripts/fetch_kernel.sh" \
+  "$source_dir/scripts/fetch_source.sh" "$work/repo/scripts/"
 for tool in bash env grep dirname cat sed; do ln -s "$(command -v "$tool")" "$work/bin/$tool"; done
 
 # Each fake logs what it ran, as whom: "root" once sudo or a root id ran it.
@@ -39,6 +40,9 @@ run() {
   rm -rf "$work/repo/build"
   mkdir -p "$work/repo/build/vm-cache/kernel/boot"
   touch "$work/repo/build/vm-cache/kernel/boot/vmlinuz-test"
+  for package in libdeflate freetype giflib libwebp; do
+    mkdir -p "$work/repo/build/debian-src/$package"
+  done
   out=$(env -i PATH="$work/bin" FAKE_UID="$uid" FAKE_LOG="$state/log" FAKE_STATE="$state" \
         bash "$work/repo/scripts/setup.sh" $road 2>&1); status=$?
   [ "$sudo" = yes ] || mv "$work/sudo.off" "$work/bin/sudo"
@@ -47,7 +51,8 @@ run() {
 has() { grep -q -- "$2" <<<"$1"; }
 
 main_set="cmake g++ make pkgconf libstb-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libpng-dev
-          libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core libwebp-dev"
+          libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core libwebp-dev
+          libdeflate-dev fonts-dejavu-extra libfreetype-dev"
 
 # The main road installs the build's packages as root, and nothing of the tests.
 run main-root "" 0 no "" ""
@@ -77,6 +82,7 @@ first=$(head -n 1 <<<"$log")
 check "the architecture comes first: $log" '[ "$first" = "root: dpkg --add-architecture i386" ]'
 check "test road installs the build and the tests: $log" 'has "$log" "^root: apt-get install .*cmake .*libgtest-dev .*wine32:i386"'
 check "test road fetches the kernel: $out" 'has "$out" "^kernel: cached"'
+check "test road fetches the Windows builds' sources: $out" 'has "$out" "^source: freetype cached"'
 
 run test-nosudo --test 1000 no "$main_set" ""
 check "test road without sudo fails: $out" '[ $status -ne 0 ]'

@@ -26,7 +26,7 @@ TEST(ShowConfig, MistakesNameTheFileLineAndColumnAndWhatWasExpected) {
        "show.toml:1:13: the configuration's direction is 45, expected 0, 90, 180 or 270."},
       {"[[page]]\nwidget = [ { type = \"text\", text = \"x\", colour = \"red\" } ]\n",
        "show.toml:2:41: a text widget has no key 'colour' (its keys are type, x, y, width, "
-       "height, color, text, size, align, valign)."},
+       "height, color, text, size, font, align, valign)."},
       {"interval = \"fast\"\n[[page]]\n",
        "show.toml:1:12: the configuration's interval is \"fast\", expected a number from 0.05 "
        "to 3600."},
@@ -120,6 +120,47 @@ command = ["./tool", "--flag"]
   // A program named with a folder starts from the configuration's folder.
   EXPECT_EQ(config.execs.at(0).command.at(0), folder / "tool");
   EXPECT_EQ(config.execs.at(0).interval, kDefaultExecInterval);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ShowConfig, AFontIsACarriedFaceOrAFontFile) {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / "klav_show_font_test";
+  std::filesystem::create_directories(folder / "fonts");
+  std::ofstream(folder / "fonts" / "notes.ttf") << "not a font at all";
+  std::ofstream(folder / "empty.otf");
+  std::filesystem::copy_file(KLAV_FONT_DIR "/DejaVuSansMono-Oblique.ttf", folder / "mine.TTF",
+                             std::filesystem::copy_options::overwrite_existing);
+  auto read = [&](const std::string& font, Config& config) {
+    return ParseConfig(
+        "[[page]]\nwidget = [ { type = \"text\", text = \"x\", font = \"" + font + "\" } ]\n",
+        folder / "show.toml", config);
+  };
+  Config config;
+  ASSERT_EQ(read("mono-bold", config), "");
+  EXPECT_EQ(config.pages[0].widgets[0].font.face, "mono-bold");
+  EXPECT_TRUE(config.pages[0].widgets[0].font.file.empty());
+  ASSERT_EQ(read("mine.TTF", config), "");
+  EXPECT_EQ(config.pages[0].widgets[0].font.file, folder / "mine.TTF");
+  const std::string where = "show.toml:2:48: a text widget's font is ";
+  struct Case {
+    std::string font;
+    std::string sentence;
+  } cases[] = {
+      {"fantasy",
+       "\"fantasy\", expected \"sans\", \"sans-bold\", \"mono\", \"mono-bold\", \"serif\", "
+       "\"condensed\", or the path of a .ttf or .otf file."},
+      {"missing.ttf", "\"missing.ttf\", expected the path of a file: "},
+      {"fonts", "\"fonts\", expected \"sans\""},
+      {"fonts/notes.ttf", "\"fonts/notes.ttf\", expected a font: "},
+      {"empty.otf", "\"empty.otf\", expected a font: "},
+  };
+  for (const Case& c : cases) {
+    Config ignored;
+    std::string error = read(c.font, ignored);
+    error.erase(0, error.find("show.toml:"));
+    EXPECT_EQ(error.substr(0, where.size() + c.sentence.size()), where + c.sentence) << error;
+    EXPECT_EQ(error.back(), '.') << error;
+  }
   std::filesystem::remove_all(folder);
 }
 

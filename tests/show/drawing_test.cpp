@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "show/config_file.h"
 #include "show/dashboard.h"
@@ -142,6 +143,39 @@ TEST(ShowDrawing, TextInkStaysInItsBoxInItsColour) {
       EXPECT_NEAR(inkLeft, inkRight, (inkLeft + inkRight) / 10);
     }
   }
+}
+
+TEST(ShowDrawing, EveryFaceDrawsItsOwnPixels) {
+  // The carried faces through their rasteriser, and a font file through FreeType.
+  std::vector<std::string> fonts;
+  for (std::string_view face : CarriedFaceNames()) fonts.emplace_back(face);
+  fonts.push_back(KLAV_FONT_DIR "/DejaVuSansMono-Oblique.ttf");
+  std::vector<Drawn> drawn;
+  for (const std::string& font : fonts) {
+    SCOPED_TRACE(font);
+    drawn.push_back(
+        Draw("[[page]]\nwidget = [ { type = \"text\", x = 20, y = 100, width = 200, "
+             "height = 40, text = \"Ag 0.75 W\", size = 24, font = \"" +
+             font + "\" } ]\n"));
+    int ink = 0, outside = 0;
+    for (int y = 0; y < 320; ++y)
+      for (int x = 0; x < 240; ++x) {
+        bool inBox = x >= 20 && x < 220 && y >= 100 && y < 140;
+        (inBox ? ink : outside) += !Same(drawn.back().At(x, y), kBlack);
+      }
+    EXPECT_GT(ink, 300);
+    EXPECT_EQ(outside, 0);
+  }
+  for (std::size_t a = 0; a < drawn.size(); ++a)
+    for (std::size_t b = a + 1; b < drawn.size(); ++b)
+      EXPECT_NE(drawn[a].picture.rgb, drawn[b].picture.rgb) << fonts[a] << " and " << fonts[b];
+  // The monospaced faces keep figures from jumping: every glyph has the same advance.
+  for (std::string_view face : {"mono", "mono-bold"}) {
+    Font font(OpenCarriedFace(face));
+    EXPECT_EQ(font.Width("iiii", 20), font.Width("MMMM", 20)) << face;
+  }
+  Font sans;
+  EXPECT_LT(sans.Width("iiii", 20), sans.Width("MMMM", 20));
 }
 
 TEST(ShowDrawing, TextLongerThanItsBoxIsCut) {

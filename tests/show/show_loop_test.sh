@@ -70,16 +70,16 @@ k --sim "$(win "$panel")" show "$(win "$work/still.toml")" --once 2>"$work/err";
 check "--once without a panel fails" '[ "$status" = 1 ]'
 rm "$panel/unplugged"
 
-# SIGTERM ends it cleanly with each on_exit: keep leaves the panel in dynamic mode with the last
-# picture; builtin gives it back to its built-in pictures.
-native && for on_exit in keep builtin; do
+# SIGTERM, and SIGHUP (the terminal closed), end it cleanly with each on_exit: keep leaves the
+# panel in dynamic mode with the last picture; builtin gives it back to its built-in pictures.
+native && for signal in TERM HUP; do for on_exit in keep builtin; do
   sed "s/^interval = 0.1/interval = 0.1\non_exit = \"$on_exit\"/" "$work/still.toml" >"$work/exit.toml"
   start_show "$work/exit.toml"
   wait_for '[ "$(stored)" = 1 ]'
-  kill -TERM $pid; wait $pid; status=$?
+  kill -$signal $pid; wait $pid; status=$?
   expected=dynamic; [ $on_exit = builtin ] && expected=image
-  check "SIGTERM with on_exit $on_exit exits 0 with the panel in $expected mode" '[ "$status" = 0 ] && [ "$(state display-mode)" = $expected ] && grep -q stopped "$work/err"'
-done
+  check "SIG$signal with on_exit $on_exit exits 0 with the panel in $expected mode" '[ "$status" = 0 ] && [ "$(state display-mode)" = $expected ] && grep -q stopped "$work/err"'
+done; done
 
 # A changed configuration is read again; one with an error keeps the old one running.
 cp "$work/still.toml" "$work/live.toml"
@@ -95,6 +95,26 @@ wait_for 'grep -q "reloaded" "$work/err"'
 wait_for '[ "$(stored)" = 2 ]'
 check "a good configuration replaces the old one" '[ "$(stored)" = 2 ]'
 kill -TERM $pid; wait $pid
+
+# An animated GIF as a widget plays its frames at their own delays, each drawn when it is due,
+# though the interval is far longer: the glass shows red, then blue, then red again.
+convert -delay 30 -size 240x320 xc:red xc:blue -loop 0 "$work/anim.gif"
+cat >"$work/anim.toml" <<'TOML'
+interval = 10
+[[page]]
+widget = [ { type = "image", x = 0, y = 0, width = 240, height = 320, path = "anim.gif" } ]
+TOML
+start_show "$work/anim.toml" --frames 5
+seen=
+for _ in $(seq 100); do
+  colour=$(convert "$panel/screen.png" -crop 1x1+120+160 -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -1)
+  case $colour in "#FF0000") c=red ;; "#0000FF") c=blue ;; *) c= ;; esac
+  [ -n "$c" ] && [ "${seen##* }" != "$c" ] && seen="$seen $c"
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.05
+done
+wait $pid; status=$?
+check "a two-frame GIF shows both frames in turn, within the interval: $seen, $(stored) stored" '[ "$status" = 0 ] && [[ "$seen" == " red blue red"* ]] && [ "$(stored)" = 5 ]'
 
 # --values: one JSON object a line per frame, every value with its number, text or null.
 KLAV_SYSTEM_ROOT="$fixtures/root" k --sim "$(win "$panel")" show "$(win "$work/still.toml")" --frames 3 --values >"$work/out" 2>/dev/null
