@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, checks the sources' format, then builds and runs every suite: native,
+# Sets up a fresh machine, checks the sources' format and the Python package's types, then builds and runs every suite: native,
 # sanitizers, 32-bit and 64-bit Windows under Wine, and (in the native suites) the VM test; the
 # thread test under ThreadSanitizer and a short run of every fuzz target; then packages the two
 # Windows builds and checks the zips.
@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
 echo "== format"
 git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+echo "== types"
+# The Python package says it is typed: a host's mypy --strict reads it as it is checked here.
+(cd python && mypy --strict klav)
 jobs=${KLAV_JOBS:-$(nproc)}
 for preset in linux sanitize windows windows64 tsan; do
   echo "== $preset"
