@@ -12,6 +12,8 @@ echo "== types"
 # The Python package says it is typed: a host's mypy --strict reads it as it is checked here.
 (cd python && mypy --strict klav)
 jobs=${KLAV_JOBS:-$(nproc)}
+# setup.sh fetched the VM test's kernel: here the VM test must run, not be skipped.
+export KLAV_VM_REQUIRED=1
 for preset in linux sanitize windows windows64 tsan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
