@@ -35,6 +35,8 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                clang libclang-rt-14-dev
                python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pil
                python3-pytest python3-numpy mypy
+               # man -l reads the installed manual page in the install test
+               man-db
                # the install test's user who is not root
                passwd util-linux)
 # Wine's 32-bit part, from the i386 architecture.

@@ -129,7 +129,8 @@ int Run(int argc, char** argv) {
       ->check(tools::WholeNumber("POSITION", 0, kMaxPosition));
 
   int degrees = 0;
-  auto* direction = app.add_subcommand("direction", "turn the screen (in dynamic mode)");
+  auto* direction =
+      app.add_subcommand("direction", "turn the screen, switching to dynamic mode first if needed");
   direction->add_option("DEGREES", degrees, "0, 90, 180 or 270")
       ->required()
       ->check(tools::OneOf(tools::kDirectionWords));
