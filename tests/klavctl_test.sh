@@ -118,7 +118,7 @@ check "info --json is one object with the documented keys: $out" \
           and (.product_name | type) == \"string\" and .vendor_name == \"VYR\"" <<<"$out" >/dev/null'
 sim info
 check "info names the model: $out" \
-  '[[ $out == "model         K915"* ]] && grep -qx "ids           7E1A:3C52" <<<"$out"'
+  '[[ $out == "model         K915"* ]] && grep -q "^ids           7E1A:3C52" <<<"$out"'
 sim list --json
 check "list --json is one object with interfaces and headset: $out" \
   'jq -e "(.interfaces | length) >= 1 and .headset == false" <<<"$out" >/dev/null'

@@ -158,7 +158,7 @@ k show "$(win "$work/missing.toml")" --preview "$(win "$work/x.png")" 2>"$work/e
 check "a missing configuration is an error with status 2" '[ "$status" = 2 ] && grep -q "does not exist" "$work/err"'
 k show --frames 0 2>"$work/err"; status=$?
 check "--frames 0 is a usage error in words: $status $(cat "$work/err")" \
-  '[ "$status" = 2 ] && grep -qx "klavctl: --frames takes a whole number from 1 up, not 0." "$work/err"'
+  '[ "$status" = 2 ] && tr -d "\r" <"$work/err" | grep -qx "klavctl: --frames takes a whole number from 1 up, not 0."'
 
 # --example prints a configuration that reads and draws.
 k show --example >"$work/example.toml"
