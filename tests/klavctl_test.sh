@@ -291,8 +291,13 @@ check "the panel's state survived: $out" 'jq -e ".sync_mode == 2" <<<"$out" >/de
 # The real library, the default: Wine's own platform, or this machine's hidraw nodes, shows no
 # panel.
 out=$(timeout 60 $runner "$klavctl" info 2>&1); status=$?
-check "the real library finds no panel and suggests the simulated one: $out" \
-  '[ $status -eq 1 ] && [[ $out == *DeviceNotFound* ]] && [[ $out == *"--sim DIR"* ]]'
+check "the real library finds no panel and suggests the simulated one and the doctor: $out" \
+  '[ $status -eq 1 ] && [[ $out == "klavctl: no panel found (DeviceNotFound)"* ]] &&
+   [[ $out == *"--sim DIR"*"klavctl doctor"* ]]'
+printf '[[page]]\nwidget = [ { type = "bar", x = 0, y = 0, width = 9, height = 9, value = 1 } ]\n' >"$work/once.toml"
+out=$(timeout 60 $runner "$klavctl" show "$(win "$work/once.toml")" --once 2>&1); status=$?
+check "show --once without a panel gives the same hint: $out" \
+  '[ $status -eq 1 ] && [[ $out == *"no panel found"*"--sim DIR"*"klavctl doctor"* ]]'
 
 if [ "$failures" -eq 0 ]; then echo "klavctl: every check passed"; fi
 exit $((failures > 0))
