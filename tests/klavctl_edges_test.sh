@@ -97,6 +97,7 @@ direction 45|45 is not one of 0, 90, 180, 270.| direction
 direction 90.0|90.0 is not one of 0, 90, 180, 270.| direction
 frob|there is no command 'frob'.|
 uplod x|there is no command 'uplod'; did you mean 'upload'?|
+uplaod x|there is no command 'uplaod'; did you mean 'upload'?|
 help uplod|there is no command 'uplod'; did you mean 'upload'?|
 upload|FILE is required.| upload
 upload a --fit tiled|tiled is not one of cover, contain, stretch.| upload
