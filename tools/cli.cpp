@@ -143,7 +143,8 @@ int Run(int argc, char** argv) {
           [](const std::string& value) {
             return value.size() > panel::kMaxHostMessage
                        ? "the message is " + tools::Counted(value.size(), "byte") +
-                             ", longer than the 46 the panel takes"
+                             ", longer than the " + std::to_string(panel::kMaxHostMessage) +
+                             " the panel takes"
                        : std::string();
           },
           "up to 46 bytes");

@@ -16,8 +16,8 @@ void SetVerbosity(Verbosity chosen) {
   verbosity = chosen;
 }
 
-bool Verbose() {
-  return verbosity == Verbosity::Verbose;
+bool Quiet() {
+  return verbosity == Verbosity::Quiet;
 }
 
 void Error(const std::string& sentence) {

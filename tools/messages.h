@@ -12,7 +12,7 @@ namespace tools {
 enum class Verbosity { Quiet, Normal, Verbose };
 
 void SetVerbosity(Verbosity verbosity);
-bool Verbose();
+bool Quiet();
 
 // An error: "klavctl: SENTENCE" on stderr, whatever the verbosity.
 void Error(const std::string& sentence);

@@ -113,7 +113,8 @@ int UploadClip(const Session& session, const UploadOptions& options) {
   request.maxBytes = static_cast<std::uint32_t>(std::max(limit.limitA, 0));
   request.startSeconds = options.start;
   request.durationSeconds = options.duration;
-  bool terminal = OnTerminal();
+  // The progress line is for a person watching, and left out with --quiet.
+  bool terminal = OnTerminal() && !Quiet();
   bool shown = false;
   auto progress = [&](double fraction) {
     if (!terminal) return;
