@@ -38,6 +38,13 @@ foreach(unit user/klavctl-show system/klavctl-show-system)
   ")
 endforeach()
 
+# klavctl's manual page, written from its own help by the build; its bash completion, which reads
+# the commands and options from that help too; and klav's own licence and README.
+install(FILES ${CMAKE_BINARY_DIR}/klavctl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES packaging/klavctl.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME klavctl)
+install(FILES LICENSE README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 configure_package_config_file(cmake/klavConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/install/klavConfig.cmake INSTALL_DESTINATION ${klav_cmake_dir})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/install/klavConfigVersion.cmake

@@ -87,7 +87,7 @@ DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBound
   DecodeResult result = DecodeResult::Unsupported;
   switch (format) {
     case PictureFormat::None:
-      error = "is not a picture (no PNG, JPEG, GIF, BMP or WebP file)";
+      error = std::string("is not a picture (no ") + kPictureFormatNames + " file)";
       return DecodeResult::NotPicture;
     case PictureFormat::Bmp:
       result = DecodeBmp(file, bounds, picture, error);

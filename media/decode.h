@@ -58,6 +58,9 @@ enum class DecodeResult {
   Damaged,      // truncated, corrupt or using a form the decoder refuses
 };
 
+// The picture formats DecodePicture reads, for sentences.
+inline constexpr char kPictureFormatNames[] = "PNG, JPEG, GIF, BMP or WebP";
+
 // Decodes `file`; on anything but Decoded, `error` completes a sentence that starts with the
 // file's name ("is a truncated PNG file").
 DecodeResult DecodePicture(std::span<const std::uint8_t> file, const DecodeBounds& bounds,

@@ -26,10 +26,13 @@ source_files=(exports/klav.h exports/klav.def media/klav_media.h media/klav_medi
 # Folders of the sources, whole: the README's links lead into docs/.
 source_folders=(docs)
 
-# preset, the zip's name suffix, llvm-dlltool's machine, the toolchain's prefix
-for target in "windows win32 i386 i686-w64-mingw32" \
-              "windows64 win64 i386:x86-64 x86_64-w64-mingw32"; do
-  read -r preset suffix machine toolchain <<<"$target"
+# The CMake package, under the folder as find_package looks for it.
+cmake_package=lib/cmake/klav
+
+# preset, the zip's name suffix, llvm-dlltool's machine, the toolchain's prefix, pointer bytes
+for target in "windows win32 i386 i686-w64-mingw32 4" \
+              "windows64 win64 i386:x86-64 x86_64-w64-mingw32 8"; do
+  read -r preset suffix machine toolchain pointer <<<"$target"
   build=build/$preset
   [ -f "$build/CMakeCache.txt" ] || cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs" --target klav klav_sim klav_media klavctl >/dev/null
@@ -51,6 +54,8 @@ for target in "windows win32 i386 i686-w64-mingw32" \
     llvm-dlltool -m "$machine" -d exports/klav.def -D "$dll.dll" -l "$stage/$dll.lib"
   done
   llvm-dlltool -m "$machine" -d media/klav_media.def -D klav_media.dll -l "$stage/klav_media.lib"
+  cmake -DVERSION="$version" -DPOINTER_SIZE="$pointer" -DSOURCE="$PWD" \
+    -DOUT="$stage/$cmake_package" -P cmake/windows_package.cmake
 
   for folder in "$name" "$name-debug"; do
     zip_file=$PWD/dist/$folder.zip

@@ -6,11 +6,11 @@
 #                     Benchmark, mingw-w64 for i686 and x86-64 (posix thread model), Wine with its
 #                     32-bit part (the i386 architecture), LLVM's tools and zip for the release
 #                     package, QEMU, busybox and cpio for the VM test, clang for the fuzz targets,
-#                     ffmpeg and the tools the tests compare with; then it fetches the
+#                     ffmpeg, mypy and the tools the tests compare with; then it fetches the
 #                     Debian sources the Windows builds compile (once, into build/debian-src)
 #                     and the distribution's kernel for the VM test (once, into build/vm-cache)
 # As root it installs; otherwise through sudo; without sudo it prints the command to run as root
-# and stops before changing anything.
+# and stops before changing anything. A package lock another install holds is waited for.
 set -euo pipefail
 
 road=main
@@ -39,7 +39,9 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                qemu-system-x86 busybox-static cpio xz-utils
                clang libclang-rt-14-dev
                python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pil
-               python3-pytest python3-numpy
+               python3-pytest python3-numpy mypy
+               # man -l reads the installed manual page in the install test
+               man-db
                # the install test's user who is not root
                passwd util-linux
                # systemd-analyze and udevadm check the service units and the udev rule
@@ -52,6 +54,9 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
 cross_sources=(libdeflate freetype giflib libwebp)
 # Wine's 32-bit part, from the i386 architecture.
 test_foreign_packages=(wine wine32:i386)
+
+# Seconds to wait for the package lock of an install already running.
+lock_wait=600
 
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
@@ -83,10 +88,10 @@ if [ "${#need[@]}" -gt 0 ] || [ -n "$add_arch" ]; then
     exit 1
   fi
   [ -n "$add_arch" ] && "${as_root[@]}" dpkg --add-architecture i386
-  "${as_root[@]}" apt-get update -q
+  "${as_root[@]}" apt-get update -q -o "DPkg::Lock::Timeout=$lock_wait"
   if [ "${#need[@]}" -gt 0 ]; then
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-      --no-install-recommends "${need[@]}"
+      -o "DPkg::Lock::Timeout=$lock_wait" --no-install-recommends "${need[@]}"
   fi
 fi
 echo "setup: every package of the $road road is present"

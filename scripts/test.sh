@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, checks the sources' format, then builds and runs every suite: native,
+# Sets up a fresh machine, checks the sources' format and the Python package's types, then builds and runs every suite: native,
 # sanitizers, 32-bit and 64-bit Windows under Wine, and (in the native suites) the VM test; the
 # thread test under ThreadSanitizer; builds the release with clang; runs every fuzz target a
 # short while; then packages the two Windows builds and checks the zips.
@@ -8,7 +8,12 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
 echo "== format"
 git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+echo "== types"
+# The Python package says it is typed: a host's mypy --strict reads it as it is checked here.
+(cd python && mypy --strict klav)
 jobs=${KLAV_JOBS:-$(nproc)}
+# setup.sh fetched the VM test's kernel: here the VM test must run, not be skipped.
+export KLAV_VM_REQUIRED=1
 for preset in linux sanitize windows windows64 tsan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null

@@ -263,7 +263,7 @@ class Loop {
 ShowEnd LoadShowConfig(const ShowOptions& options, Config& config) {
   std::string error = ReadConfig(options, config);
   if (error.empty()) return ShowEnd::Done;
-  std::fprintf(stderr, "%s\n", error.c_str());
+  std::fprintf(stderr, "klavctl: %s\n", error.c_str());
   return ShowEnd::ConfigError;
 }
 

@@ -9,8 +9,10 @@ set -uo pipefail
 zip_file=$1 kind=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 case $kind in
-  win32) arch=i386 imp_prefix=__imp__ objcopy=i686-w64-mingw32-objcopy ;;
-  win64) arch=x86_64 imp_prefix=__imp_ objcopy=x86_64-w64-mingw32-objcopy ;;
+  win32) arch=i386 imp_prefix=__imp__ objcopy=i686-w64-mingw32-objcopy toolchain=mingw-i686
+         preset=windows wine=wine-run.sh ;;
+  win64) arch=x86_64 imp_prefix=__imp_ objcopy=x86_64-w64-mingw32-objcopy toolchain=mingw-x86_64
+         preset=windows64 wine=wine64-run.sh ;;
   *) echo "unknown kind $kind"; exit 2 ;;
 esac
 work=$(mktemp -d)
@@ -29,7 +31,8 @@ binaries=(klav.dll klav_sim.dll klav_media.dll klavctl.exe)
 import_libraries=(libklav.dll.a klav.lib libklav_sim.dll.a klav_sim.lib)
 media_import_libraries=(libklav_media.dll.a klav_media.lib)
 other_files=(klav.h klav.def klav_media.h klav_media.def README.md LICENSE
-  LICENSE-DejaVu.txt LICENSE-freetype.txt LICENSE-giflib.txt LICENSE-libwebp.txt)
+  LICENSE-DejaVu.txt LICENSE-freetype.txt LICENSE-giflib.txt LICENSE-libwebp.txt
+  lib/cmake/klav/klavConfig.cmake lib/cmake/klav/klavConfigVersion.cmake)
 # Folders of the sources, whole.
 source_folders=(docs)
 expected_files=$( (printf '%s\n' "${binaries[@]}" "${import_libraries[@]}" \
@@ -129,6 +132,26 @@ PY
 )
   [ "$link" = "$file.debug" ] || fail "$file's debug link names [$link], not $file.debug"
 done
+
+# A Windows CMake host finds the package in the unzipped folder, as a Linux one finds an
+# install: the install test's host, configured and built with the mingw-w64 toolchain, then run
+# under Wine on the simulated panel with the DLLs beside it.
+host=$work/host
+if ! out=$(cmake -S "$root/tests/install" -B "$host" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain.cmake" \
+             -DCMAKE_PREFIX_PATH="$folder" 2>&1 && cmake --build "$host" 2>&1); then
+  fail "a CMake host does not configure and build against the folder: $out"
+else
+  cp "$folder"/*.dll "$host/"
+  panel=$work/panel
+  out=$(WINEPREFIX="$root/build/$preset/wineprefix" KLAV_SIM_DIR="Z:${panel//\//\\}" \
+        bash "$root/cmake/$wine" "$host/host.exe" 2>&1 | tr -d '\r')
+  [[ $out == "klav "*": picture uploaded" ]] && [ -s "$panel/M7-S0-O-R0.png" ] ||
+    fail "the CMake host does not drive the simulated panel: $out"
+  other=$(cmake -S "$root/tests/install" -B "$work/other" -DCMAKE_PREFIX_PATH="$folder" \
+            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$([ $kind = win32 ] && echo mingw-x86_64 || echo mingw-i686).cmake" 2>&1)
+  [[ $other == *"klavConfig.cmake, version: "*"bit)"* ]] ||
+    fail "a host of the other machine takes the folder: $other"
+fi
 
 if [ "$failures" -eq 0 ]; then echo "$zip_file: every check passed"; fi
 exit $((failures > 0))

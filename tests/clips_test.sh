@@ -26,7 +26,7 @@ leftovers() { ls -A "$work/tmp"; }
 for row in "--start|-1" "--start|86401" "--start|nan" "--duration|0" "--duration|1e300" "--duration|abc"; do
   sim upload "$(win "$work/none.mp4")" "${row%|*}" "${row#*|}"
   check "upload ${row/|/ } is a usage error: $status $err" \
-    '[ $status -eq 2 ] && [[ $err == *"is no time in seconds"* ]]'
+    '[ $status -eq 2 ] && [[ $err == "klavctl: ${row%|*} takes a time in seconds"* ]]'
 done
 
 # ---- Stills take the picture road, decoded or refused there, never handed to ffmpeg (which
@@ -209,10 +209,14 @@ EOF
   status=$? err=$(cat "$work/stderr")
   check "without ffprobe, a clip is refused naming it: $status $err" \
     '[ $status -eq 1 ] && [[ $err == *"ffprobe, which comes with ffmpeg"* && $err == *"apt install ffmpeg"* ]]'
-  PATH=/nonexistent "$klavctl" --sim "$folder" upload "$work/two.gif" >/dev/null 2>"$work/stderr"
+  ffmpeg -v error -y -f lavfi -i testsrc=size=32x24:rate=5 -t 1 "$work/short.mp4"
+  PATH=/nonexistent "$klavctl" --sim "$folder" upload "$work/short.mp4" >/dev/null 2>"$work/stderr"
   status=$? err=$(cat "$work/stderr")
   check "without ffmpeg, a clip is refused with Debian's way to get it: $status $err" \
     '[ $status -eq 1 ] && [[ $err == *"apt install ffmpeg"* ]]'
+  out=$(PATH=/nonexistent "$klavctl" --sim "$folder" upload "$work/two.gif" 2>/dev/null); status=$?
+  check "without ffmpeg, an animated GIF shows its first frame, with Debian's way to get it: $status $out" \
+    '[ $status -eq 0 ] && [[ $out == *"first frame"*"apt install ffmpeg"* ]] && [ ! -e "$stored" ]'
 else
   # Under Wine no ffmpeg is on the Windows PATH.
   for still in still.webp still.tiff damaged.png misnamed.mp4; do
@@ -224,8 +228,8 @@ else
   convert -delay 50 -size 24x32 xc:red xc:blue -loop 0 "$work/two.gif"
   rm -rf "$folder"
   sim upload "$(win "$work/two.gif")"
-  check "without ffmpeg, a clip is refused with the Windows way to get it: $status $err" \
-    '[ $status -eq 1 ] && [[ $err == *"winget install ffmpeg"* && $err != *apt* ]] && [ ! -e "$stored" ]'
+  check "without ffmpeg, an animated GIF shows its first frame, with the Windows way to get it: $status $out" \
+    '[ $status -eq 0 ] && [[ $out == *"first frame"*"winget install ffmpeg"* && $out != *apt* ]] && [ ! -e "$stored" ]'
 fi
 check "no temporary folder is left behind: $(leftovers)" '[ -z "$(leftovers)" ]'
 

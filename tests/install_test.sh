@@ -22,6 +22,22 @@ check "nothing is installed outside the prefix: $outside" '[ -z "$outside" ]'
 check "the font's licence is installed beside klavctl's docs" '[ -f "$prefix/share/doc/klav/LICENSE-DejaVu.txt" ]'
 check "the show services name the installed klavctl" 'grep -q "/usr/local/bin/klavctl" "$prefix/lib/systemd/user/klavctl-show.service" && grep -q "/usr/local/bin/klavctl" "$prefix/lib/systemd/system/klavctl-show-system.service"'
 check "the system service's user is made by sysusers.d" '[ -f "$prefix/lib/sysusers.d/klav.conf" ]'
+check "klav's own licence and README are installed beside its docs" \
+  'cmp -s "$source_dir/../../LICENSE" "$prefix/share/doc/klav/LICENSE" &&
+   cmp -s "$source_dir/../../README.md" "$prefix/share/doc/klav/README.md"'
+# The manual page reads as man shows it, with every command klavctl's help lists.
+page=$(MANWIDTH=100 man -l "$prefix/share/man/man1/klavctl.1" 2>&1); status=$?
+commands=$("$build/klavctl" help | sed -n '/^Commands:/,/^$/p' | awk 'NR > 1 { print $1 }')
+missing=$(for c in $commands; do grep -q "^   $c\$" <<<"$page" || echo "$c"; done)
+check "man -l shows the manual page with every command: $status [$missing]" \
+  '[ $status -eq 0 ] && [ -n "$commands" ] && [ -z "$missing" ] && grep -q "klavctl upload \[OPTIONS\] FILE" <<<"$page" && grep -q "^KLAVCTL(1)" <<<"$page"'
+# The bash completion offers commands and a command's options, read from klavctl's help.
+completions=$(PATH="$prefix/bin:$PATH" bash -c '
+  . "$1"; COMP_WORDS=(klavctl up); COMP_CWORD=1; _klavctl; echo "${COMPREPLY[*]}"
+  COMP_WORDS=(klavctl --sim dir upload --f); COMP_CWORD=4; _klavctl; echo "${COMPREPLY[*]}"
+' _ "$prefix/share/bash-completion/completions/klavctl" 2>&1)
+check "the bash completion completes commands and options: $completions" \
+  '[ "$completions" = "$(printf "upload\n--fit --fps")" ]'
 check "libklav.so is installed" '[ -n "$(find "$prefix" -name libklav.so)" ]'
 library=$(find "$prefix" -name libklav_sim.so)
 check "the simulated library is installed" '[ -n "$library" ]'

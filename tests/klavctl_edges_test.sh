@@ -20,14 +20,17 @@ folder="$work/panel"
 sim() { run --sim "$(win "$folder")" "$@"; }
 stored() { echo "$folder/M7-S0-O-R$1.png"; }
 has() { grep -qF -- "$2" <<<"$1"; }
+# row TEXT KEY VALUE: TEXT holds info's row of KEY with VALUE.
+row() { grep -qxF -- "$(printf '%-14s%s' "$2" "$3")" <<<"$1"; }
 
 for size in 240x320 320x240 241x320 240x321; do convert -size "$size" xc:red "$work/$size.png"; done
 
 # ---- upload switches a panel showing its built-in pictures to dynamic mode, in one line.
 sim info
 check "info says the sync mode and the display mode in words: $out" \
-  'has "$out" "sync mode 0, built-in pictures: the panel plays its own pictures" &&
-   has "$out" "display mode built-in pictures"'
+  'row "$out" "sync mode" "0, built-in pictures: the panel plays its own pictures" &&
+   row "$out" "display mode" "built-in pictures" && row "$out" ids 7E1A:3C52 &&
+   [ "$(awk "length > 80" <<<"$out")" = "" ]'
 sim upload "$(win "$work/240x320.png")"
 check "upload from the built-in pictures switches first, in one line: $out $err" \
   '[ $status -eq 0 ] && [ "$(grep -c "switched the panel to dynamic mode" <<<"$out")" -eq 1 ] &&
@@ -37,8 +40,8 @@ check "the panel is in dynamic mode after it: $out" \
   'jq -e ".sync_mode == 2 and .display_mode == \"dynamic\"" <<<"$out" >/dev/null'
 sim info
 check "info says so in words: $out" \
-  'has "$out" "sync mode 2, dynamic: the host sends what the panel shows" &&
-   has "$out" "display mode dynamic (pictures from the host)"'
+  'row "$out" "sync mode" "2, dynamic: the host sends what the panel shows" &&
+   row "$out" "display mode" "dynamic (pictures from the host)"'
 sim upload "$(win "$work/240x320.png")"
 check "a panel in dynamic mode is not switched again: $out" \
   '[ $status -eq 0 ] && ! has "$out" "switched"'
@@ -81,20 +84,34 @@ check "upload - prepares a picture from standard input: $out $err" \
 input=/dev/null
 sim upload -
 check "an empty standard input is refused by name: $err" \
-  '[ $status -eq 1 ] && [ "$err" = "standard input is empty" ]'
+  '[ $status -eq 1 ] && [ "$err" = "klavctl: standard input is empty" ]'
 
-# ---- A usage error: its sentence and where the help is, not the help itself.
-while IFS='|' read -r args see; do
+# ---- A usage error: its sentence in words, then where the help is, not the help itself.
+while IFS='|' read -r args sentence see; do
   run $args
-  check "'$args' prints one sentence and '$see': $err" \
-    '[ $status -eq 2 ] && [ "$(wc -l <<<"$err")" -eq 2 ] && [[ $err == klavctl:* ]] &&
-     [ "$(tail -n 1 <<<"$err")" = "$see" ]'
+  check "'$args' says '$sentence' and '$see': $err" \
+    '[ $status -eq 2 ] && [ -z "$out" ] && [ "$(head -n 1 <<<"$err")" = "klavctl: $sentence" ] &&
+     [ "$(tail -n 1 <<<"$err")" = "klavctl: see: klavctl help$see" ] && [ "$(wc -l <<<"$err")" -eq 2 ]'
 done <<'CASES'
-direction 45|see: klavctl help direction
-frob|see: klavctl help
-upload|see: klavctl help upload
-upload a --fit tiled|see: klavctl help upload
-|see: klavctl help
+direction 45|45 is not one of 0, 90, 180, 270.| direction
+direction 90.0|90.0 is not one of 0, 90, 180, 270.| direction
+frob|there is no command 'frob'.|
+uplod x|there is no command 'uplod'; did you mean 'upload'?|
+uplaod x|there is no command 'uplaod'; did you mean 'upload'?|
+help uplod|there is no command 'uplod'; did you mean 'upload'?|
+upload|FILE is required.| upload
+upload a --fit tiled|tiled is not one of cover, contain, stretch.| upload
+upload a --fit|--fit needs a value.| upload
+upload a --fitt cover|there is no option '--fitt' for upload; did you mean '--fit'?| upload
+info --jsn|there is no option '--jsn' for info; did you mean '--json'?| info
+upload a --fps 1.5|--fps takes a whole number from 1 to 60, not 1.5.| upload
+upload a --fps 61|--fps takes a whole number from 1 to 60, not 61.| upload
+upload a --start -1|--start takes a time in seconds from 0 up to 86400, not -1.| upload
+image 8|POSITION takes a whole number from 0 to 7, not 8.| image
+show --frames 0|--frames takes a whole number from 1 up, not 0.| show
+show --frames 99999999999999999999|--frames takes a whole number from 1 up, not 99999999999999999999.| show
+-q -v info|--quiet excludes --verbose.| info
+|no command given: name one, as in klavctl info.|
 CASES
 
 # ---- Help without the parser's notation: no defaults, types, choices or exclusions.
@@ -107,9 +124,33 @@ for args in "help" "help upload" "help image" "help direction" "help message" "h
     '[ $status -eq 0 ] && [ -z "$leaked" ] && has "$out" "Usage: klavctl"'
 done
 
-# ---- Messages in words.
+# ---- Messages in words, and how much of them -q and -v print.
 sim list
 check "one interface is '1 HID interface': $out" 'has "$out" "1 HID interface, no headset"'
+sim message x
+check "a message of one byte is '1 byte': $out" '[ "$out" = "message of 1 byte sent" ]'
+sim -q direction 0
+check "-q prints nothing on success: $out $err" '[ $status -eq 0 ] && [ -z "$out$err" ]'
+sim upload -q "$(win "$work/missing.png")"
+check "-q still prints the error: $err" '[ $status -eq 1 ] && [ -z "$out" ] && [[ $err == "klavctl: "* ]]'
+sim direction 90 -v
+check "-v tells each step and the library's answers on stderr: $err" \
+  '[ $status -eq 0 ] && has "$err" "klavctl: loading the library" &&
+   has "$err" "klavctl: KLAV_SetDirection answered Success" &&
+   [ "$(grep -vc "^klavctl: " <<<"$err")" = 0 ] && has "$out" "panel turned to 90 degrees"'
+sim direction 0
+
+# ---- Hints: a picture of the other shape, options that a picture ignores, a file that is
+# neither picture nor clip.
+convert -size 1920x1080 xc:blue "$work/wide.png"
+sim upload "$(win "$work/wide.png")" --fps 10 --start 2
+check "a landscape picture on the portrait glass names --fit contain: $out" \
+  '[ $status -eq 0 ] && has "$out" "note: $(win "$work/wide.png") is landscape (1920x1080) and the panel portrait, so --fit cover keeps only its middle 42%" &&
+   has "$out" "use --fit contain"'
+check "--fps and --start are noted as ignored for a still picture: $out" \
+  'has "$out" "note: --fps and --start apply to clips only: ignored for the still picture"'
+sim upload --fit contain "$(win "$work/wide.png")"
+check "--fit contain keeps all of it without a note: $out" '[ $status -eq 0 ] && ! has "$out" "note:"'
 
 # ---- The doctor on the simulated panel, and with a library that does not load.
 sim doctor

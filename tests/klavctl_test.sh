@@ -117,7 +117,8 @@ check "info --json is one object with the documented keys: $out" \
           and .picture_limit.bytes == 3145728 and .video_limit.height == 320
           and (.product_name | type) == \"string\" and .vendor_name == \"VYR\"" <<<"$out" >/dev/null'
 sim info
-check "info names the model: $out" '[[ $out == "panel K915 7E1A:3C52"* ]]'
+check "info names the model: $out" \
+  '[[ $out == "model         K915"* ]] && grep -q "^ids           7E1A:3C52" <<<"$out"'
 sim list --json
 check "list --json is one object with interfaces and headset: $out" \
   'jq -e "(.interfaces | length) >= 1 and .headset == false" <<<"$out" >/dev/null'
@@ -234,15 +235,20 @@ if [ -z "$runner" ]; then
   facts=$(probe "$clip" 2>&1)
   check "a clip too large at first fits under the video limit: $size bytes, $err" \
     '[ $status -eq 0 ] && [ "$size" -gt 0 ] && [ "$size" -le 1048576 ] && [[ $facts == *width=320* && $facts == *height=240* ]]'
-  run_without_ffmpeg() { PATH=/nonexistent "$klavctl" "$@" 2>"$work/stderr"; status=$?; err=$(cat "$work/stderr"); }
+  printf '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>\n' >"$work/drawing.svg"
+  sim upload "$work/drawing.svg"
+  check "a file that is neither picture nor clip names the formats klav reads: $err" \
+    '[ $status -eq 1 ] && [[ $err == "klavctl: "*"drawing.svg"*"nor is it a picture klavctl reads (PNG, JPEG, GIF, BMP or WebP)" ]]'
+  run_without_ffmpeg() { out=$(PATH=/nonexistent "$klavctl" "$@" 2>"$work/stderr"); status=$?; err=$(cat "$work/stderr"); }
   rm -f "$folder"/*.mp4
-  run_without_ffmpeg --sim "$folder" upload "$work/anim.gif" >/dev/null
+  run_without_ffmpeg --sim "$folder" upload "$work/anim.gif"
 else
   rm -f "$folder"/*.mp4
   sim upload "$(win "$work/anim.gif")"
 fi
-check "without ffmpeg, a clip is refused with what to install: $err" \
-  '[ $status -eq 1 ] && [[ $err == *"install ffmpeg"* ]] && ! ls "$folder"/*.mp4 >/dev/null 2>&1'
+check "without ffmpeg, an animated GIF shows its first frame, with what to install: $out $err" \
+  '[ $status -eq 0 ] && [[ $out == *"note: "*"animated GIF"*"first frame"*"install ffmpeg"* ]] &&
+   ! ls "$folder"/*.mp4 >/dev/null 2>&1 && ls "$folder"/*.png >/dev/null 2>&1'
 
 # ---- The demo: a portrait picture at 0 degrees and a landscape one at 90, each with its top marked.
 rm -rf "$folder"
@@ -285,8 +291,13 @@ check "the panel's state survived: $out" 'jq -e ".sync_mode == 2" <<<"$out" >/de
 # The real library, the default: Wine's own platform, or this machine's hidraw nodes, shows no
 # panel.
 out=$(timeout 60 $runner "$klavctl" info 2>&1); status=$?
-check "the real library finds no panel and suggests the simulated one: $out" \
-  '[ $status -eq 1 ] && [[ $out == *DeviceNotFound* ]] && [[ $out == *"--sim DIR"* ]]'
+check "the real library finds no panel and suggests the simulated one and the doctor: $out" \
+  '[ $status -eq 1 ] && [[ $out == "klavctl: no panel found (DeviceNotFound)"* ]] &&
+   [[ $out == *"--sim DIR"*"klavctl doctor"* ]]'
+printf '[[page]]\nwidget = [ { type = "bar", x = 0, y = 0, width = 9, height = 9, value = 1 } ]\n' >"$work/once.toml"
+out=$(timeout 60 $runner "$klavctl" show "$(win "$work/once.toml")" --once 2>&1); status=$?
+check "show --once without a panel gives the same hint: $out" \
+  '[ $status -eq 1 ] && [[ $out == *"no panel found"*"--sim DIR"*"klavctl doctor"* ]]'
 
 if [ "$failures" -eq 0 ]; then echo "klavctl: every check passed"; fi
 exit $((failures > 0))

@@ -15,8 +15,10 @@
 #include "tools/commands.h"
 #include "tools/doctor.h"
 #include "tools/help_format.h"
+#include "tools/messages.h"
 #include "tools/show_command.h"
 #include "tools/system_checks.h"
+#include "tools/usage_words.h"
 
 namespace {
 
@@ -37,16 +39,16 @@ constexpr int kMaxFps = 60;
 constexpr double kMaxClipSeconds = 86400;
 
 // A check for a time in seconds within [0, kMaxClipSeconds], above 0 unless `zero` is allowed.
-CLI::Validator SecondsCheck(bool zero) {
+CLI::Validator SecondsCheck(const std::string& name, bool zero) {
+  std::string wanted = name + " takes a time in seconds " + (zero ? "from 0" : "above 0") +
+                       " up to " + std::to_string(static_cast<int>(kMaxClipSeconds));
   return CLI::Validator(
-      [zero](const std::string& value) {
+      [zero, wanted](const std::string& value) {
         char* end = nullptr;
         double seconds = std::strtod(value.c_str(), &end);
         bool ok = end != value.c_str() && *end == '\0' && seconds <= kMaxClipSeconds &&
                   (zero ? seconds >= 0 : seconds > 0);
-        return ok ? std::string()
-                  : "'" + value + "' is no time in seconds " + (zero ? "from 0" : "above 0") +
-                        " up to " + std::to_string(static_cast<int>(kMaxClipSeconds));
+        return ok ? std::string() : wanted + ", not " + value;
       },
       "SECONDS");
 }
@@ -58,23 +60,10 @@ const std::map<std::string, media::Fit> kFits = {{"cover", media::Fit::Cover},
 // The sentence of a usage error, then where the help of the command it concerns is, on stderr.
 int UsageError(const CLI::App& app, const std::string& sentence) {
   std::string text = sentence;
-  if (!text.empty() && text.back() != '.') text += '.';
-  std::fprintf(stderr, "klavctl: %s\n%s\n", text.c_str(), tools::SeeHelp(app).c_str());
+  if (!text.empty() && text.back() != '.' && text.back() != '?') text += '.';
+  tools::Error(text);
+  tools::Error(tools::SeeHelp(app));
   return tools::kExitUsage;
-}
-
-// The word given where the command belongs, when it names no command: CLI11 would only say that
-// a command is required. Once a command was parsed, words left over are its extra arguments.
-// A word right after an unknown option may be that option's value, so it is passed over.
-std::string UnknownCommand(const CLI::App& app) {
-  if (!app.get_subcommands().empty()) return {};
-  bool afterOption = false;
-  for (const std::string& word : app.remaining()) {
-    bool option = word.rfind("-", 0) == 0;
-    if (!option && !afterOption) return word;
-    afterOption = option && word.find('=') == std::string::npos;
-  }
-  return {};
 }
 
 // The deepest command the parser reached, whose usage suits an error in its arguments.
@@ -108,6 +97,11 @@ int Run(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough();
   app.footer("Exit status: 0 done, 1 the panel or a file failed, 2 a usage error.");
+  bool quiet = false, verbose = false;
+  auto* quietFlag = app.add_flag("-q,--quiet", quiet, "print errors only");
+  app.add_flag("-v,--verbose", verbose,
+               "also print each step the command takes, and the library's answers")
+      ->excludes(quietFlag);
 
   std::string library = kDefaultLibrary, simFolder;
   auto* libraryOption =
@@ -132,13 +126,14 @@ int Run(int argc, char** argv) {
   int position = 0;
   auto* image = app.add_subcommand("image", "switch to the built-in pictures");
   image->add_option("POSITION", position, "the picture's position, 0 to 7 (default 0)")
-      ->check(CLI::Range(0, kMaxPosition));
+      ->check(tools::WholeNumber("POSITION", 0, kMaxPosition));
 
   int degrees = 0;
-  auto* direction = app.add_subcommand("direction", "turn the screen (in dynamic mode)");
+  auto* direction =
+      app.add_subcommand("direction", "turn the screen, switching to dynamic mode first if needed");
   direction->add_option("DEGREES", degrees, "0, 90, 180 or 270")
       ->required()
-      ->check(CLI::IsMember({0, 90, 180, 270}));
+      ->check(tools::OneOf(tools::kDirectionWords));
 
   std::string text;
   auto* message = app.add_subcommand("message", "pass the panel a host message");
@@ -146,8 +141,11 @@ int Run(int argc, char** argv) {
       ->required()
       ->check(
           [](const std::string& value) {
-            return value.size() > panel::kMaxHostMessage ? "the message is longer than 46 bytes"
-                                                         : std::string();
+            return value.size() > panel::kMaxHostMessage
+                       ? "the message is " + tools::Counted(value.size(), "byte") +
+                             ", longer than the " + std::to_string(panel::kMaxHostMessage) +
+                             " the panel takes"
+                       : std::string();
           },
           "up to 46 bytes");
 
@@ -165,7 +163,7 @@ int Run(int argc, char** argv) {
                    "cover: fill and crop the centre (default); contain: the whole picture on the "
                    "background; stretch: scaled to the size each way")
       ->type_name("MODE")
-      ->check(CLI::IsMember({"cover", "contain", "stretch"}));
+      ->check(tools::OneOf({"cover", "contain", "stretch"}));
   uploadCommand
       ->add_option("--background", background,
                    "what fills the rest and shows through: a name or RRGGBB (default black)")
@@ -175,19 +173,19 @@ int Run(int argc, char** argv) {
             media::Rgb ignored;
             return media::ParseColour(value, ignored)
                        ? std::string()
-                       : "'" + value + "' is no colour klavctl knows";
+                       : "--background takes a colour name or RRGGBB, not " + value;
           },
           "COLOUR");
   uploadCommand->add_flag("--raw", upload.raw, "send the file byte for byte, as the library would");
   uploadCommand->add_option("--fps", upload.fps, "at most this many frames a second (default 30)")
       ->type_name("N")
-      ->check(CLI::Range(1, kMaxFps));
+      ->check(tools::WholeNumber("--fps", 1, kMaxFps));
   uploadCommand->add_option("--start", upload.start, "a clip from this many seconds in")
-      ->check(SecondsCheck(true));
+      ->check(SecondsCheck("--start", true));
   uploadCommand
       ->add_option("--duration", upload.duration,
                    "this many seconds of a clip (default: to its end)")
-      ->check(SecondsCheck(false));
+      ->check(SecondsCheck("--duration", false));
 
   auto* demo = app.add_subcommand("demo",
                                   "identify, go dynamic, upload a portrait picture at 0 and "
@@ -208,10 +206,11 @@ int Run(int argc, char** argv) {
     app.parse(static_cast<int>(arguments.size()), arguments.data());
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
-    std::string unknown = UnknownCommand(app);
-    if (!unknown.empty()) return UsageError(app, "there is no command '" + unknown + "'");
-    return UsageError(Reached(app), error.what());
+    return UsageError(Reached(app), tools::UsageSentence(app, error));
   }
+  tools::SetVerbosity(quiet     ? tools::Verbosity::Quiet
+                      : verbose ? tools::Verbosity::Verbose
+                                : tools::Verbosity::Normal);
 
   if (help->parsed()) {
     if (topic.empty()) {
@@ -221,7 +220,7 @@ int Run(int argc, char** argv) {
     CLI::App* described = nullptr;
     for (CLI::App* sub : app.get_subcommands({}))
       if (sub->get_name() == topic) described = sub;
-    if (!described) return UsageError(app, "there is no command '" + topic + "'");
+    if (!described) return UsageError(app, tools::UnknownCommandSentence(app, topic));
     std::printf("%s", tools::HelpText(*described).c_str());
     return tools::kExitSuccess;
   }
@@ -232,6 +231,8 @@ int Run(int argc, char** argv) {
     return UsageError(*screen, "screen shows the simulated panel's screen: give --sim DIR");
   if (show->Parsed())
     if (std::optional<int> ended = show->RunBeforeLibrary()) return *ended;
+  for (const char* clipOption : {"--fps", "--start", "--duration"})
+    if (uploadCommand->count(clipOption) > 0) upload.clipOptions.push_back(clipOption);
   media::ParseColour(background, upload.background);
   upload.fit = kFits.at(fit);
 
@@ -240,6 +241,7 @@ int Run(int argc, char** argv) {
     tools::SetEnvironment(sim::kFolderVariable, simFolder);
   }
   std::string error;
+  tools::Step("loading the library " + library);
   auto loaded = tools::HostLibrary::Load(library, error);
   tools::Exports api;
   std::string missing;
@@ -266,7 +268,7 @@ int Run(int argc, char** argv) {
   if (uploadCommand->parsed()) return tools::Upload(session, upload);
   if (demo->parsed()) return tools::Demo(session);
   if (show->Parsed()) return show->Run(session);
-  return UsageError(app, "no command given");
+  return UsageError(app, "no command given: name one, as in klavctl info");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "media/fit.h"
 #include "tools/session.h"
@@ -20,6 +21,8 @@ struct UploadOptions {
   // The part of a clip uploaded, in seconds: from `start`, for `duration` (0: to its end).
   double start = 0;
   double duration = 0;
+  // The clip's options given on the command line, which a still picture ignores.
+  std::vector<std::string> clipOptions;
 };
 
 int List(const Session& session, bool json);

@@ -4,6 +4,7 @@
 
 #include "tools/commands.h"
 #include "tools/demo_pictures.h"
+#include "tools/messages.h"
 #include "tools/send.h"
 
 namespace tools {
@@ -19,10 +20,13 @@ int Demo(const Session& session) {
   if (panel.result() != Success) return Fail(session, panel.result());
   const Exports& api = session.api;
   PanelDeviceInfo info{};
-  if (api.KLAV_GetDeviceInfo(&info, kDevice) == Success)
-    std::printf("found panel %04X:%04X\n", info.vendorId, info.productId);
-  else
-    std::printf("found a panel whose device information is unavailable\n");
+  if (api.KLAV_GetDeviceInfo(&info, kDevice) == Success) {
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04X:%04X", info.vendorId, info.productId);
+    Say(std::string("found panel ") + ids);
+  } else {
+    Say("found a panel whose device information is unavailable");
+  }
   ErrorCode code = api.KLAV_SwitchMode_Dynamic(kDevice);
   if (code != Success) return Fail(session, code);
   for (int degrees : kDirections) {
@@ -36,9 +40,8 @@ int Demo(const Session& session) {
     int status = SendToPanel(session, what, media::EncodePng(picture), false, limit.limitA);
     if (status != kExitSuccess) return status;
   }
-  std::printf(
-      "demo done: the panel stays in dynamic mode at 90 degrees, showing the landscape picture; "
-      "'direction 0' shows the portrait one\n");
+  Say("demo done: the panel stays in dynamic mode at 90 degrees, showing the landscape picture; "
+      "`klavctl direction 0` shows the portrait one");
   return kExitSuccess;
 }
 

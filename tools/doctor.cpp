@@ -9,6 +9,7 @@
 #include "media/program.h"
 #include "media/utf8_path.h"
 #include "panel/family.h"
+#include "tools/messages.h"
 #include "tools/panel_modes.h"
 #include "tools/system_checks.h"
 
@@ -24,6 +25,8 @@ constexpr const char* kUdevFolders[] = {"/etc/udev/rules.d", "/run/udev/rules.d"
 constexpr std::uint32_t kFirmwareMask = 0xFF;
 
 enum class Status { Ok, Fail, Warn, Skip };
+// The column a check's name starts in, after its status word.
+constexpr std::size_t kStatusWidth = 5;
 
 struct Check {
   std::string name;
@@ -49,10 +52,6 @@ std::string Hex4(std::uint16_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "%04X", value);
   return text;
-}
-
-std::string Plural(std::size_t count, const std::string& word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
 std::string FamilyText() {
@@ -113,8 +112,13 @@ void InterfaceChecks(const Exports& api, std::vector<Check>& checks) {
     if (FamilyIds(listed.back(), vendor, product))
       family.push_back(Hex4(vendor) + ":" + Hex4(product) + " at " + listed.back());
   }
-  checks.push_back(
-      {"interfaces", Status::Ok, "the library sees " + Plural(listed.size(), "HID interface"), ""});
+  if (listed.empty())
+    checks.push_back({"interfaces", Status::Warn, "the library sees no HID interface at all",
+                      "plug the panel in; if it is, the system hides its HID devices from this "
+                      "process (a container, a sandbox, or no hidraw nodes under /dev)"});
+  else
+    checks.push_back({"interfaces", Status::Ok,
+                      "the library sees " + Counted(listed.size(), "HID interface"), ""});
   if (family.empty())
     checks.push_back({"family", Status::Fail,
                       "none of them has the panel family's IDs (" + FamilyText() + ")",
@@ -239,15 +243,15 @@ int Doctor(const DoctorSetup& setup, bool json) {
     nlohmann::json report = nlohmann::json::object();
     report["drivable"] = drivable;
     report["checks"] = list;
-    std::printf("%s\n",
-                report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    Say(report.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else {
     for (const Check& check : checks) {
-      std::printf("%-4s %s: %s\n", StatusWord(check.status), check.name.c_str(),
-                  check.message.c_str());
-      if (!check.fix.empty()) std::printf("     to do: %s\n", check.fix.c_str());
+      std::string status = StatusWord(check.status);
+      Say(status + std::string(kStatusWidth - status.size(), ' ') + check.name + ": " +
+          check.message);
+      if (!check.fix.empty()) Say(std::string(kStatusWidth, ' ') + "to do: " + check.fix);
     }
-    std::printf("%s\n", drivable ? "the panel can be driven" : "the panel cannot be driven yet");
+    Say(drivable ? "the panel can be driven" : "the panel cannot be driven yet");
   }
   return drivable ? kExitSuccess : kExitFailure;
 }

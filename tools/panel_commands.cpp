@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/commands.h"
+#include "tools/messages.h"
 #include "tools/panel_modes.h"
 
 namespace tools {
@@ -12,6 +13,8 @@ namespace tools {
 namespace {
 
 constexpr std::uint32_t kMaxHidInterfaces = 101;
+// The width of info's key column.
+constexpr std::size_t kKeyWidth = 14;
 
 // One JSON object on one line; text that is not UTF-8 is replaced, never thrown at.
 void PrintJson(const nlohmann::json& object) {
@@ -66,9 +69,9 @@ int List(const Session& session, bool json) {
     PrintJson({{"interfaces", interfaces}, {"headset", headset}});
     return kExitSuccess;
   }
-  std::printf("%zu HID interface%s, %s\n", interfaces.size(), interfaces.size() == 1 ? "" : "s",
-              headset ? "a headset is attached" : "no headset");
-  for (const auto& path : interfaces) std::printf("  %s\n", path.get<std::string>().c_str());
+  Say(Counted(interfaces.size(), "HID interface") + ", " +
+      (headset ? "a headset is attached" : "no headset"));
+  for (const auto& path : interfaces) Say("  " + path.get<std::string>());
   return kExitSuccess;
 }
 
@@ -113,29 +116,44 @@ int Info(const Session& session, bool json) {
     });
     return kExitSuccess;
   }
-  char identity[160];
-  if (known)
-    std::snprintf(identity, sizeof identity, "%s %04X:%04X \"%s\" by %s, information word 0x%08X",
-                  model.empty() ? "unnamed model" : model.c_str(), info.vendorId, info.productId,
-                  name.c_str(), vendor.c_str(), info.infoWord);
-  else
-    std::snprintf(identity, sizeof identity, "whose device information is unavailable");
-  std::printf(
-      "panel %s, screen %dx%d at %d degrees, pictures %dx%d up to %d bytes, videos %dx%d up to "
-      "%d bytes\nsync mode %s\ndisplay mode %s\n",
-      identity, screen.width, screen.height, screen.direction, image.width, image.height,
-      image.limitA, video.width, video.height, video.limitA,
-      hasSync ? SyncModeText(syncMode).c_str() : "not reported (the firmware has no dynamic mode)",
-      DisplayModeText(display).c_str());
+  // key  value rows, each within 80 columns: the sync mode's explanation has a row of its own.
+  auto row = [](const char* key, const std::string& value) {
+    Say(std::string(key) + std::string(kKeyWidth - std::strlen(key), ' ') + value);
+  };
+  auto hex = [](unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return std::string(text);
+  };
+  auto size = [](std::int32_t width, std::int32_t height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+  };
+  if (known) {
+    row("model", model.empty() ? "unnamed" : model);
+    row("ids", hex(info.vendorId, 4) + ":" + hex(info.productId, 4));
+    row("product", name);
+    row("vendor", vendor);
+    row("info word", "0x" + hex(info.infoWord, 8));
+  } else {
+    row("model", "unknown: the device information is unavailable");
+  }
+  row("screen",
+      size(screen.width, screen.height) + " at " + std::to_string(screen.direction) + " degrees");
+  row("pictures", size(image.width, image.height) + ", up to " + Counted(image.limitA, "byte"));
+  row("videos", size(video.width, video.height) + ", up to " + Counted(video.limitA, "byte"));
+  row("sync mode",
+      hasSync ? SyncModeText(syncMode) : "not reported (the firmware has no dynamic mode)");
+  row("display mode", DisplayModeText(display));
   return kExitSuccess;
 }
 
 int Dynamic(const Session& session) {
   OpenPanel panel(session);
   if (panel.result() != Success) return Fail(session, panel.result());
-  ErrorCode code = session.api.KLAV_SwitchMode_Dynamic(kDevice);
+  ErrorCode code =
+      Answered("KLAV_SwitchMode_Dynamic", session.api.KLAV_SwitchMode_Dynamic(kDevice));
   if (code != Success) return Fail(session, code);
-  std::printf("panel in dynamic mode\n");
+  Say("panel in dynamic mode");
   return kExitSuccess;
 }
 
@@ -144,16 +162,19 @@ int Image(const Session& session, int position) {
   if (panel.result() != Success) return Fail(session, panel.result());
   if (!session.api.SwitchMode_Image(position) || !session.api.SetSyncMode(0))
     return Fail(session, Failure);
-  std::printf("panel in picture mode at position %d\n", position);
+  Say("panel in picture mode at position " + std::to_string(position));
   return kExitSuccess;
 }
 
 int Direction(const Session& session, int degrees) {
   OpenPanel panel(session);
   if (panel.result() != Success) return Fail(session, panel.result());
-  ErrorCode code = session.api.KLAV_SetDirection(degrees, kDevice);
+  if (int status = EnsureDynamicMode(session); status != kExitSuccess) return status;
+  ErrorCode code = Answered("KLAV_SetDirection", session.api.KLAV_SetDirection(degrees, kDevice));
   if (code != Success) return Fail(session, code);
-  std::printf("panel turned to %d degrees\n", degrees);
+  std::string turned = std::to_string(degrees) + " degrees";
+  Say("panel turned to " + turned + ": it shows what was uploaded for " + turned +
+      " (`klavctl upload FILE` stores it)");
   return kExitSuccess;
 }
 
@@ -163,7 +184,7 @@ int Message(const Session& session, const std::string& text) {
   if (!session.api.SendHostMsg(reinterpret_cast<const std::uint8_t*>(text.data()),
                                static_cast<std::uint32_t>(text.size())))
     return Fail(session, Failure);
-  std::printf("message of %zu bytes sent\n", text.size());
+  Say("message of " + Counted(text.size(), "byte") + " sent");
   return kExitSuccess;
 }
 

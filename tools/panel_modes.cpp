@@ -1,8 +1,7 @@
 #include "tools/panel_modes.h"
 
-#include <cstdio>
-
 #include "panel/wire.h"
+#include "tools/messages.h"
 
 namespace tools {
 
@@ -57,9 +56,9 @@ int EnsureDynamicMode(const Session& session) {
   if (api.KLAV_GetSyncMode(&sync, kDevice) == Success && sync == kSyncDynamic &&
       ReadDisplayMode(api) == DisplayMode::Dynamic)
     return kExitSuccess;
-  ErrorCode code = api.KLAV_SwitchMode_Dynamic(kDevice);
+  ErrorCode code = Answered("KLAV_SwitchMode_Dynamic", api.KLAV_SwitchMode_Dynamic(kDevice));
   if (code != Success) return Fail(session, code);
-  std::printf("switched the panel to dynamic mode first, as showing a file needs\n");
+  Say("switched the panel to dynamic mode first, as uploading and turning need");
   return kExitSuccess;
 }
 

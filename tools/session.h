@@ -19,10 +19,16 @@ struct Session {
   bool simulated;
 };
 
+// What a command without a panel suggests: the simulated one, or the doctor.
+inline constexpr char kNoPanelHint[] =
+    "without a panel, try the simulated one (klavctl --sim DIR COMMAND), or run `klavctl doctor`";
+
 // Prints the plain sentence for a result the library answered; the exit status for it.
 int Fail(const Session& session, ErrorCode code);
 // Prints the sentence; the exit status of a failure.
 int FailWith(const std::string& sentence);
+// The library's answer to `call`, told as a step with --verbose.
+ErrorCode Answered(const char* call, ErrorCode code);
 
 // Opens the panel through the object API and closes only its handle at the end, so the mode
 // a command set stays for the next process.

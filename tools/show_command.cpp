@@ -4,6 +4,7 @@
 
 #include "media/utf8_path.h"
 #include "show/builtin_configs.h"
+#include "tools/usage_words.h"
 
 namespace tools {
 
@@ -14,7 +15,8 @@ constexpr int kNoDirection = -1;
 // The panel as klavctl show sees it: opened through the object API, turned, and uploaded to.
 class ExportsPanel final : public show::PanelLink {
  public:
-  explicit ExportsPanel(const Session& session) : api_(session.api) {}
+  explicit ExportsPanel(const Session& session)
+      : api_(session.api), simulated_(session.simulated) {}
 
   bool Connect(int direction, show::PanelSize& size, std::string& why) override {
     std::uint32_t count = 0;
@@ -26,7 +28,8 @@ class ExportsPanel final : public show::PanelLink {
     if (code == Success) code = api_.KLAV_GetImageLimit(&image, kDevice);
     if (code == Success) code = api_.KLAV_GetVideoLimit(&video, kDevice);
     if (code != Success) {
-      why = code == DeviceNotFound ? "no panel found"
+      why = code == DeviceNotFound ? std::string("no panel found") +
+                                         (simulated_ ? "" : std::string("; ") + kNoPanelHint)
                                    : std::string("the panel did not take dynamic mode (") +
                                          KLAV_ErrorCodeName(code) + ")";
       if (count > 0) api_.CloseDevice_K915();
@@ -54,6 +57,8 @@ class ExportsPanel final : public show::PanelLink {
 
  private:
   const Exports& api_;
+  // A simulated panel is not pointed to itself.
+  bool simulated_;
 };
 
 int ExitOf(show::ShowEnd end) {
@@ -87,7 +92,7 @@ std::unique_ptr<ShowCommand> ShowCommand::Add(CLI::App& app) {
                       ->excludes(once);
   command->add_option("--frames", show->frames_, "stop after N frames")
       ->type_name("N")
-      ->check(CLI::PositiveNumber)
+      ->check(WholeNumber("--frames", 1))
       ->excludes(once)
       ->excludes(preview);
   command->add_flag("--values", show->values_,
@@ -96,7 +101,7 @@ std::unique_ptr<ShowCommand> ShowCommand::Add(CLI::App& app) {
       ->add_option("--direction", show->direction_,
                    "turn the panel to 0, 90, 180 or 270 degrees whatever the configuration "
                    "says (the built-in dashboard has a layout for each)")
-      ->check(CLI::IsMember({0, 90, 180, 270}));
+      ->check(OneOf(kDirectionWords));
   command->add_flag("--example", show->example_, "print a commented example configuration")
       ->excludes(once)
       ->excludes(preview);

@@ -11,12 +11,14 @@
 #endif
 
 #include "media/clip_prep.h"
+#include "media/decode.h"
 #include "media/input_file.h"
 #include "media/media_kind.h"
 #include "media/picture_prep.h"
 #include "media/program.h"
 #include "media/stop_request.h"
 #include "tools/commands.h"
+#include "tools/messages.h"
 #include "tools/send.h"
 #include "tools/standard_input.h"
 
@@ -35,6 +37,24 @@ std::string SizeText(long long width, long long height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
+// Cover on glass of the other orientation keeps only the middle of a picture or clip: say how
+// much, and how to keep all of it.
+void NoteCrop(const UploadOptions& options, long long sourceWidth, long long sourceHeight,
+              int width, int height) {
+  if (options.fit != media::Fit::Cover || sourceWidth <= 0 || sourceHeight <= 0) return;
+  bool landscape = sourceWidth > sourceHeight;
+  bool glassLandscape = width > height;
+  if (sourceWidth == sourceHeight || landscape == glassLandscape) return;
+  double source = static_cast<double>(sourceWidth) / sourceHeight;
+  double glass = static_cast<double>(width) / height;
+  int kept = static_cast<int>(std::lround(100 * std::min(source / glass, glass / source)));
+  Note(options.name + " is " + (landscape ? "landscape" : "portrait") + " (" +
+       SizeText(sourceWidth, sourceHeight) + ") and the panel " +
+       (glassLandscape ? "landscape" : "portrait") + ", so --fit cover keeps only its middle " +
+       std::to_string(kept) + "%: for all of it, turn the panel (klavctl direction " +
+       (glassLandscape ? "0" : "90") + ") or use --fit contain");
+}
+
 int UploadPicture(const Session& session, const UploadOptions& options,
                   const std::vector<std::uint8_t>& file) {
   OpenPanel panel(session);
@@ -49,6 +69,13 @@ int UploadPicture(const Session& session, const UploadOptions& options,
     return FailWith(options.name + " " + error);
   std::vector<std::uint8_t> png = media::EncodePng(prepared);
   if (png.empty()) return FailWith(options.name + " cannot be encoded: out of memory");
+  long long width = 0, height = 0;
+  if (media::DeclaredPictureSize(file, width, height))
+    NoteCrop(options, width, height, limit.width, limit.height);
+  if (!options.clipOptions.empty())
+    Note(Listed(options.clipOptions, " and ") +
+         (options.clipOptions.size() == 1 ? " applies" : " apply") +
+         " to clips only: ignored for the still picture " + options.name);
   return SendToPanel(session,
                      options.name + " as a " + SizeText(limit.width, limit.height) + " PNG", png,
                      false, limit.limitA);
@@ -66,24 +93,6 @@ std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, seconds < 10 ? "%.1f s" : "%.0f s", seconds);
   return text;
-}
-
-// Cover on glass of the other orientation keeps only the clip's middle: say how much, and how
-// to keep all of it.
-void NoteCrop(const UploadOptions& options, const media::PreparedClip& clip, int width,
-              int height) {
-  if (options.fit != media::Fit::Cover || clip.sourceWidth <= 0 || clip.sourceHeight <= 0) return;
-  bool landscape = clip.sourceWidth > clip.sourceHeight;
-  bool glassLandscape = width > height;
-  if (clip.sourceWidth == clip.sourceHeight || landscape == glassLandscape) return;
-  double source = static_cast<double>(clip.sourceWidth) / clip.sourceHeight;
-  double glass = static_cast<double>(width) / height;
-  int kept = static_cast<int>(std::lround(100 * std::min(source / glass, glass / source)));
-  std::printf(
-      "note: %s is %s (%dx%d) and the panel %s, so --fit cover keeps only its middle "
-      "%d%%: for all of it, turn the panel (klavctl direction %d) or use --fit contain\n",
-      options.name.c_str(), landscape ? "landscape" : "portrait", clip.sourceWidth,
-      clip.sourceHeight, glassLandscape ? "landscape" : "portrait", kept, glassLandscape ? 0 : 90);
 }
 
 int UploadClip(const Session& session, const UploadOptions& options) {
@@ -104,7 +113,8 @@ int UploadClip(const Session& session, const UploadOptions& options) {
   request.maxBytes = static_cast<std::uint32_t>(std::max(limit.limitA, 0));
   request.startSeconds = options.start;
   request.durationSeconds = options.duration;
-  bool terminal = OnTerminal();
+  // The progress line is for a person watching, and left out with --quiet.
+  bool terminal = OnTerminal() && !Quiet();
   bool shown = false;
   auto progress = [&](double fraction) {
     if (!terminal) return;
@@ -128,13 +138,16 @@ int UploadClip(const Session& session, const UploadOptions& options) {
   std::chrono::duration<double> converting = std::chrono::steady_clock::now() - begun;
   if (end == media::ClipEnd::TooLong || end == media::ClipEnd::DoesNotFit)
     return FailWith(options.name + " " + clip.error + "; cut it with --start and --duration");
+  if (end == media::ClipEnd::Unreadable)
+    return FailWith(options.name + " " + clip.error + "; nor is it a picture klavctl reads (" +
+                    media::kPictureFormatNames + ")");
   if (end != media::ClipEnd::Prepared) return FailWith(options.name + " " + clip.error);
-  NoteCrop(options, clip, limit.width, limit.height);
+  NoteCrop(options, clip.sourceWidth, clip.sourceHeight, limit.width, limit.height);
   if (clip.capped)
-    std::printf(
-        "note: to fit the panel's %d bytes, the bitrate of %s of clip was held to %lld "
-        "kbit/s; for more quality, upload less of it with --start and --duration\n",
-        limit.limitA, Seconds(clip.keptSeconds).c_str(), clip.capBitsPerSecond / 1000);
+    Note("to fit the panel's " + Counted(static_cast<std::uintmax_t>(limit.limitA), "byte") +
+         ", the bitrate of " + Seconds(clip.keptSeconds) + " of clip was held to " +
+         std::to_string(clip.capBitsPerSecond / 1000) +
+         " kbit/s; for more quality, upload less of it with --start and --duration");
   return SendToPanel(session,
                      options.name + " as a " + SizeText(limit.width, limit.height) + " MP4",
                      clip.mp4, true, limit.limitA, converting.count());
@@ -147,10 +160,9 @@ void NoteRawSize(const std::string& name, const std::vector<std::uint8_t>& bytes
   if (!media::DeclaredPictureSize(bytes, width, height) || width <= 0 || height <= 0 ||
       (width == panel.width && height == panel.height))
     return;
-  std::printf(
-      "note: %s is %s, not the panel's %s: the panel draws it from its top-left corner, "
-      "cropped (without --raw, klavctl fits it)\n",
-      name.c_str(), SizeText(width, height).c_str(), SizeText(panel.width, panel.height).c_str());
+  Note(name + " is " + SizeText(width, height) + ", not the panel's " +
+       SizeText(panel.width, panel.height) +
+       ": the panel draws it from its top-left corner, cropped (without --raw, klavctl fits it)");
 }
 
 int UploadRaw(const Session& session, const UploadOptions& options, std::uintmax_t size) {
@@ -201,6 +213,11 @@ int UploadFile(const Session& session, const UploadOptions& options) {
     if (!media::ReadFileStart(options.file, size, file, error))
       return FailWith(options.name + " " + error);
     if (!media::IsAnimatedGif(file)) return UploadPicture(session, options, file);
+    if (!media::FindProgram("ffmpeg")) {
+      Note(options.name + " is an animated GIF, and its frames play as a clip through ffmpeg, " +
+           "which is not on PATH: its first frame is shown (" + media::kFfmpegInstallHint + ")");
+      return UploadPicture(session, options, file);
+    }
   } else if (media::HasPictureName(options.file)) {
     return FailWith(options.name + " is not a picture klavctl can read");
   }

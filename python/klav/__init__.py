@@ -1,12 +1,11 @@
 """klav: drive the small USB LCD panel from Python.
 
-Open the panel with :func:`open` (or the simulated one with ``open(sim=DIR)``), switch it to
-dynamic mode and show a picture::
+Open the panel with :func:`open` (or the simulated one with ``open(sim=DIR)``) and show a
+picture; showing one switches the panel to dynamic mode first::
 
     import klav
 
     with klav.open() as panel:
-        panel.dynamic()
         panel.show("photo.jpg")
 
 Leaving the block releases the handle only, so the picture stays on the glass. Every failure
@@ -18,6 +17,7 @@ from klav import hid, media
 from klav._errors import (
     DeviceNotFound,
     Failure,
+    FileError,
     InvalidParameter,
     KlavError,
     LibraryError,
@@ -36,6 +36,7 @@ __all__ = [
     "DIRECTIONS",
     "DeviceNotFound",
     "Failure",
+    "FileError",
     "InvalidParameter",
     "KlavError",
     "LibraryError",

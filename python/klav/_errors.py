@@ -80,6 +80,34 @@ class MediaError(KlavError):
         self.sentence: str = sentence
 
 
+class FileError(InvalidParameter, OSError):
+    """A file the operation was given cannot be read. Also an :class:`OSError`: each error is
+    the matching subclass too (:class:`FileNotFoundError`, :class:`PermissionError`, ...), with
+    the system's ``errno``, ``strerror`` and ``filename``."""
+
+    def __init__(self, message: str, reason: OSError, filename: str) -> None:
+        OSError.__init__(self, reason.errno, reason.strerror, filename)
+        self.code = INVALID_PARAMETER
+        self._message = message
+
+    def __str__(self) -> str:
+        return self._message
+
+
+_FILE_ERRORS: Dict[Type[OSError], Type[FileError]] = {}
+
+
+def file_error(operation: str, reason: OSError, filename: str) -> FileError:
+    """The :class:`FileError` for a file that could not be read, of the class that is also the
+    system error's own."""
+    kind = type(reason)
+    if kind not in _FILE_ERRORS:
+        _FILE_ERRORS[kind] = (FileError if kind is OSError else
+                              type(kind.__name__, (FileError, kind), {"__doc__": FileError.__doc__}))
+    message = f"{operation}: cannot read {filename}: {reason.strerror or reason} (InvalidParameter)"
+    return _FILE_ERRORS[kind](message, reason, filename)
+
+
 class LibraryError(KlavError):
     """A native library (``libklav.so``, ``klav.dll``, the simulated panel or ``klav_media``)
     could not be found or loaded; the message carries the system's reason."""

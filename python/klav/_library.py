@@ -25,6 +25,7 @@ from ctypes import (
     c_char_p,
     c_int,
     c_int32,
+    c_uint8,
     c_uint16,
     c_uint32,
     c_void_p,
@@ -43,9 +44,21 @@ PACKAGE_DIR = Path(__file__).resolve().parent
 SIM_FOLDER_VARIABLE = "KLAV_SIM_DIR"
 
 
+# The libraries' major version: the run-time name an installed system has (libklav.so.1).
+LIBRARY_MAJOR = 1
+
+
 def file_name(stem: str) -> str:
-    """The platform's file name of a library: ``klav.dll`` or ``libklav.so``."""
+    """The platform's plain file name of a library: ``klav.dll`` or ``libklav.so``."""
     return f"{stem}.dll" if WINDOWS else f"lib{stem}.so"
+
+
+def file_names(stem: str) -> Tuple[str, ...]:
+    """The names a library is looked for by, in order: on Linux the run-time name with the
+    major version, which a distribution's runtime package ships alone, then the plain one."""
+    if WINDOWS:
+        return (file_name(stem),)
+    return (f"{file_name(stem)}.{LIBRARY_MAJOR}", file_name(stem))
 
 
 class ScreenInfo(Structure):
@@ -101,6 +114,7 @@ _PROTOTYPES: Dict[str, Any] = {
     "SwitchMode_Image": (c_int, [c_int]),
     "SetSyncMode": (c_int, [c_int]),
     "SendHostMsg": (c_int, [c_char_p, _U32]),
+    "GetDisplayMode": (c_int, [c_uint8] + [POINTER(c_uint8)] * 4),
     "openMyDevice": (c_void_p, _OPEN_ARGS),
     "openMyDevice_Overlapped": (c_void_p, _OPEN_ARGS),
     "openMyDevice_Read": (c_void_p, _OPEN_ARGS),
@@ -183,12 +197,26 @@ def load_named(stem: str, given: Optional[PathArg] = None,
     if given is not None:
         path = os.fspath(given)
         return _load_dll(path, False), path
-    for folder in (str(PACKAGE_DIR), extra_dir):
-        if folder:
-            candidate = os.path.join(folder, file_name(stem))
+    folders = [str(PACKAGE_DIR)] + ([extra_dir] if extra_dir else [])
+    for folder in folders:
+        for name in file_names(stem):
+            candidate = os.path.join(folder, name)
             if os.path.isfile(candidate):
                 return _load_dll(candidate, False), candidate
-    return _load_dll(file_name(stem), True), file_name(stem)
+    return _search(stem)
+
+
+def _search(stem: str) -> Tuple[ctypes.CDLL, str]:
+    """Loads a library from the system's search path by each of its names in turn; a failure
+    is reported for the first name, the one an installed system has."""
+    first: Optional[LibraryError] = None
+    for name in file_names(stem):
+        try:
+            return _load_dll(name, True), name
+        except LibraryError as error:
+            first = first or error
+    assert first is not None
+    raise first
 
 
 def real_library(library: Optional[PathArg] = None) -> Library:
@@ -212,7 +240,8 @@ class _DlInfo(Structure):
 
 def _loaded_file(dll: ctypes.CDLL) -> str:
     """The file the system loaded a library from, wherever its search found it."""
-    if WINDOWS:
+    # The platform test itself, which the type checker reads for the platform it checks.
+    if sys.platform == "win32":
         buffer = ctypes.create_unicode_buffer(32768)
         kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
         kernel32.GetModuleFileNameW.argtypes = [c_void_p, ctypes.c_wchar_p, c_uint32]
@@ -240,7 +269,7 @@ def _sim_original(library: Optional[PathArg]) -> str:
     # Loaded once by name, without a folder (its panel then lives in memory), to learn the file.
     saved = os.environ.pop(SIM_FOLDER_VARIABLE, None)
     try:
-        dll = _load_dll(file_name("klav_sim"), True)
+        dll, _ = _search("klav_sim")
     finally:
         if saved is not None:
             os.environ[SIM_FOLDER_VARIABLE] = saved
@@ -283,9 +312,11 @@ def simulated_library(folder: PathArg, library: Optional[PathArg] = None) -> Lib
         if not os.path.isfile(original):
             raise LibraryError(f"cannot load the simulated library {original}: no such file")
         # A library it links by name is found by that name among those already loaded.
-        media = os.path.join(os.path.dirname(original), file_name("klav_media"))
-        if os.path.isfile(media):
-            _load_dll(media, False)
+        for name in file_names("klav_media"):
+            media = os.path.join(os.path.dirname(original), name)
+            if os.path.isfile(media):
+                _load_dll(media, False)
+                break
         work = tempfile.mkdtemp(prefix="klav-sim-", dir=_copies_dir())
         copy = os.path.join(work, file_name("klav_sim"))
         shutil.copyfile(original, copy)

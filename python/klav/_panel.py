@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import functools
 import os
-from ctypes import byref, c_int32, c_uint32
+from ctypes import byref, c_int32, c_uint8, c_uint32
 from types import TracebackType
 from typing import Any, Callable, Optional, Type, TypeVar, Union
 
@@ -39,6 +39,9 @@ POSITIONS = range(8)
 MAX_MESSAGE_BYTES = 46
 _DYNAMIC_SYNC_MODE = 2
 _BUILTIN_SYNC_MODE = 0
+# GetDisplayMode's question for dynamic mode, and the size of the area it fills.
+_DYNAMIC_MODE_NUMBER = 0x07
+_DISPLAY_MODE_AREA = 16
 
 _Method = TypeVar("_Method", bound=Callable[..., Any])
 
@@ -239,20 +242,35 @@ class Panel:
         check(self._dll("dynamic").KLAV_SwitchMode_Dynamic(_DEVICE), "dynamic")
 
     @_one_at_a_time
+    def _ensure_dynamic(self, operation: str) -> None:
+        """Switches to dynamic mode unless the panel is in it already, as storing a picture or
+        turning the screen needs: a new panel starts in its built-in pictures."""
+        dll = self._dll(operation)
+        mode = c_int32(0)
+        if dll.KLAV_GetSyncMode(byref(mode), _DEVICE) == SUCCESS and mode.value == _DYNAMIC_SYNC_MODE:
+            shown, second, third = c_uint8(0), c_uint8(0), c_uint8(0)
+            area = (c_uint8 * _DISPLAY_MODE_AREA)()
+            if (dll.GetDisplayMode(_DYNAMIC_MODE_NUMBER, byref(shown), byref(second), byref(third),
+                                   area) == 1 and shown.value == 1):
+                return
+        check(dll.KLAV_SwitchMode_Dynamic(_DEVICE), operation)
+
+    @_one_at_a_time
     def builtin(self, position: int = 0) -> None:
         """Switches to the built-in pictures, starting at ``position`` (0 to 7), and sync
         mode 0."""
         if not isinstance(position, int) or isinstance(position, bool) or position not in POSITIONS:
             invalid("builtin", f"position {position!r} is not 0 to 7")
         dll = self._dll("builtin")
-        self._plain("builtin", lambda: dll.SwitchMode_Image(position))
-        self._plain("builtin", lambda: dll.SetSyncMode(_BUILTIN_SYNC_MODE))
+        self._plain("builtin", lambda: int(dll.SwitchMode_Image(position)))
+        self._plain("builtin", lambda: int(dll.SetSyncMode(_BUILTIN_SYNC_MODE)))
 
     @property
     def direction(self) -> int:
-        """The screen's direction in degrees (0, 90, 180 or 270), read now. Setting it turns
-        the screen (in dynamic mode); the panel then shows what was stored for that direction,
-        and pictures for it are :attr:`picture_limit` sized (320x240 at 90 and 270)."""
+        """The screen's direction in degrees (0, 90, 180 or 270), read now. Setting it switches
+        the panel to dynamic mode if it is not in it and turns the screen; the panel then shows
+        what was stored for that direction, and pictures for it are :attr:`picture_limit` sized
+        (320x240 at 90 and 270)."""
         return self._screen("direction").direction
 
     @direction.setter
@@ -260,6 +278,7 @@ class Panel:
     def direction(self, degrees: int) -> None:
         if not isinstance(degrees, int) or isinstance(degrees, bool) or degrees not in DIRECTIONS:
             invalid("direction", f"{degrees!r} degrees is none of 0, 90, 180, 270")
+        self._ensure_dynamic("direction")
         check(self._dll("direction").KLAV_SetDirection(degrees, _DEVICE), "direction")
 
     @_one_at_a_time
@@ -270,32 +289,33 @@ class Panel:
         if len(data) > MAX_MESSAGE_BYTES:
             invalid("message", f"{len(data)} bytes is over the panel's {MAX_MESSAGE_BYTES}")
         dll = self._dll("message")
-        self._plain("message", lambda: dll.SendHostMsg(data, len(data)))
+        self._plain("message", lambda: int(dll.SendHostMsg(data, len(data))))
 
     # ---- pictures and clips ----
 
     @_one_at_a_time
-    def _upload(self, operation: str, data: Union[bytes, Any], size: int, limit: int,
-                video: bool) -> int:
+    def _upload(self, operation: str, data: bytes, limit: int, video: bool) -> int:
+        size = len(data)
         if size > limit:
             invalid(operation, f"{size} bytes is over the panel's limit of {limit}")
         if size == 0:
             invalid(operation, "the file is empty (0 bytes)")
+        self._ensure_dynamic(operation)
         dll = self._dll(operation)
         upload = dll.KLAV_UploadVideo_Dynamic if video else dll.KLAV_UploadImage_Dynamic
         check(upload(data, size, _DEVICE), operation)
         return size
 
-    def show(self, picture: media.Picture, fit: str = "cover", background: media.Colour = "black",
-             raw: bool = False, fast: bool = False) -> int:
+    def show(self, picture: media.Picture, fit: media.Fit = "cover",
+             background: media.Colour = "black", raw: bool = False, fast: bool = False) -> int:
         """Shows a picture: prepared for the panel's current direction (its
         :attr:`picture_limit`) and stored as that direction's picture. Answers the bytes sent.
 
         ``picture``: a path, a picture file's bytes, a Pillow ``Image`` or an array (see
         :func:`klav.media.prepare_picture`, which also explains ``fit``, ``background`` and
         ``fast``). ``raw=True`` sends a file's bytes (a path or bytes) as they are: a PNG of
-        the panel's size. Needs dynamic mode (:meth:`dynamic`); a picture takes about 16 ms per
-        kibibyte on the panel's wire.
+        the panel's size. A panel not in dynamic mode is switched to it first (as
+        :meth:`dynamic`); a picture takes about 16 ms per kibibyte on the panel's wire.
         """
         operation = "show"
         limit = self._picture_limit(operation)
@@ -306,9 +326,9 @@ class Panel:
         else:
             data = media.prepare_picture(picture, limit.width, limit.height, fit, background, fast,
                                          library_dir=self._library.media_dir)
-        return self._upload(operation, data, len(data), limit.bytes, False)
+        return self._upload(operation, data, limit.bytes, False)
 
-    def play(self, clip: Union[PathArg, bytes], fit: str = "cover",
+    def play(self, clip: Union[PathArg, bytes], fit: media.Fit = "cover",
              background: media.Colour = "black", fps: int = 30, start: float = 0.0,
              duration: float = 0.0, progress: Optional[Callable[[float], None]] = None,
              raw: bool = False) -> int:
@@ -317,7 +337,7 @@ class Panel:
 
         ``clip``: a path to any video ffmpeg reads (an animated GIF too); the other arguments
         are :func:`klav.media.prepare_clip`'s. ``raw=True`` sends an MP4's bytes (a path or
-        bytes) as they are. Needs dynamic mode (:meth:`dynamic`).
+        bytes) as they are. A panel not in dynamic mode is switched to it first.
         """
         operation = "play"
         limit = self._video_limit(operation)
@@ -331,7 +351,7 @@ class Panel:
             data = media.prepare_clip(clip, limit.width, limit.height, limit.bytes, fit,
                                       background, fps, start, duration, progress,
                                       library_dir=self._library.media_dir)
-        return self._upload(operation, data, len(data), limit.bytes, True)
+        return self._upload(operation, data, limit.bytes, True)
 
     def __repr__(self) -> str:
         where = f"simulated in {self._library.folder}" if self.simulated else self._library.path

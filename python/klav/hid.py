@@ -70,7 +70,7 @@ def connected(vendor_id: int, product_id: int, interface: int = 0, collection: i
     where they are not 0 (``IsDeviceConnect``); no device is opened."""
     operation = "connected"
     args = _numbers(operation, vendor_id, product_id, interface, collection)
-    return library_for(sim, library).dll.IsDeviceConnect(*args) != 0
+    return bool(library_for(sim, library).dll.IsDeviceConnect(*args) != 0)
 
 
 def count(vendor_id: int, product_id: int, interface: int = 0, collection: int = 0, *,
@@ -84,7 +84,7 @@ def count(vendor_id: int, product_id: int, interface: int = 0, collection: int =
 
 def headset_attached(*, sim: Optional[PathArg] = None, library: Optional[PathArg] = None) -> bool:
     """True when one of the VR headsets the library knows is attached (``IsVRFound``)."""
-    return library_for(sim, library).dll.IsVRFound() != 0
+    return bool(library_for(sim, library).dll.IsVRFound() != 0)
 
 
 class Device:
@@ -145,7 +145,7 @@ class Device:
         if length < 1:
             invalid(operation, "length must be 1 or more (the report ID's byte included)")
         buffer = ctypes.create_string_buffer(length)
-        buffer[0] = report_id
+        buffer[0] = bytes((report_id,))
         self._call(operation, function, buffer, length)
         return buffer.raw
 

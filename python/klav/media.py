@@ -14,14 +14,37 @@ from __future__ import annotations
 import ctypes
 import os
 import threading
-from typing import Any, Callable, Dict, Optional, Tuple, Union
+from typing import Any, Callable, Dict, List, Literal, Optional, Protocol, Tuple, Union
 
-from klav._errors import MediaError, invalid
+from klav._errors import MediaError, file_error, invalid
 from klav._library import PathArg, load_named
+
+
+
+class ArrayLike(Protocol):
+    """Anything with the array interface, as a NumPy array has it."""
+
+    @property
+    def __array_interface__(self) -> Dict[str, Any]: ...
+
+
+class PillowImage(Protocol):
+    """What :func:`prepare_picture` uses of a Pillow ``Image``."""
+
+    @property
+    def mode(self) -> str: ...
+
+    @property
+    def size(self) -> Tuple[int, int]: ...
+
+    def tobytes(self) -> bytes: ...
+
 
 #: What :func:`prepare_picture` takes: a path, a file's bytes, a Pillow ``Image``, or anything
 #: with the array interface (a NumPy array of 8-bit samples).
-Picture = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, Any]
+Picture = Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, ArrayLike, PillowImage]
+#: How a picture is fitted to the panel's size (see :data:`FITS`).
+Fit = Literal["cover", "contain", "stretch"]
 #: A colour: a name (``"black"``, ``"white"``, ``"gray"``, ``"red"``, ``"green"``, ``"blue"``,
 #: ``"yellow"``, ``"cyan"``, ``"magenta"``), ``"RRGGBB"`` with or without ``#``, ``0xRRGGBB``,
 #: or an ``(r, g, b)`` tuple of 0 to 255.
@@ -29,7 +52,7 @@ Colour = Union[str, int, Tuple[int, int, int]]
 
 #: The fits, by name: ``cover`` fills the size and crops the centre, ``contain`` shows the
 #: whole picture centred on the background, ``stretch`` scales it to the size in each direction.
-FITS: Dict[str, int] = {"cover": 0, "contain": 1, "stretch": 2}
+FITS: Dict[Fit, int] = {"cover": 0, "contain": 1, "stretch": 2}
 
 #: The colour names :func:`prepare_picture` knows, as 0xRRGGBB.
 COLOURS: Dict[str, int] = {
@@ -64,7 +87,8 @@ _MAX_FPS = 120
 
 # What a host does about each failure of the library.
 _ADVICE = {
-    "NOT_A_PICTURE": "give another picture file, or its pixels (a Pillow Image or an array)",
+    "NOT_A_PICTURE": "give another picture file, or its pixels (a Pillow Image or an array); "
+    "a clip (an MP4, an animated GIF, any video) plays with panel.play()",
     "TOO_LARGE": "scale the picture down first",
     "NO_FFMPEG": "install ffmpeg (on Debian: apt install ffmpeg) and put it on PATH",
     "FILE_UNREADABLE": "check the clip's path",
@@ -157,7 +181,7 @@ def colour_value(colour: Colour, operation: str = "prepare") -> int:
     )
 
 
-def _target(width: int, height: int, fit: str, background: Colour, fast: bool,
+def _target(width: int, height: int, fit: Fit, background: Colour, fast: bool,
             operation: str) -> _Target:
     if fit not in FITS:
         invalid(operation, f"fit {fit!r} is none of {', '.join(FITS)}")
@@ -248,7 +272,7 @@ def _read_file(path: PathArg, operation: str) -> bytes:
         with open(path, "rb") as file:
             return file.read()
     except OSError as error:
-        invalid(operation, f"cannot read {os.fspath(path)}: {error.strerror or error}")
+        raise file_error(operation, error, os.fspath(path)) from None
 
 
 def picture_bytes(picture: Any, operation: str) -> Optional[bytes]:
@@ -260,7 +284,7 @@ def picture_bytes(picture: Any, operation: str) -> Optional[bytes]:
     return None
 
 
-def prepare_picture(picture: Picture, width: int, height: int, fit: str = "cover",
+def prepare_picture(picture: Picture, width: int, height: int, fit: Fit = "cover",
                     background: Colour = "black", fast: bool = False, *,
                     library_dir: Optional[str] = None) -> bytes:
     """A PNG of ``width`` x ``height`` pixels made from ``picture``.
@@ -304,7 +328,7 @@ def prepare_picture(picture: Picture, width: int, height: int, fit: str = "cover
     return _take(dll, code, out, operation)
 
 
-def prepare_clip(clip: PathArg, width: int, height: int, max_bytes: int, fit: str = "cover",
+def prepare_clip(clip: PathArg, width: int, height: int, max_bytes: int, fit: Fit = "cover",
                  background: Colour = "black", fps: int = 30, start: float = 0.0,
                  duration: float = 0.0, progress: Optional[Callable[[float], None]] = None, *,
                  library_dir: Optional[str] = None) -> bytes:
@@ -332,7 +356,7 @@ def prepare_clip(clip: PathArg, width: int, height: int, max_bytes: int, fit: st
     if not isinstance(path, str) or not path:
         invalid(operation, "give the clip's path as text")
     target = _ClipTarget(frame, max_bytes, fps, float(start), float(duration))
-    raised = []
+    raised: List[BaseException] = []
 
     def report(fraction: float, _context: Any) -> None:
         if progress is not None and not raised:

@@ -3,6 +3,7 @@ its road. The simulated folder is the platform: its state file, stored files and
 
 from __future__ import annotations
 
+import errno
 import os
 import threading
 from pathlib import Path
@@ -106,13 +107,24 @@ def test_a_later_open_takes_the_panel_over(folder: Path) -> None:
     second.close()
 
 
-def test_wrong_mode_says_to_call_dynamic_first(panel: klav.Panel, folder: Path) -> None:
+def test_showing_and_turning_switch_a_new_panel_to_dynamic_mode(folder: Path) -> None:
+    for attempt in (lambda p: p.show(png(banded((240, 320))), raw=True),
+                    lambda p: setattr(p, "direction", 90)):
+        with klav.open(sim=folder / str(id(attempt))) as panel:
+            assert panel.sync_mode == 0
+            attempt(panel)
+            assert panel.sync_mode == 2
+            assert state(Path(panel.folder or ""))["display-mode"] == "dynamic"
+
+
+def test_a_locked_panel_is_wrong_mode(panel: klav.Panel, folder: Path) -> None:
+    # The panel's own setting keeps the host out of dynamic mode.
+    panel.message("55AASETSYNCMODE01" + "5AA5")
     for attempt in (lambda: panel.show(png(banded((240, 320))), raw=True),
                     lambda: setattr(panel, "direction", 90)):
         with pytest.raises(klav.WrongMode, match=r"call panel\.dynamic\(\) first") as raised:
             attempt()
         assert raised.value.code == 5
-    assert not (folder / "M7-S0-O-R0.png").exists()
     assert state(folder)["stored-files"] == "0"
 
 
@@ -139,7 +151,6 @@ def test_firmware_without_dynamic_mode_is_not_supported(monkeypatch: pytest.Monk
     (lambda p: p.show(b"\x89PNG" + bytes(3145728 - 3), raw=True), "3145729 bytes"),
     (lambda p: p.show(b"", raw=True), "empty"),
     (lambda p: p.show(object(), raw=True), "path or bytes"),
-    (lambda p: p.show("/nonexistent/picture.png", raw=True), "cannot read"),
     (lambda p: p.play(b"", raw=True), "empty"),
     (lambda p: p.play(bytes(1048577), raw=True), "1048577 bytes"),
 ])
@@ -151,6 +162,19 @@ def test_invalid_arguments_are_refused_before_anything_is_sent(panel: klav.Panel
         attempt(panel)
     assert isinstance(raised.value, ValueError) and raised.value.code == 4
     assert (folder / "panel-state.txt").read_text() == before
+
+
+@pytest.mark.parametrize("raw", [False, True])
+def test_a_file_that_cannot_be_read_is_the_system_error_too(panel: klav.Panel, tmp_path: Path,
+                                                           raw: bool) -> None:
+    missing = tmp_path / "missing.png"
+    with pytest.raises(FileNotFoundError, match="cannot read .*missing.png") as raised:
+        panel.show(missing, raw=raw)
+    error = raised.value
+    assert isinstance(error, klav.FileError) and isinstance(error, klav.InvalidParameter)
+    assert (error.errno, error.filename, error.code) == (errno.ENOENT, str(missing), 4)
+    with pytest.raises(IsADirectoryError):
+        panel.play(tmp_path, raw=True)
 
 
 def test_no_panel_is_device_not_found(tmp_path: Path) -> None:

@@ -150,9 +150,11 @@ def test_extreme_sizes_are_fitted(panel: klav.Panel, folder: Path, size: Tuple[i
 def test_media_errors_carry_the_library_sentence(panel: klav.Panel, folder: Path) -> None:
     panel.dynamic()
     with pytest.raises(klav.MediaError, match="NOT_A_PICTURE") as raised:
-        panel.show(b"no picture at all")
+        panel.show(b"\x00\x00\x00\x18ftypisom" + bytes(16))
     assert raised.value.media_name == "NOT_A_PICTURE" and raised.value.sentence
     assert raised.value.sentence in str(raised.value)
+    # A clip given to show is pointed to play.
+    assert "panel.play()" in str(raised.value)
     assert not (folder / "M7-S0-O-R0.png").exists()
 
 

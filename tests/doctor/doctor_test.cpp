@@ -150,6 +150,14 @@ TEST_F(DoctorTree, AnOpenNodeThatIsNoPanelAndNoFamilyDevice) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("skip node: no hidraw node of the panel family\n"), std::string::npos) << out;
+
+  // No HID interface at all is a warning with what hides them, not an ok.
+  tree.Remove(1);
+  out = Run(false, status);
+  EXPECT_NE(out.find("warn interfaces: the library sees no HID interface at all\n"
+                     "     to do: plug the panel in;"),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(DoctorTree, KernelReleasesAroundTheFirstWithReportIoctls) {

@@ -58,6 +58,8 @@ main_set="cmake g++ make pkgconf libstb-dev zlib1g-dev libcli11-dev nlohmann-jso
 run main-root "" 0 no "" ""
 check "main road as root succeeds: $out" '[ $status -eq 0 ]'
 check "main road installs cmake and CLI11: $log" 'has "$log" "^root: apt-get install .* cmake .*libcli11-dev"'
+check "apt-get waits for a package lock another install holds: $log" \
+  'has "$log" "^root: apt-get update .*DPkg::Lock::Timeout=600" && has "$log" "^root: apt-get install .*DPkg::Lock::Timeout=600"'
 check "main road installs no test package: $log" '! has "$log" "libgtest-dev\|wine\|qemu\|mingw\|ffmpeg"'
 check "main road adds no architecture: $log" '! has "$log" "add-architecture"'
 check "main road fetches no kernel: $out" '! has "$out" "^kernel:"'

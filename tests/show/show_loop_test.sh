@@ -176,8 +176,9 @@ k --sim "$(win "$panel")" show "$(win "$work/bad.toml")" 2>"$work/err"; status=$
 check "a configuration error is one sentence with file:line:column, status 2" '[ "$status" = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q "bad.toml:2:8: a page.s kind is \"movie\", expected" "$work/err"'
 k show "$(win "$work/missing.toml")" --preview "$(win "$work/x.png")" 2>"$work/err"; status=$?
 check "a missing configuration is an error with status 2" '[ "$status" = 2 ] && grep -q "does not exist" "$work/err"'
-k show --frames 0 2>/dev/null; status=$?
-check "--frames 0 is a usage error" '[ "$status" = 2 ]'
+k show --frames 0 2>"$work/err"; status=$?
+check "--frames 0 is a usage error in words: $status $(cat "$work/err")" \
+  '[ "$status" = 2 ] && tr -d "\r" <"$work/err" | grep -qx "klavctl: --frames takes a whole number from 1 up, not 0."'
 
 # --example prints a configuration that reads and draws.
 k show --example >"$work/example.toml"

@@ -4,6 +4,8 @@
 # program, klavctl and libklav.so with the shared libraries they need and the loader. The test's closing line comes back over the serial console; this
 # script passes only on "N passed, 0 failed" with N above 0.
 # Usage: run_vm.sh KERNEL_DIR WORK_DIR VM_TEST KLAVCTL LIBKLAV
+# Without the kernel it is skipped (exit 77) with the reason, as a clone set up with the build's
+# packages only has none; with KLAV_VM_REQUIRED=1 (scripts/test.sh) that fails instead.
 set -euo pipefail
 kernel_dir=$1 work=$2 vm_test=$3 klavctl=$4 libklav=$5
 modules_wanted=(hid hid-generic uhid)
@@ -13,8 +15,9 @@ usb_modules=(configfs libcomposite usb_f_hid dummy_hcd usbhid)
 
 vmlinuz=$(ls "$kernel_dir"/boot/vmlinuz-* 2>/dev/null | head -n 1 || true)
 if [ -z "$vmlinuz" ]; then
-  echo "no kernel in $kernel_dir: scripts/setup.sh fetches it"
-  exit 1
+  echo "skipped: no kernel in $kernel_dir; scripts/setup.sh --test fetches it"
+  [ "${KLAV_VM_REQUIRED:-}" = 1 ] && exit 1
+  exit 77
 fi
 release=${vmlinuz##*/vmlinuz-}
 modules_dir=$kernel_dir/lib/modules/$release

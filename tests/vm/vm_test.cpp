@@ -213,7 +213,8 @@ void KlavctlRoad(vm::UhidDevice& panel, const std::string& klavctl,
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(picture.data()), kPictureSize);
   std::string out;
-  Check(Klavctl(klavctl, "info", out) == 0 && out.rfind("panel K915 7E1A:3C52", 0) == 0,
+  Check(Klavctl(klavctl, "info", out) == 0 && out.rfind("model         K915\n", 0) == 0 &&
+            out.find("\nids           7E1A:3C52\n") != std::string::npos,
         "klavctl info: " + out);
   Check(Klavctl(klavctl, "dynamic", out) == 0, "klavctl dynamic: " + out);
   Check(PanelBecomes(panel,
