@@ -12,8 +12,8 @@ namespace show {
 // One card's figures by the name after "gpu.N." ("percent", "mem.used"), each there when the
 // card's driver offers it.
 struct GpuFigures {
-  std::string bus;       // "0000:03:00.0": PCI domain, bus, device and function
-  std::uint64_t order;   // the system's own number for the card, among cards of one address
+  std::string bus;      // "0000:03:00.0": PCI domain, bus, device and function
+  std::uint64_t order;  // the system's own number for the card, among cards of one address
   Values figures;
 };
 

@@ -12,7 +12,7 @@ struct SystemValues::State {
   RemoteMounts remote;
   GpuIdle gpuIdle;
   Nvml nvml;
-  ProcessTimes processes;
+  ProcessRanking processes;
 };
 
 SystemValues::SystemValues(std::filesystem::path root) : state_(std::make_unique<State>()) {

@@ -18,7 +18,8 @@ std::map<std::uint64_t, double> CpufreqClocks(const std::filesystem::path& root)
        ListFolder(UnderRoot(root, "/sys/devices/system/cpu"))) {
     const std::string name = entry.filename().string();
     if (!name.starts_with(kCpu)) continue;
-    const std::optional<std::uint64_t> core = ParseUnsigned(std::string_view(name).substr(kCpu.size()));
+    const std::optional<std::uint64_t> core =
+        ParseUnsigned(std::string_view(name).substr(kCpu.size()));
     if (!core) continue;
     const std::optional<std::string> text = ReadAttribute(entry / "cpufreq" / "scaling_cur_freq");
     const std::optional<std::uint64_t> kilohertz = text ? ParseUnsigned(*text) : std::nullopt;

@@ -116,7 +116,8 @@ std::optional<double> GpuIdle::Busy(const std::string& card, std::optional<doubl
     const double elapsedMs =
         std::chrono::duration<double, std::milli>(now - before->second.at).count();
     const double slept = *sleptMs - before->second.sleptMs;
-    if (elapsedMs > 0 && slept >= 0) busy = std::clamp(kPercent - kPercent * slept / elapsedMs, 0.0, kPercent);
+    if (elapsedMs > 0 && slept >= 0)
+      busy = std::clamp(kPercent - kPercent * slept / elapsedMs, 0.0, kPercent);
   }
   if (sleptMs) {
     previous_[card] = {*sleptMs, now};

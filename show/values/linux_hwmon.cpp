@@ -123,9 +123,8 @@ void AddCpuTemperature(Values& values) {
   for (const auto& [chip, label] : kCpuSensors) {
     // The first socket's chip where a machine has two.
     for (const char* number : {"", "-0"}) {
-      const auto it =
-          values.find(std::string(kTemperature.value_prefix) + std::string(chip) + number + "." +
-                      std::string(label));
+      const auto it = values.find(std::string(kTemperature.value_prefix) + std::string(chip) +
+                                  number + "." + std::string(label));
       if (it == values.end() || !std::holds_alternative<double>(it->second.data)) continue;
       values["temp.cpu"] = it->second;
       return;

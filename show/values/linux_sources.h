@@ -11,6 +11,7 @@
 
 #include "show/values/counters.h"
 #include "show/values/gpu_figures.h"
+#include "show/values/process_ranking.h"
 #include "show/values/values.h"
 
 namespace show {
@@ -83,22 +84,9 @@ class GpuIdle {
 std::vector<GpuFigures> ReadCardFigures(const std::filesystem::path& root, GpuIdle& idle,
                                         std::chrono::steady_clock::time_point now);
 
-// The processes' times of the previous sample, for proc.cpu.*.
-struct ProcessTimes {
-  // How many of the busiest and largest processes everything or a `*` asks for, and the most a
-  // request may ask for.
-  static constexpr std::size_t kShown = 10;
-  static constexpr std::size_t kMostShown = 100;
-  struct Reading {
-    std::uint64_t ticks;
-    std::uint64_t start;  // told apart from a later process of the same number
-  };
-  std::map<std::uint64_t, Reading> readings;
-  std::optional<std::uint64_t> total;
-};
 // proc.count, and proc.cpu.N.* and proc.mem.N.* for as many N as the request asks for.
 void AddProcesses(const std::filesystem::path& root, const ValueRequest& request,
-                  ProcessTimes& previous, Values& values);
+                  ProcessRanking& ranking, Values& values);
 
 // `root` joined with an absolute path of the system, such as "/proc/stat".
 std::filesystem::path UnderRoot(const std::filesystem::path& root, std::string_view path);

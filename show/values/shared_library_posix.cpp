@@ -13,8 +13,12 @@ std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::vector<std::string
   return nullptr;
 }
 
-SharedLibrary::~SharedLibrary() { dlclose(handle_); }
+SharedLibrary::~SharedLibrary() {
+  dlclose(handle_);
+}
 
-void* SharedLibrary::Find(const char* name) const { return dlsym(handle_, name); }
+void* SharedLibrary::Find(const char* name) const {
+  return dlsym(handle_, name);
+}
 
 }  // namespace show

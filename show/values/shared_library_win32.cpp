@@ -18,7 +18,9 @@ std::unique_ptr<SharedLibrary> SharedLibrary::Open(const std::vector<std::string
   return library;
 }
 
-SharedLibrary::~SharedLibrary() { FreeLibrary(static_cast<HMODULE>(handle_)); }
+SharedLibrary::~SharedLibrary() {
+  FreeLibrary(static_cast<HMODULE>(handle_));
+}
 
 void* SharedLibrary::Find(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));

@@ -15,8 +15,8 @@ template <typename State>
 struct Source {
   // The names the source gives, as patterns ValueRequest::Reaches takes.
   std::vector<std::string_view> names;
-  void (*add)(State& state, const ValueRequest& request,
-              std::chrono::steady_clock::time_point now, Values& values);
+  void (*add)(State& state, const ValueRequest& request, std::chrono::steady_clock::time_point now,
+              Values& values);
 };
 
 template <typename State>

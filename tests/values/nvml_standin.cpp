@@ -55,7 +55,9 @@ STANDIN_EXPORT int nvmlInit_v2() {
   return Answers("cards") || Answers("none") ? kSuccess : kDriverNotLoaded;
 }
 
-STANDIN_EXPORT int nvmlShutdown() { return kSuccess; }
+STANDIN_EXPORT int nvmlShutdown() {
+  return kSuccess;
+}
 
 STANDIN_EXPORT int nvmlDeviceGetCount_v2(unsigned int* count) {
   *count = Answers("cards") ? sizeof kCards / sizeof kCards[0] : 0;

@@ -29,7 +29,9 @@ show::Values SampleGpus() {
                        show::ValueRequest::Only({"gpu.*.name", "temp.gpu"}));
 }
 
-bool LibraryAbsent() { return std::getenv("KLAV_NVML_ABSENT") != nullptr; }
+bool LibraryAbsent() {
+  return std::getenv("KLAV_NVML_ABSENT") != nullptr;
+}
 
 TEST(Nvml, TheCardsAreNumberedByTheirBusAndGiveWhatTheyAnswer) {
   Choose("cards");

@@ -1,0 +1,27 @@
+// Windows's sources of figures beyond the processors, memory and drives, each added to one
+// sample.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "show/values/counters.h"
+#include "show/values/process_ranking.h"
+#include "show/values/values.h"
+
+namespace show {
+
+// UTF-16 of the system as UTF-8.
+std::string Utf8(const wchar_t* text, int length);
+std::string Utf8(const wchar_t* text);
+
+// All processors' times together since boot, in 100 ns ticks, as GetSystemTimes gives them.
+std::optional<CpuTimes> MachineTimes();
+
+// net.*: each interface's rates, totals, state and addresses; net.all.* of the hardware ones.
+void AddNetwork(CounterRates& rates, Values& values);
+
+// proc.count, and proc.cpu.N.* and proc.mem.N.* for as many N as the request asks for.
+void AddProcesses(const ValueRequest& request, ProcessRanking& ranking, Values& values);
+
+}  // namespace show
