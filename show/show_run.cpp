@@ -193,6 +193,7 @@ class Loop {
   bool Frame(Clock::time_point start) {
     Values values =
         FrameValues(system_, &running_->execs(), std::chrono::system_clock::now(), start);
+    for (const std::string& note : system_.TakeNotes()) Say(note);
     running_->Record(values);
     if (options_.printValues) PrintValues(values);
     if (running_->Advance(start)) clipShown_ = false;

@@ -80,6 +80,14 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
   return SampleSources<State>(kSources, *state_, request, now);
 }
 
+std::vector<std::string> SystemValues::TakeNotes() {
+  return {};
+}
+
+std::optional<std::string> RunningSensorProgram() {
+  return std::nullopt;
+}
+
 std::filesystem::path UnderRoot(const std::filesystem::path& root, std::string_view path) {
   return root / std::filesystem::path(path).relative_path();
 }

@@ -76,6 +76,10 @@ class SystemValues {
   SystemValues(const SystemValues&) = delete;
   SystemValues& operator=(const SystemValues&) = delete;
 
+  // Sentences about sources whose data was refused (a sensor program's shared memory that holds
+  // less than it says), each once, since the previous call.
+  std::vector<std::string> TakeNotes();
+
   // Reads the figures of every source the request reaches. Rates and loads are the difference
   // to the previous Sample, so the first Sample gives them as nothing. `now` is the steady
   // clock the rates are measured on.
@@ -86,6 +90,10 @@ class SystemValues {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// The program Windows's temperatures and fans come from ("HWiNFO"), empty when none runs; nothing
+// on a system whose kernel gives them itself.
+std::optional<std::string> RunningSensorProgram();
 
 // KLAV_SYSTEM_ROOT when it is set and not empty, otherwise "/".
 std::filesystem::path SystemRootFromEnvironment();

@@ -4,7 +4,9 @@
 
 #include <powrprof.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "show/values/nvml.h"
@@ -192,6 +194,8 @@ struct SystemValues::State {
   CounterRates network;
   Nvml nvml;
   ProcessRanking processes;
+  std::vector<std::string> notes;
+  std::set<std::string> said;
 };
 
 SystemValues::SystemValues(std::filesystem::path) : state_(std::make_unique<State>()) {
@@ -230,6 +234,12 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
          AddNetwork(state.network, values);
          state.network.End();
        }},
+      {{"temp.**", "fan.**", "sensor.**"},
+       [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
+         std::string note;
+         AddHwinfoSensors(values, note);
+         if (!note.empty() && state.said.insert(note).second) state.notes.push_back(note);
+       }},
       {{"gpu.**", "temp.gpu"},
        [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
          AddGpuFigures(state.nvml.Read(), values);
@@ -240,6 +250,17 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
        }},
   };
   return SampleSources<State>(kSources, *state_, request, now);
+}
+
+std::vector<std::string> SystemValues::TakeNotes() {
+  return std::exchange(state_->notes, {});
+}
+
+std::optional<std::string> RunningSensorProgram() {
+  Values values;
+  std::string note;
+  if (AddHwinfoSensors(values, note)) return std::string("HWiNFO");
+  return std::string();
 }
 
 }  // namespace show

@@ -21,6 +21,11 @@ std::optional<CpuTimes> MachineTimes();
 // net.*: each interface's rates, totals, state and addresses; net.all.* of the hardware ones.
 void AddNetwork(CounterRates& rates, Values& values);
 
+// temp.*, fan.* and sensor.* from HWiNFO's shared memory, and temp.cpu; false when HWiNFO does
+// not share its readings. A mapping that holds less than its header says is not read and gives
+// `note`.
+bool AddHwinfoSensors(Values& values, std::string& note);
+
 // proc.count, and proc.cpu.N.* and proc.mem.N.* for as many N as the request asks for.
 void AddProcesses(const ValueRequest& request, ProcessRanking& ranking, Values& values);
 
