@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <set>
 
 #include "show/values/values.h"
 #include "tests/values/system_tree.h"
@@ -303,6 +306,59 @@ TEST(SystemValuesLinux, ARequestReadsOnlyTheSourcesItNames) {
   EXPECT_EQ(std::count(memory.begin(), memory.end(), "mem.percent"), 1);
   EXPECT_TRUE(std::none_of(memory.begin(), memory.end(),
                            [](const std::string& name) { return name.starts_with("cpu."); }));
+}
+
+}  // namespace
+
+namespace {
+
+// The names of `folder`'s entries.
+std::set<std::string> Entries(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    names.insert(it->path().filename().string());
+  }
+  return names;
+}
+
+TEST(SystemValuesLinux, ThisMachinesNamesAreWhatItsKernelLists) {
+  show::SystemValues system("/");
+  system.Sample(Clock::now());
+  const show::Values values = system.Sample(Clock::now() + 1s);
+  // Every interface the kernel lists, with its rates, totals and state.
+  for (const std::string& interface : Entries("/sys/class/net")) {
+    for (const char* figure : {".rx", ".tx", ".rx.total", ".up", ".ipv4", ".ipv6"}) {
+      EXPECT_TRUE(values.count("net." + interface + figure)) << interface << figure;
+    }
+  }
+  // Every online core, with its load and, where the kernel gives clocks, its clock.
+  const bool clocks = std::filesystem::exists("/sys/devices/system/cpu/cpu0/cpufreq") ||
+                      values.count("cpu.0.clock");
+  for (const std::string& entry : Entries("/sys/devices/system/cpu")) {
+    if (entry.size() < 4 || !entry.starts_with("cpu") || !std::isdigit(entry[3])) continue;
+    const std::string core = entry.substr(3);
+    if (std::ifstream online("/sys/devices/system/cpu/" + entry + "/online"); online) {
+      if (online.get() == '0') continue;
+    }
+    EXPECT_TRUE(values.count("cpu." + core + ".percent")) << entry;
+    EXPECT_TRUE(!clocks || values.count("cpu." + core + ".clock")) << entry;
+  }
+  // The processes, give or take the ones that came and went meanwhile; this one the busiest or
+  // among the ranked.
+  std::size_t processes = 0;
+  for (const std::string& entry : Entries("/proc")) {
+    processes += std::all_of(entry.begin(), entry.end(), ::isdigit) ? 1 : 0;
+  }
+  EXPECT_NEAR(NumberOf(values, "proc.count", ""), static_cast<double>(processes), 20.0);
+  EXPECT_TRUE(values.count("proc.cpu.10.name"));
+  EXPECT_GT(NumberOf(values, "proc.mem.1.bytes", "B"), 0.0);
+  // Every temperature in degrees, every clock in MHz.
+  for (const auto& [name, value] : values) {
+    EXPECT_TRUE(!name.starts_with("temp.") || value.unit == kCelsius) << name;
+    EXPECT_TRUE(!name.ends_with(".clock") || value.unit == "MHz") << name;
+  }
 }
 
 }  // namespace
