@@ -222,7 +222,9 @@ void SensorCheck(std::vector<Check>& checks) {
   if (program->empty()) {
     checks.push_back({"sensors", Status::Warn,
                       "no sensor program runs: klavctl show gives no temperatures or fans",
-                      "install HWiNFO and turn on its shared memory support in its settings"});
+                      "install HWiNFO and turn on its shared memory support in its settings, or "
+                      "run LibreHardwareMonitor with its web server on (Options, Remote Web "
+                      "Server)"});
   } else {
     checks.push_back({"sensors", Status::Ok, *program + " (temperatures and fans for show)", ""});
   }

@@ -91,8 +91,8 @@ class SystemValues {
   std::unique_ptr<State> state_;
 };
 
-// The program Windows's temperatures and fans come from ("HWiNFO"), empty when none runs; nothing
-// on a system whose kernel gives them itself.
+// The program Windows's temperatures and fans come from ("HWiNFO", or LibreHardwareMonitor's web
+// server and its address), empty when none runs; nothing on a system whose kernel gives them.
 std::optional<std::string> RunningSensorProgram();
 
 // KLAV_SYSTEM_ROOT when it is set and not empty, otherwise "/".

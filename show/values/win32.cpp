@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "show/values/lhm_data.h"
 #include "show/values/nvml.h"
 #include "show/values/sources.h"
 #include "show/values/win32_sources.h"
@@ -196,6 +197,7 @@ struct SystemValues::State {
   ProcessRanking processes;
   std::vector<std::string> notes;
   std::set<std::string> said;
+  std::string lhmUrl = LhmUrlFromEnvironment();
 };
 
 SystemValues::SystemValues(std::filesystem::path) : state_(std::make_unique<State>()) {
@@ -237,7 +239,11 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
       {{"temp.**", "fan.**", "sensor.**"},
        [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
          std::string note;
-         AddHwinfoSensors(values, note);
+         if (!AddHwinfoSensors(values, note)) {
+           if (const std::optional<std::string> body = FetchLhmData(state.lhmUrl)) {
+             AddLhmSensors(*body, values);
+           }
+         }
          if (!note.empty() && state.said.insert(note).second) state.notes.push_back(note);
        }},
       {{"gpu.**", "temp.gpu"},
@@ -260,6 +266,11 @@ std::optional<std::string> RunningSensorProgram() {
   Values values;
   std::string note;
   if (AddHwinfoSensors(values, note)) return std::string("HWiNFO");
+  const std::string url = LhmUrlFromEnvironment();
+  if (const std::optional<std::string> body = FetchLhmData(url);
+      body && AddLhmSensors(*body, values)) {
+    return "LibreHardwareMonitor's web server at " + url;
+  }
   return std::string();
 }
 
