@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "show/values/bounded_file.h"
@@ -154,7 +155,7 @@ std::map<std::string, std::string> Ipv4Addresses(const std::filesystem::path& ro
     const Route* best = nullptr;
     for (const Route& route : routes) {
       if ((address & route.mask) != route.destination) continue;
-      if (best == nullptr || __builtin_popcount(route.mask) > __builtin_popcount(best->mask)) {
+      if (best == nullptr || std::popcount(route.mask) > std::popcount(best->mask)) {
         best = &route;
       }
     }
