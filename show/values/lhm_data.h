@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "show/values/gpu_figures.h"
 #include "show/values/values.h"
 
 namespace show {
@@ -15,8 +18,8 @@ namespace show {
 inline constexpr char kLhmDefaultUrl[] = "http://127.0.0.1:8085/data.json";
 
 // temp.*, fan.* and sensor.* of the tree, named by the hardware and the sensor, and temp.cpu;
-// false when `body` is no such tree.
-bool AddLhmSensors(std::string_view body, Values& values);
+// each graphics card's figures into `cards`. False when `body` is no such tree.
+bool AddLhmSensors(std::string_view body, Values& values, std::vector<GpuFigures>& cards);
 
 // The leading number of a value text, with a comma or a point as its decimal separator.
 std::optional<double> LhmNumber(std::string_view text);

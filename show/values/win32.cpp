@@ -198,6 +198,8 @@ struct SystemValues::State {
   std::vector<std::string> notes;
   std::set<std::string> said;
   std::string lhmUrl = LhmUrlFromEnvironment();
+  SensorProgramReading sensors;
+  std::optional<std::chrono::steady_clock::time_point> sensorsAt;
 };
 
 SystemValues::SystemValues(std::filesystem::path) : state_(std::make_unique<State>()) {
@@ -212,6 +214,15 @@ SystemValues::~SystemValues() = default;
 Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
                             const ValueRequest& request) {
   using Clock = std::chrono::steady_clock;
+  // The sensor program is asked once a sample, by the sensors and the cards alike.
+  static constexpr auto Sensors = [](State& state,
+                                     Clock::time_point now) -> const SensorProgramReading& {
+    if (state.sensorsAt != now) {
+      state.sensors = ReadSensorProgram(state.lhmUrl);
+      state.sensorsAt = now;
+    }
+    return state.sensors;
+  };
   // Each source with the names it gives; a sample reads the sources its request reaches.
   static const Source<State> kSources[] = {
       {{"cpu.percent", "cpu.*.percent"},
@@ -237,18 +248,19 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
          state.network.End();
        }},
       {{"temp.**", "fan.**", "sensor.**"},
-       [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
-         std::string note;
-         if (!AddHwinfoSensors(values, note)) {
-           if (const std::optional<std::string> body = FetchLhmData(state.lhmUrl)) {
-             AddLhmSensors(*body, values);
-           }
+       [](State& state, const ValueRequest&, Clock::time_point now, Values& values) {
+         const SensorProgramReading& sensors = Sensors(state, now);
+         for (const auto& [name, value] : sensors.values) values.insert_or_assign(name, value);
+         if (!sensors.note.empty() && state.said.insert(sensors.note).second) {
+           state.notes.push_back(sensors.note);
          }
-         if (!note.empty() && state.said.insert(note).second) state.notes.push_back(note);
        }},
+      // NVML's cards, or where it gives none the sensor program's.
       {{"gpu.**", "temp.gpu"},
-       [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
-         AddGpuFigures(state.nvml.Read(), values);
+       [](State& state, const ValueRequest&, Clock::time_point now, Values& values) {
+         std::vector<GpuFigures> cards = state.nvml.Read();
+         if (cards.empty()) cards = Sensors(state, now).cards;
+         AddGpuFigures(std::move(cards), values);
        }},
       {{"proc.**"},
        [](State& state, const ValueRequest& request, Clock::time_point, Values& values) {
@@ -260,18 +272,6 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
 
 std::vector<std::string> SystemValues::TakeNotes() {
   return std::exchange(state_->notes, {});
-}
-
-std::optional<std::string> RunningSensorProgram() {
-  Values values;
-  std::string note;
-  if (AddHwinfoSensors(values, note)) return std::string("HWiNFO");
-  const std::string url = LhmUrlFromEnvironment();
-  if (const std::optional<std::string> body = FetchLhmData(url);
-      body && AddLhmSensors(*body, values)) {
-    return "LibreHardwareMonitor's web server at " + url;
-  }
-  return std::string();
 }
 
 }  // namespace show

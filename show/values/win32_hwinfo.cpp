@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <array>
+#include <charconv>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "show/values/name_part.h"
@@ -72,6 +74,22 @@ enum ReadingType : std::uint32_t {
 constexpr std::array<std::string_view, 3> kCpuLabels = {"CPU (Tctl/Tdie)", "CPU Package",
                                                         "CPU Die (average)"};
 
+// A graphics card's figures by their readings' labels, in sensors named "GPU [#N]: NAME".
+struct GpuFigure {
+  std::string_view label;
+  std::string_view figure;  // the name after "gpu.N."
+  double scale;             // what the number is multiplied by
+};
+constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
+constexpr std::array<GpuFigure, 5> kGpuFigures = {{
+    {"GPU Temperature", "temp", 1.0},
+    {"GPU Core Load", "percent", 1.0},
+    {"GPU Clock", "clock", 1.0},
+    {"GPU Power", "power", 1.0},
+    {"GPU Memory Allocated", "mem.used", kBytesPerMegabyte},
+}};
+constexpr std::string_view kGpuSensor = "GPU [#";
+
 // A text of at most `length` bytes, ended by its first NUL or the field's end, in the system's
 // code page, as UTF-8.
 std::string FieldText(const char* field, std::size_t length) {
@@ -133,8 +151,45 @@ std::optional<std::vector<char>> CopyMapping() {
   return bytes;
 }
 
+// The card a sensor "GPU [#N]: NAME: ..." belongs to, found or begun in `cards`.
+GpuFigures* CardOf(const std::string& sensor, std::map<std::uint64_t, GpuFigures>& cards) {
+  if (!sensor.starts_with(kGpuSensor)) return nullptr;
+  const std::size_t close = sensor.find(']');
+  std::uint64_t number = 0;
+  const char* first = sensor.data() + kGpuSensor.size();
+  const char* last = sensor.data() + (close == std::string::npos ? sensor.size() : close);
+  if (std::from_chars(first, last, number).ptr != last) return nullptr;
+  auto [it, fresh] = cards.try_emplace(number, GpuFigures{{}, number, {}});
+  if (fresh) {
+    // "GPU [#0]: AMD Radeon RX 6800: " names the card between the colons.
+    std::string name = close == std::string::npos ? std::string() : sensor.substr(close + 1);
+    const std::size_t start = name.find_first_not_of(": ");
+    name = start == std::string::npos ? std::string() : name.substr(start);
+    name = name.substr(0, name.find(':'));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (!name.empty()) it->second.figures["name"] = Text(NamePart(name, true));
+  }
+  return &it->second;
+}
+
+void AddCardReading(const Sensor& sensor, const Reading& reading, const std::string& unit,
+                    double value, std::map<std::uint64_t, GpuFigures>& cards) {
+  const std::string label = FieldText(reading.originalLabel);
+  for (const GpuFigure& figure : kGpuFigures) {
+    if (figure.label != label) continue;
+    GpuFigures* card = CardOf(FieldText(sensor.originalName), cards);
+    if (!card) return;
+    const std::string kind(figure.figure);
+    const std::string own = kind == "percent"    ? kUnitPercent
+                            : kind == "mem.used" ? kUnitBytes
+                                                 : unit;
+    card->figures[kind] = Number(value * figure.scale, own);
+    return;
+  }
+}
+
 void AddReading(const Sensor& sensor, const Reading& reading, Values& values,
-                std::optional<double>& cpu) {
+                std::optional<double>& cpu, std::map<std::uint64_t, GpuFigures>& cards) {
   const std::string chip = NamePart(FieldText(sensor.userName));
   const std::string label = NamePart(FieldText(reading.userLabel));
   if (chip.empty() || label.empty()) return;
@@ -154,12 +209,13 @@ void AddReading(const Sensor& sensor, const Reading& reading, Values& values,
     prefix = "fan.";
     unit = kUnitRpm;
   }
+  AddCardReading(sensor, reading, unit, value, cards);
   values.try_emplace(prefix + chip + "." + label, Value{value, unit});
 }
 
 }  // namespace
 
-bool AddHwinfoSensors(Values& values, std::string& note) {
+bool AddHwinfoSensors(Values& values, std::string& note, std::vector<GpuFigures>& cards) {
   const std::optional<std::vector<char>> bytes = CopyMapping();
   if (!bytes) return false;
   Header header{};
@@ -175,6 +231,7 @@ bool AddHwinfoSensors(Values& values, std::string& note) {
     return true;
   }
   std::optional<double> cpu;
+  std::map<std::uint64_t, GpuFigures> found;
   for (std::uint32_t i = 0; i < header.readingCount; ++i) {
     Reading reading{};
     std::memcpy(&reading,
@@ -186,9 +243,10 @@ bool AddHwinfoSensors(Values& values, std::string& note) {
                 bytes->data() + header.sensorOffset +
                     std::uint64_t{reading.sensorIndex} * header.sensorSize,
                 sizeof sensor);
-    AddReading(sensor, reading, values, cpu);
+    AddReading(sensor, reading, values, cpu, found);
   }
   if (cpu) values["temp.cpu"] = Number(cpu, kUnitCelsius);
+  for (auto& [number, card] : found) cards.push_back(std::move(card));
   return true;
 }
 

@@ -5,7 +5,10 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "show/values/counters.h"
+#include "show/values/gpu_figures.h"
 #include "show/values/process_ranking.h"
 #include "show/values/values.h"
 
@@ -21,10 +24,20 @@ std::optional<CpuTimes> MachineTimes();
 // net.*: each interface's rates, totals, state and addresses; net.all.* of the hardware ones.
 void AddNetwork(CounterRates& rates, Values& values);
 
-// temp.*, fan.* and sensor.* from HWiNFO's shared memory, and temp.cpu; false when HWiNFO does
-// not share its readings. A mapping that holds less than its header says is not read and gives
-// `note`.
-bool AddHwinfoSensors(Values& values, std::string& note);
+// temp.*, fan.* and sensor.* from HWiNFO's shared memory, and temp.cpu; each graphics card's
+// figures into `cards`. False when HWiNFO does not share its readings. A mapping that holds
+// less than its header says is not read and gives `note`.
+bool AddHwinfoSensors(Values& values, std::string& note, std::vector<GpuFigures>& cards);
+
+// What the running sensor program gave in one sample.
+struct SensorProgramReading {
+  std::string program;  // empty when none answered
+  Values values;        // temp.*, fan.*, sensor.*, temp.cpu
+  std::vector<GpuFigures> cards;
+  std::string note;  // a sentence about data that was refused
+};
+// HWiNFO's readings, else LibreHardwareMonitor's at `lhmUrl`.
+SensorProgramReading ReadSensorProgram(const std::string& lhmUrl);
 
 // proc.count, and proc.cpu.N.* and proc.mem.N.* for as many N as the request asks for.
 void AddProcesses(const ValueRequest& request, ProcessRanking& ranking, Values& values);

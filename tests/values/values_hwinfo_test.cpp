@@ -38,7 +38,8 @@ struct Reading {
 #pragma pack(pop)
 
 constexpr std::uint32_t kSignature = 0x53695748;  // "HWiS"
-constexpr std::uint32_t kTemperature = 1, kVoltage = 2, kFan = 3, kPower = 5;
+constexpr std::uint32_t kTemperature = 1, kVoltage = 2, kFan = 3, kPower = 5, kUsage = 7,
+                        kOther = 8;
 
 // The named mapping and mutex HWiNFO makes, for as long as the object lives.
 class SharedMemory {
@@ -115,7 +116,8 @@ show::Values SampleSensors(show::SystemValues& system) {
 }
 
 const std::vector<Sensor> kSensors = {MakeSensor("CPU [#0]: Ryzen 7: Enhanced"),
-                                      MakeSensor("Motherboard")};
+                                      MakeSensor("Motherboard"),
+                                      MakeSensor("GPU [#0]: AMD Radeon RX 6800: ")};
 const std::vector<Reading> kReadings = {
     MakeReading(kTemperature, 1, "System",
                 "\xB0"
@@ -128,6 +130,12 @@ const std::vector<Reading> kReadings = {
     MakeReading(kFan, 1, "CPU", "RPM", 1180.0),
     MakeReading(kPower, 0, "CPU Package Power", "W", 65.25),
     MakeReading(kVoltage, 1, "Vcore", "V", 1.1),
+    MakeReading(kTemperature, 2, "GPU Temperature",
+                "\xB0"
+                "C",
+                58.0),
+    MakeReading(kUsage, 2, "GPU Core Load", "%", 33.0),
+    MakeReading(kOther, 2, "GPU Memory Allocated", "MB", 2048.0),
     MakeReading(kTemperature, 7, "No such sensor",
                 "\xB0"
                 "C",
@@ -136,7 +144,8 @@ const std::vector<Reading> kReadings = {
 
 TEST(Hwinfo, ReadingsBecomeSensorNamesAndTheCpuTemperature) {
   ASSERT_EQ(show::RunningSensorProgram(), std::string()) << "no HWiNFO before the test";
-  const std::vector<char> content = Layout(kSensors, kReadings, 24, 6);
+  const std::vector<char> content =
+      Layout(kSensors, kReadings, 24, static_cast<std::uint32_t>(kReadings.size()));
   SharedMemory memory(content.size(), content);
   ASSERT_TRUE(memory.Made());
   EXPECT_EQ(show::RunningSensorProgram(), "HWiNFO");
@@ -153,12 +162,20 @@ TEST(Hwinfo, ReadingsBecomeSensorNamesAndTheCpuTemperature) {
   EXPECT_DOUBLE_EQ(NumberOf(values, "sensor.CPU [#0]_ Ryzen 7_ Enhanced.CPU Package Power", "W"),
                    65.25);
   EXPECT_DOUBLE_EQ(NumberOf(values, "sensor.Motherboard.Vcore", "V"), 1.1);
-  EXPECT_EQ(NamesStarting(values, "temp.").size(), 3u) << "a reading of no sensor is left out";
+  EXPECT_DOUBLE_EQ(NumberOf(values, "temp.gpu", celsius), 58.0);
+  EXPECT_EQ(NamesStarting(values, "temp.").size(), 5u) << "a reading of no sensor is left out";
   EXPECT_TRUE(system.TakeNotes().empty());
+  // The card's figures, as gpu.0 where NVML gives no card.
+  const show::Values cards = system.Sample(std::chrono::steady_clock::now(),
+                                           show::ValueRequest::Only({"gpu.*.*", "gpu.*.mem.*"}));
+  EXPECT_EQ(fixture::TextOf(cards, "gpu.0.name"), "AMD Radeon RX 6800");
+  EXPECT_DOUBLE_EQ(NumberOf(cards, "gpu.0.temp", celsius), 58.0);
+  EXPECT_DOUBLE_EQ(NumberOf(cards, "gpu.0.percent", "%"), 33.0);
+  EXPECT_DOUBLE_EQ(NumberOf(cards, "gpu.0.mem.used", "B"), 2048.0 * 1024 * 1024);
 }
 
 TEST(Hwinfo, CountsThatOverrunTheMappingAreRefusedWithOneNote) {
-  // The header says 6000 readings; the mapping holds 6 and a little.
+  // The header says 6000 readings; the mapping holds a few and a little.
   const std::vector<char> content = Layout(kSensors, kReadings, 0, 6000);
   SharedMemory memory(content.size(), content);
   ASSERT_TRUE(memory.Made());
@@ -175,12 +192,14 @@ TEST(Hwinfo, CountsThatOverrunTheMappingAreRefusedWithOneNote) {
 
 TEST(Hwinfo, ASectionCutShortOrAnotherSignatureGivesNothing) {
   // Elements smaller than the documented ones, and a HWiNFO that stopped sharing ("DEAD").
-  std::vector<char> small = Layout(kSensors, kReadings, 0, 6);
+  std::vector<char> small =
+      Layout(kSensors, kReadings, 0, static_cast<std::uint32_t>(kReadings.size()));
   Header header{};
   std::memcpy(&header, small.data(), sizeof header);
   header.readingSize = 100;
   std::memcpy(small.data(), &header, sizeof header);
-  std::vector<char> dead = Layout(kSensors, kReadings, 0, 6);
+  std::vector<char> dead =
+      Layout(kSensors, kReadings, 0, static_cast<std::uint32_t>(kReadings.size()));
   std::memcpy(dead.data(), "DEAD", 4);
   for (const std::vector<char>* content : {&small, &dead}) {
     SharedMemory memory(content->size(), *content);

@@ -110,7 +110,8 @@ TEST(LibreHardwareMonitor, TheServersTreeBecomesSensorNames) {
   const std::optional<std::string> body = show::FetchLhmData(server.Url("/data.json"));
   ASSERT_TRUE(body);
   show::Values values;
-  ASSERT_TRUE(show::AddLhmSensors(*body, values));
+  std::vector<show::GpuFigures> cards;
+  ASSERT_TRUE(show::AddLhmSensors(*body, values, cards));
   EXPECT_DOUBLE_EQ(NumberOf(values, "temp.cpu", kCelsius), 47.5);
   EXPECT_DOUBLE_EQ(NumberOf(values, "temp.AMD Ryzen 7 5800X.Core (Tctl/Tdie)", kCelsius), 47.5);
   EXPECT_DOUBLE_EQ(NumberOf(values, "temp.Nuvoton NCT6798D.System", kCelsius), 31.5);
@@ -121,6 +122,11 @@ TEST(LibreHardwareMonitor, TheServersTreeBecomesSensorNames) {
   EXPECT_DOUBLE_EQ(NumberOf(values, "sensor.AMD Ryzen 7 5800X.Package", "W"), 65.2);
   EXPECT_DOUBLE_EQ(NumberOf(values, "sensor.NVIDIA GeForce RTX 3070.GPU Core", "%"), 12.0);
   EXPECT_EQ(NamesStarting(values, "temp.").size(), 4u);
+  // The graphics card's own figures, for gpu.N where NVML gives none.
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(fixture::TextOf(cards[0].figures, "name"), "NVIDIA GeForce RTX 3070");
+  EXPECT_DOUBLE_EQ(NumberOf(cards[0].figures, "temp", kCelsius), 52.0);
+  EXPECT_DOUBLE_EQ(NumberOf(cards[0].figures, "percent", "%"), 12.0);
 }
 
 TEST(LibreHardwareMonitor, TooLargeBrokenOrMissingGivesNothing) {
@@ -131,9 +137,10 @@ TEST(LibreHardwareMonitor, TooLargeBrokenOrMissingGivesNothing) {
   const std::optional<std::string> broken = show::FetchLhmData(server.Url("/broken.json"));
   ASSERT_TRUE(broken);
   show::Values values;
-  EXPECT_FALSE(show::AddLhmSensors(*broken, values));
-  EXPECT_FALSE(show::AddLhmSensors(std::string(100000, '['), values)) << "too deep";
-  EXPECT_TRUE(values.empty());
+  std::vector<show::GpuFigures> cards;
+  EXPECT_FALSE(show::AddLhmSensors(*broken, values, cards));
+  EXPECT_FALSE(show::AddLhmSensors(std::string(100000, '['), values, cards)) << "too deep";
+  EXPECT_TRUE(values.empty() && cards.empty());
 }
 
 TEST(LibreHardwareMonitor, NumbersInEitherDecimalFormat) {
@@ -151,9 +158,12 @@ TEST(LibreHardwareMonitor, WindowsReadsItWhereNoHwinfoRuns) {
   EXPECT_NE(show::RunningSensorProgram().value_or("").find("LibreHardwareMonitor"),
             std::string::npos);
   show::SystemValues system(show::SystemRootFromEnvironment());
-  const show::Values values = system.Sample(std::chrono::steady_clock::now(),
-                                            show::ValueRequest::Only({"temp.cpu", "fan.*.*"}));
+  const show::Values values =
+      system.Sample(std::chrono::steady_clock::now(),
+                    show::ValueRequest::Only({"temp.cpu", "fan.*.*", "gpu.*.temp"}));
   EXPECT_DOUBLE_EQ(NumberOf(values, "temp.cpu", kCelsius), 47.5);
+  EXPECT_DOUBLE_EQ(NumberOf(values, "gpu.0.temp", kCelsius), 52.0) << "no NVML here";
+  EXPECT_DOUBLE_EQ(NumberOf(values, "temp.gpu", kCelsius), 52.0);
   EXPECT_DOUBLE_EQ(NumberOf(values, "fan.Nuvoton NCT6798D.Fan #1", "RPM"), 1184.0);
   _putenv_s("KLAV_LHM_URL", "");
 }
