@@ -194,6 +194,7 @@ struct SystemValues::State {
   std::vector<CpuTimes> cores;
   CounterRates network;
   Nvml nvml;
+  Wlan wlan;
   ProcessRanking processes;
   std::vector<std::string> notes;
   std::set<std::string> said;
@@ -246,6 +247,10 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
          state.network.Begin(now);
          AddNetwork(state.network, values);
          state.network.End();
+       }},
+      {{"wifi.**"},
+       [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
+         state.wlan.Add(values);
        }},
       {{"temp.**", "fan.**", "sensor.**"},
        [](State& state, const ValueRequest&, Clock::time_point now, Values& values) {

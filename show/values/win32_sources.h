@@ -2,6 +2,7 @@
 // sample.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,22 @@ void AddNetwork(CounterRates& rates, Values& values);
 // figures into `cards`. False when HWiNFO does not share its readings. A mapping that holds
 // less than its header says is not read and gives `note`.
 bool AddHwinfoSensors(Values& values, std::string& note, std::vector<GpuFigures>& cards);
+
+// wifi.*: the connected wireless interfaces, by their names in the network settings. The WLAN
+// API is opened at the first sample that asks; a machine without it has no wifi names.
+class Wlan {
+ public:
+  Wlan();
+  ~Wlan();
+  Wlan(const Wlan&) = delete;
+  Wlan& operator=(const Wlan&) = delete;
+  void Add(Values& values);
+
+ private:
+  struct Api;
+  std::unique_ptr<Api> api_;
+  bool tried_ = false;
+};
 
 // What the running sensor program gave in one sample.
 struct SensorProgramReading {

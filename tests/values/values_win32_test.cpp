@@ -54,6 +54,9 @@ TEST(SystemValuesWindows, ThePlatformsFiguresArePresentAndSane) {
       EXPECT_EQ(name.size(), std::string("fs.C:.total").size()) << name;
       EXPECT_GT(NumberOf(values, name).value_or(0), 0.0) << name;
     }
+    if (name.starts_with("wifi.")) {
+      EXPECT_TRUE(value.unit == (name.ends_with(".signal") ? "dBm" : "%")) << name;
+    }
     if (name.starts_with("net.") && (name.ends_with(".rx") || name.ends_with(".tx"))) {
       EXPECT_GE(NumberOf(values, name).value_or(0), 0.0) << name;
       EXPECT_EQ(value.unit, "B/s") << name;
