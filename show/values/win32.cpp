@@ -20,6 +20,7 @@ namespace {
 
 constexpr double kPercent = 100.0;
 constexpr double kMillisecondsPerSecond = 1000.0;
+constexpr std::chrono::seconds kLhmPause{10};
 
 // One processor's times as the kernel's processor performance class gives them; the kernel
 // time includes the idle time.
@@ -201,6 +202,7 @@ struct SystemValues::State {
   std::string lhmUrl = LhmUrlFromEnvironment();
   SensorProgramReading sensors;
   std::optional<std::chrono::steady_clock::time_point> sensorsAt;
+  std::chrono::steady_clock::time_point nextLhmQuestion{};
 };
 
 SystemValues::SystemValues(std::filesystem::path) : state_(std::make_unique<State>()) {
@@ -219,7 +221,11 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
   static constexpr auto Sensors = [](State& state,
                                      Clock::time_point now) -> const SensorProgramReading& {
     if (state.sensorsAt != now) {
-      state.sensors = ReadSensorProgram(state.lhmUrl);
+      // Asking WMI and the web server costs milliseconds: while neither answers, they are asked
+      // again only after a pause. HWiNFO's mapping costs nothing to look for.
+      const bool askLhm = now >= state.nextLhmQuestion;
+      state.sensors = ReadSensorProgram(state.lhmUrl, askLhm);
+      if (askLhm && state.sensors.program.empty()) state.nextLhmQuestion = now + kLhmPause;
       state.sensorsAt = now;
     }
     return state.sensors;

@@ -46,6 +46,10 @@ class Wlan {
   bool tried_ = false;
 };
 
+// temp.*, fan.* and sensor.* from LibreHardwareMonitor's WMI namespace, and temp.cpu; each
+// graphics card's figures into `cards`. False when the namespace is not there.
+bool AddLhmWmiSensors(Values& values, std::vector<GpuFigures>& cards);
+
 // What the running sensor program gave in one sample.
 struct SensorProgramReading {
   std::string program;  // empty when none answered
@@ -53,8 +57,9 @@ struct SensorProgramReading {
   std::vector<GpuFigures> cards;
   std::string note;  // a sentence about data that was refused
 };
-// HWiNFO's readings, else LibreHardwareMonitor's at `lhmUrl`.
-SensorProgramReading ReadSensorProgram(const std::string& lhmUrl);
+// HWiNFO's readings, else, when `askLhm`, LibreHardwareMonitor's through WMI or its web server
+// at `lhmUrl`.
+SensorProgramReading ReadSensorProgram(const std::string& lhmUrl, bool askLhm = true);
 
 // proc.count, and proc.cpu.N.* and proc.mem.N.* for as many N as the request asks for.
 void AddProcesses(const ValueRequest& request, ProcessRanking& ranking, Values& values);
