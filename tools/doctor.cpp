@@ -220,11 +220,11 @@ void SensorCheck(std::vector<Check>& checks) {
   const std::optional<std::string> program = show::RunningSensorProgram();
   if (!program) return;
   if (program->empty()) {
-    checks.push_back({"sensors", Status::Warn,
-                      "no sensor program runs: klavctl show gives no temperatures or fans",
-                      "install HWiNFO and turn on its shared memory support in its settings, or "
-                      "run LibreHardwareMonitor with its web server on (Options, Remote Web "
-                      "Server)"});
+    checks.push_back(
+        {"sensors", Status::Warn,
+         "no sensor program runs: klavctl show gives no temperatures or fans",
+         "install HWiNFO and turn on its shared memory support in its settings, or run "
+         "LibreHardwareMonitor"});
   } else {
     checks.push_back({"sensors", Status::Ok, *program + " (temperatures and fans for show)", ""});
   }
