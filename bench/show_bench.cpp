@@ -18,7 +18,7 @@ constexpr double kWireBytesPerMs = 64;
 
 struct Dashboard {
   explicit Dashboard(int direction) : system(show::SystemRootFromEnvironment()) {
-    show::ParseConfig(show::DefaultDashboard(direction), {}, config);
+    show::ParseConfig(show::DefaultDashboard(direction, false), {}, config);
     width = show::DefaultWidth(direction);
     height = show::DefaultHeight(direction);
     // Rates and load come from the second sample on.

@@ -4,13 +4,10 @@ namespace show {
 
 namespace {
 
-// The CPU's temperature under the names its usual drivers give it; the system disk is the root
-// mount on Linux and drive C: on Windows.
-#define KLAV_CPU_TEMP                                                                  \
-  "temp.coretemp.Package id 0|temp.k10temp.Tctl|temp.k10temp.Tdie|temp.zenpower.Tdie|" \
-  "temp.cpu_thermal.temp1|temp.acpitz.temp1"
-
-constexpr std::string_view kPortrait = R"(# klavctl show: the default dashboard, upright (240x320).
+// The system disk is the root mount on Linux and drive C: on Windows. Each layout has a CPU
+// graph, made shorter for a GPU row where the machine has a graphics card.
+constexpr std::string_view kPortraitTop =
+    R"(# klavctl show: the default dashboard, upright (240x320).
 interval = 1.0
 
 [[page]]
@@ -20,9 +17,17 @@ widget = [
   { type = "text", x = 0, y = 2, width = 240, text = "{time:%H:%M}", size = 58, align = "center" },
   { type = "text", x = 0, y = 72, width = 240, text = "{time:%A %e %B}", size = 16, align = "center", color = "#8FA3B8" },
   { type = "text", x = 12, y = 100, text = "CPU {cpu.percent:.0f}%", size = 16, color = "#4FC3F7" },
-  { type = "text", x = 12, y = 100, width = 216, text = "{)" KLAV_CPU_TEMP
-                                       R"(:.0f}°C", size = 16, align = "right", color = "#FFB74D" },
+  { type = "text", x = 12, y = 100, width = 216, text = "{temp.cpu:.0f}°C", size = 16, align = "right", color = "#FFB74D" },
+)";
+constexpr std::string_view kPortraitGraph = R"(
   { type = "graph", x = 12, y = 124, width = 216, height = 44, value = "cpu.percent", history = 60, color = "#4FC3F7", fill = "#16324A" },
+)";
+constexpr std::string_view kPortraitGpu = R"(
+  { type = "graph", x = 12, y = 124, width = 216, height = 26, value = "cpu.percent", history = 60, color = "#4FC3F7", fill = "#16324A" },
+  { type = "text", x = 12, y = 156, text = "GPU {gpu.0.percent:.0f}%  {gpu.0.temp:.0f}°C", size = 14, color = "#BA68C8" },
+  { type = "text", x = 12, y = 156, width = 216, text = "{gpu.0.mem.used:bytes} / {gpu.0.mem.total:bytes}", size = 14, align = "right" },
+)";
+constexpr std::string_view kPortraitBottom = R"(
   { type = "text", x = 12, y = 178, text = "Memory", size = 14, color = "#B0BEC5" },
   { type = "text", x = 12, y = 178, width = 216, text = "{mem.used:bytes} / {mem.total:bytes}", size = 14, align = "right" },
   { type = "bar", x = 12, y = 198, width = 216, height = 8, value = "mem.percent", color = "#66BB6A", track = "#263238", thresholds = [ { above = 80, color = "#FFA726" }, { above = 95, color = "#EF5350" } ] },
@@ -37,7 +42,7 @@ widget = [
 ]
 )";
 
-constexpr std::string_view kLandscape =
+constexpr std::string_view kLandscapeTop =
     R"(# klavctl show: the default dashboard, sideways (320x240).
 direction = 90
 interval = 1.0
@@ -50,9 +55,18 @@ widget = [
   { type = "text", x = 170, y = 14, width = 138, text = "{time:%a %e %b}", size = 16, align = "right", color = "#8FA3B8" },
   { type = "text", x = 170, y = 40, width = 138, text = "{host.name}", size = 13, align = "right", color = "#8FA3B8" },
   { type = "text", x = 12, y = 76, text = "CPU {cpu.percent:.0f}%", size = 16, color = "#4FC3F7" },
-  { type = "text", x = 12, y = 76, width = 140, text = "{)" KLAV_CPU_TEMP
-    R"(:.0f}°C", size = 16, align = "right", color = "#FFB74D" },
+  { type = "text", x = 12, y = 76, width = 140, text = "{temp.cpu:.0f}°C", size = 16, align = "right", color = "#FFB74D" },
+)";
+constexpr std::string_view kLandscapeGraph = R"(
   { type = "graph", x = 12, y = 100, width = 140, height = 84, value = "cpu.percent", history = 60, color = "#4FC3F7", fill = "#16324A" },
+)";
+constexpr std::string_view kLandscapeGpu = R"(
+  { type = "graph", x = 12, y = 100, width = 140, height = 50, value = "cpu.percent", history = 60, color = "#4FC3F7", fill = "#16324A" },
+  { type = "text", x = 12, y = 156, text = "GPU {gpu.0.percent:.0f}%", size = 13, color = "#BA68C8" },
+  { type = "text", x = 12, y = 156, width = 140, text = "{gpu.0.temp:.0f}°C", size = 13, align = "right", color = "#BA68C8" },
+  { type = "text", x = 12, y = 174, width = 140, text = "{gpu.0.mem.used:bytes} / {gpu.0.mem.total:bytes}", size = 12, align = "right" },
+)";
+constexpr std::string_view kLandscapeBottom = R"(
   { type = "text", x = 170, y = 76, text = "Memory", size = 13, color = "#B0BEC5" },
   { type = "text", x = 170, y = 76, width = 138, text = "{mem.percent:.0f}%", size = 13, align = "right" },
   { type = "bar", x = 170, y = 96, width = 138, height = 8, value = "mem.percent", color = "#66BB6A", track = "#263238", thresholds = [ { above = 80, color = "#FFA726" }, { above = 95, color = "#EF5350" } ] },
@@ -67,12 +81,15 @@ widget = [
 ]
 )";
 
-#undef KLAV_CPU_TEMP
-
 }  // namespace
 
-std::string_view DefaultDashboard(int direction) {
-  return direction == 90 || direction == 270 ? kLandscape : kPortrait;
+std::string DefaultDashboard(int direction, bool gpu) {
+  const bool sideways = direction == 90 || direction == 270;
+  std::string text(sideways ? kLandscapeTop : kPortraitTop);
+  text +=
+      sideways ? (gpu ? kLandscapeGpu : kLandscapeGraph) : (gpu ? kPortraitGpu : kPortraitGraph);
+  text += sideways ? kLandscapeBottom : kPortraitBottom;
+  return text;
 }
 
 }  // namespace show

@@ -2,13 +2,14 @@
 // given (one layout upright, one sideways), and the commented example that --example prints.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace show {
 
 // The default dashboard for `direction`: the portrait layout for 0 and 180, the landscape one
-// for 90 and 270.
-std::string_view DefaultDashboard(int direction);
+// for 90 and 270; with a row for the first graphics card when `gpu`.
+std::string DefaultDashboard(int direction, bool gpu);
 
 // The commented example, written from the schema (example_config.cpp).
 std::string_view ExampleConfig();

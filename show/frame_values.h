@@ -1,5 +1,4 @@
-// The values of one frame: the system's, the local time, the [[exec]] programs', and the sums
-// a dashboard shows without naming an interface.
+// The values of one frame: the system's, the local time and the [[exec]] programs'.
 #pragma once
 
 #include <chrono>
@@ -11,9 +10,6 @@ namespace show {
 
 // `time`: the seconds since 1970 (shown as local time through a % format).
 inline constexpr char kTimeValue[] = "time";
-// The receive and send rates of every network interface but the loopback, added up.
-inline constexpr char kNetAllRx[] = "net.all.rx";
-inline constexpr char kNetAllTx[] = "net.all.tx";
 
 Values FrameValues(SystemValues& system, const ExecValues* execs,
                    std::chrono::system_clock::time_point wallClock,

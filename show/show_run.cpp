@@ -1,5 +1,6 @@
 #include "show/show_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -50,11 +51,19 @@ std::optional<FileStamp> StampOf(const fs::path& file) {
   return stamp;
 }
 
+// Whether the machine has a graphics card that gives figures, for the built-in dashboard's row.
+bool HasGpu() {
+  SystemValues system(SystemRootFromEnvironment());
+  const Values values = system.Sample(Clock::now(), ValueRequest::Only({"gpu.0.*", "gpu.0.mem.*"}));
+  return std::any_of(values.begin(), values.end(),
+                     [](const auto& value) { return value.first.starts_with("gpu.0."); });
+}
+
 // The configuration of the options, as given or built in.
 std::string ReadConfig(const ShowOptions& options, Config& config) {
   std::string error;
   if (options.configFile.empty()) {
-    error = ParseConfig(DefaultDashboard(options.direction.value_or(0)), {}, config);
+    error = ParseConfig(DefaultDashboard(options.direction.value_or(0), HasGpu()), {}, config);
   } else {
     error = LoadConfig(options.configFile, config);
   }
@@ -196,6 +205,7 @@ class Loop {
   bool Frame(Clock::time_point start) {
     Values values =
         FrameValues(system_, &running_->execs(), std::chrono::system_clock::now(), start);
+    for (const std::string& note : system_.TakeNotes()) Say(note);
     running_->Record(values);
     if (options_.printValues) PrintValues(values);
     if (running_->Advance(start)) clipShown_ = false;

@@ -153,18 +153,27 @@ sim upload --fit contain "$(win "$work/wide.png")"
 check "--fit contain keeps all of it without a note: $out" '[ $status -eq 0 ] && ! has "$out" "note:"'
 
 # ---- The doctor on the simulated panel, and with a library that does not load.
+# On Windows the doctor also says where temperatures come from.
+expected="library: interfaces: family: panel: ffmpeg: "
+expected_json='"library", "interfaces", "family", "panel", "ffmpeg"'
+if [ -n "$runner" ]; then
+  expected+="sensors: "
+  expected_json+=', "sensors"'
+fi
 sim doctor
 names=$(awk '/^(ok|FAIL|warn|skip) / { print $2 }' <<<"$out" | tr '\n' ' ')
 check "doctor on the simulated panel can drive it: $status $out" \
-  '[ $status -eq 0 ] && [ "$names" = "library: interfaces: family: panel: ffmpeg: " ] &&
+  '[ $status -eq 0 ] && [ "$names" = "$expected" ] &&
    has "$out" "ok   panel: K915 7E1A:3C52" && has "$out" "sync mode 2, dynamic"'
 if [ -n "$runner" ]; then
   check "doctor gives the Windows way to get ffmpeg: $out" \
     'has "$out" "warn ffmpeg: not on PATH" && has "$out" "winget install ffmpeg"'
+  check "doctor says no sensor program runs and what to install: $out" \
+    'has "$out" "warn sensors: no sensor program runs" && has "$out" "install HWiNFO"'
 fi
 sim doctor --json
 check "doctor --json says the same: $out" \
-  'jq -e ".drivable == true and ([.checks[].check] == [\"library\", \"interfaces\", \"family\", \"panel\", \"ffmpeg\"])" <<<"$out" >/dev/null'
+  'jq -e ".drivable == true and ([.checks[].check] == [$expected_json])" <<<"$out" >/dev/null'
 run --library "$(win "$work/no-such-library")" doctor
 check "doctor names a library that does not load and exits 1: $out" \
   '[ $status -eq 1 ] && has "$out" "FAIL library: cannot load the library" && has "$out" "no-such-library"'

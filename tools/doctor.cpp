@@ -9,6 +9,7 @@
 #include "media/program.h"
 #include "media/utf8_path.h"
 #include "panel/family.h"
+#include "show/values/values.h"
 #include "tools/messages.h"
 #include "tools/panel_modes.h"
 #include "tools/system_checks.h"
@@ -218,6 +219,21 @@ void FfmpegCheck(std::vector<Check>& checks) {
     checks.push_back({"ffmpeg", Status::Ok, media::Utf8Of(*ffmpeg) + " (for clips)", ""});
 }
 
+// Windows gives programs no temperatures: they come from a sensor program, when one runs.
+void SensorCheck(std::vector<Check>& checks) {
+  const std::optional<std::string> program = show::RunningSensorProgram();
+  if (!program) return;
+  if (program->empty()) {
+    checks.push_back(
+        {"sensors", Status::Warn,
+         "no sensor program runs: klavctl show gives no temperatures or fans",
+         "install HWiNFO and turn on its shared memory support in its settings, or run "
+         "LibreHardwareMonitor"});
+  } else {
+    checks.push_back({"sensors", Status::Ok, *program + " (temperatures and fans for show)", ""});
+  }
+}
+
 }  // namespace
 
 int Doctor(const DoctorSetup& setup, bool json) {
@@ -232,6 +248,7 @@ int Doctor(const DoctorSetup& setup, bool json) {
   }
   if (setup.session) drivable = PanelCheck(setup, checks) && drivable;
   FfmpegCheck(checks);
+  SensorCheck(checks);
 
   if (json) {
     nlohmann::json list = nlohmann::json::array();

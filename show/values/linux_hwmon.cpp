@@ -1,6 +1,7 @@
 // Temperatures and fans of every hwmon chip, named as the sensors tool names them: the chip's
 // name and the sensor's label, or the sensor's own name ("temp1") where the driver gives none.
 #include <algorithm>
+#include <array>
 #include <tuple>
 #include <vector>
 
@@ -30,6 +31,17 @@ struct SensorKind {
 
 constexpr SensorKind kTemperature{"temp", "temp.", kUnitCelsius, kMilliPerUnit};
 constexpr SensorKind kFan{"fan", "fan.", kUnitRpm, 1.0};
+
+// temp.cpu: the first of these the machine has, by chip and label. AMD's Tdie is the die's own
+// temperature where Tctl carries a fan-control offset, so it comes first.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kCpuSensors = {{
+    {"k10temp", "Tdie"},
+    {"k10temp", "Tctl"},
+    {"coretemp", "Package id 0"},
+    {"zenpower", "Tdie"},
+    {"cpu_thermal", "temp1"},
+    {"acpitz", "temp1"},
+}};
 
 std::vector<Chip> FindChips(const std::filesystem::path& root) {
   std::vector<Chip> chips;
@@ -103,6 +115,20 @@ void AddSensors(const std::filesystem::path& root, Values& values) {
   for (const Chip& chip : FindChips(root)) {
     AddChipSensors(chip, kTemperature, values);
     AddChipSensors(chip, kFan, values);
+  }
+  AddCpuTemperature(values);
+}
+
+void AddCpuTemperature(Values& values) {
+  for (const auto& [chip, label] : kCpuSensors) {
+    // The first socket's chip where a machine has two.
+    for (const char* number : {"", "-0"}) {
+      const auto it = values.find(std::string(kTemperature.value_prefix) + std::string(chip) +
+                                  number + "." + std::string(label));
+      if (it == values.end() || !std::holds_alternative<double>(it->second.data)) continue;
+      values["temp.cpu"] = it->second;
+      return;
+    }
   }
 }
 

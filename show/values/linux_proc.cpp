@@ -123,21 +123,25 @@ void AddUptime(const std::filesystem::path& root, Values& values) {
 
 }  // namespace
 
-void AddCpu(const std::filesystem::path& root, CpuReadings& previous, Values& values) {
+CpuReadings ReadCpuTimes(const std::filesystem::path& root) {
   const std::optional<FileText> file = ReadBoundedFile(UnderRoot(root, "/proc/stat"), kTableLimit);
   CpuReadings current;
-  if (file) {
-    // The processor lines come first, so a table cut off at the limit still holds them.
-    for (std::string_view line : Lines(file->text, file->whole)) {
-      // The interrupt lines after them hold thousands of numbers: not worth splitting.
-      if (!line.starts_with("cpu")) continue;
-      const std::vector<std::string_view> words = Words(line);
-      if (words.empty()) continue;
-      if (words[0] != "cpu" && !CoreNumber(words[0])) continue;
-      const std::optional<CpuTimes> times = ParseCpuLine(words);
-      if (times) current.emplace(words[0], *times);
-    }
+  if (!file) return current;
+  // The processor lines come first, so a table cut off at the limit still holds them.
+  for (std::string_view line : Lines(file->text, file->whole)) {
+    // The interrupt lines after them hold thousands of numbers: not worth splitting.
+    if (!line.starts_with("cpu")) continue;
+    const std::vector<std::string_view> words = Words(line);
+    if (words.empty()) continue;
+    if (words[0] != "cpu" && !CoreNumber(words[0])) continue;
+    const std::optional<CpuTimes> times = ParseCpuLine(words);
+    if (times) current.emplace(words[0], *times);
   }
+  return current;
+}
+
+void AddCpu(const std::filesystem::path& root, CpuReadings& previous, Values& values) {
+  CpuReadings current = ReadCpuTimes(root);
   values["cpu.percent"] = Number(std::nullopt, kUnitPercent);
   for (const auto& [name, times] : current) {
     const auto before = previous.find(name);

@@ -10,6 +10,8 @@
 #include <set>
 
 #include "show/values/counters.h"
+#include "show/values/gpu_figures.h"
+#include "show/values/process_ranking.h"
 #include "show/values/values.h"
 
 namespace show {
@@ -17,12 +19,20 @@ namespace show {
 // The processors' times of the previous sample: "cpu" overall and "cpu0" onwards.
 using CpuReadings = std::map<std::string, CpuTimes>;
 
+// The processors' times of /proc/stat now.
+CpuReadings ReadCpuTimes(const std::filesystem::path& root);
 // cpu.*: the load since the previous sample, from /proc/stat.
 void AddCpu(const std::filesystem::path& root, CpuReadings& previous, Values& values);
 // load.*, mem.*, swap.*, uptime and host.name.
 void AddSystem(const std::filesystem::path& root, Values& values);
-// net.* and disk.*: byte rates from /proc/net/dev and /proc/diskstats.
-void AddTraffic(const std::filesystem::path& root, CounterRates& rates, Values& values);
+// cpu.clock and cpu.N.clock.
+void AddClocks(const std::filesystem::path& root, Values& values);
+// net.*: every interface's rates, totals, state and addresses; net.all.* of the physical ones.
+void AddNetwork(const std::filesystem::path& root, CounterRates& rates, Values& values);
+// wifi.*: the wireless interfaces' signal.
+void AddWifi(const std::filesystem::path& root, Values& values);
+// disk.*: byte rates from /proc/diskstats.
+void AddDisks(const std::filesystem::path& root, CounterRates& rates, Values& values);
 // The space figures of file systems on other machines, asked on a thread of their own each, so
 // that a server that does not answer never keeps a sample waiting.
 class RemoteMounts {
@@ -49,10 +59,34 @@ class RemoteMounts {
 // fs.*: every mounted file system that holds files.
 void AddMounts(const std::filesystem::path& root, RemoteMounts& remote,
                std::chrono::steady_clock::time_point now, Values& values);
-// temp.* and fan.*: every hwmon chip.
+// temp.* and fan.*: every hwmon chip, and temp.cpu.
 void AddSensors(const std::filesystem::path& root, Values& values);
-// gpu.* and battery.*: what the drivers give under /sys/class.
-void AddDevices(const std::filesystem::path& root, Values& values);
+// temp.cpu from the temperatures already in `values`, where one of the CPU's chips gave one.
+void AddCpuTemperature(Values& values);
+// battery.*: what the drivers give under /sys/class/power_supply.
+void AddBatteries(const std::filesystem::path& root, Values& values);
+
+// The busy share of cards that say how long they slept, against the previous sample.
+class GpuIdle {
+ public:
+  // 0 to 100, nothing for a card's first sample or a counter that went back.
+  std::optional<double> Busy(const std::string& card, std::optional<double> sleptMs,
+                             std::chrono::steady_clock::time_point now);
+
+ private:
+  struct Reading {
+    double sleptMs;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::map<std::string, Reading> previous_;
+};
+// The figures of the cards under /sys/class/drm, NVIDIA's left to NVML.
+std::vector<GpuFigures> ReadCardFigures(const std::filesystem::path& root, GpuIdle& idle,
+                                        std::chrono::steady_clock::time_point now);
+
+// proc.count, and proc.cpu.N.* and proc.mem.N.* for as many N as the request asks for.
+void AddProcesses(const std::filesystem::path& root, const ValueRequest& request,
+                  ProcessRanking& ranking, Values& values);
 
 // `root` joined with an absolute path of the system, such as "/proc/stat".
 std::filesystem::path UnderRoot(const std::filesystem::path& root, std::string_view path);

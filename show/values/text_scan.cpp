@@ -10,11 +10,11 @@ namespace {
 constexpr std::string_view kBlanks = " \t\n\r";
 constexpr std::string_view kSpaces = " \t";
 
-template <typename Number>
-std::optional<Number> ParseWhole(std::string_view word) {
+template <typename Number, typename... Base>
+std::optional<Number> ParseWhole(std::string_view word, Base... base) {
   Number number{};
   const char* end = word.data() + word.size();
-  auto [stop, error] = std::from_chars(word.data(), end, number);
+  auto [stop, error] = std::from_chars(word.data(), end, number, base...);
   if (word.empty() || error != std::errc{} || stop != end) return std::nullopt;
   return number;
 }
@@ -54,6 +54,11 @@ std::string_view Trim(std::string_view text) {
 
 std::optional<std::uint64_t> ParseUnsigned(std::string_view word) {
   return ParseWhole<std::uint64_t>(word);
+}
+
+std::optional<std::uint64_t> ParseHex(std::string_view word) {
+  constexpr int kHexBase = 16;
+  return ParseWhole<std::uint64_t>(word, kHexBase);
 }
 
 std::optional<std::int64_t> ParseSigned(std::string_view word) {

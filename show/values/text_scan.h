@@ -22,6 +22,8 @@ std::string_view Trim(std::string_view text);
 // The whole of `word` as a number; nothing for anything else (a sign, a suffix, an overflow).
 std::optional<std::uint64_t> ParseUnsigned(std::string_view word);
 std::optional<std::int64_t> ParseSigned(std::string_view word);
+// Hexadecimal digits without "0x".
+std::optional<std::uint64_t> ParseHex(std::string_view word);
 std::optional<double> ParseDouble(std::string_view word);
 
 }  // namespace show

@@ -1,22 +1,18 @@
-// Windows's figures through the Win32 calls that give them. Windows has no load averages, no
-// swap figure of its own and no temperatures for programs: those names give nothing, and no
-// temp.* or fan.* name exists.
-// winsock2.h before windows.h; the interface table of netioapi.h needs ws2ipdef.h first.
-#include <winsock2.h>
-
+// Windows's figures through the Win32 calls that give them. Windows has no load averages and
+// no swap figure of its own: those names give nothing.
 #include <windows.h>
 
-#include <ws2ipdef.h>
+#include <powrprof.h>
 
-#include <iphlpapi.h>
-#include <netioapi.h>
-
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "show/values/counters.h"
-#include "show/values/name_part.h"
-#include "show/values/values.h"
+#include "show/values/lhm_data.h"
+#include "show/values/nvml.h"
+#include "show/values/sources.h"
+#include "show/values/win32_sources.h"
 
 namespace show {
 
@@ -24,6 +20,7 @@ namespace {
 
 constexpr double kPercent = 100.0;
 constexpr double kMillisecondsPerSecond = 1000.0;
+constexpr std::chrono::seconds kLhmPause{10};
 
 // One processor's times as the kernel's processor performance class gives them; the kernel
 // time includes the idle time.
@@ -38,26 +35,9 @@ struct ProcessorTimes {
 constexpr ULONG kProcessorPerformanceClass = 8;
 using QuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
 
-std::uint64_t Ticks(const FILETIME& time) {
-  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
 CpuTimes FromIdleKernelUser(std::uint64_t idle, std::uint64_t kernel, std::uint64_t user) {
   const std::uint64_t total = kernel + user;
   return CpuTimes{total >= idle ? total - idle : 0, total};
-}
-
-std::string Utf8(const wchar_t* text, int length) {
-  if (length <= 0) return {};
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return {};
-  std::string result(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), bytes, nullptr, nullptr);
-  return result;
-}
-
-std::string Utf8(const wchar_t* text) {
-  return Utf8(text, static_cast<int>(wcslen(text)));
 }
 
 // The per-processor times, through the kernel's own query: Windows exports it from ntdll only,
@@ -83,11 +63,7 @@ std::vector<CpuTimes> ReadProcessors(QuerySystemInformation query) {
 
 void AddCpu(std::optional<CpuTimes>& previous_all, std::vector<CpuTimes>& previous_cores,
             QuerySystemInformation query, Values& values) {
-  FILETIME idle{}, kernel{}, user{};
-  std::optional<CpuTimes> all;
-  if (GetSystemTimes(&idle, &kernel, &user)) {
-    all = FromIdleKernelUser(Ticks(idle), Ticks(kernel), Ticks(user));
-  }
+  const std::optional<CpuTimes> all = MachineTimes();
   values["cpu.percent"] =
       Number(all && previous_all ? BusyPercent(*previous_all, *all) : std::nullopt, kUnitPercent);
   previous_all = all;
@@ -100,6 +76,35 @@ void AddCpu(std::optional<CpuTimes>& previous_all, std::vector<CpuTimes>& previo
     values["cpu." + std::to_string(core) + ".percent"] = Number(percent, kUnitPercent);
   }
   previous_cores = std::move(cores);
+}
+
+// The processors' current clocks as the power manager gives them.
+void AddClocks(Values& values) {
+  // PROCESSOR_POWER_INFORMATION, which no header of the SDK declares.
+  struct ProcessorPower {
+    ULONG number;
+    ULONG maxMhz;
+    ULONG currentMhz;
+    ULONG mhzLimit;
+    ULONG maxIdleState;
+    ULONG currentIdleState;
+  };
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  std::vector<ProcessorPower> processors(
+      system.dwNumberOfProcessors == 0 ? 1 : system.dwNumberOfProcessors);
+  const ULONG bytes = static_cast<ULONG>(processors.size() * sizeof(ProcessorPower));
+  std::optional<double> average;
+  if (CallNtPowerInformation(ProcessorInformation, nullptr, 0, processors.data(), bytes) == 0) {
+    double sum = 0;
+    for (std::size_t core = 0; core < processors.size(); ++core) {
+      const double megahertz = processors[core].currentMhz;
+      values["cpu." + std::to_string(core) + ".clock"] = Number(megahertz, kUnitMegahertz);
+      sum += megahertz;
+    }
+    average = sum / static_cast<double>(processors.size());
+  }
+  values["cpu.clock"] = Number(average, kUnitMegahertz);
 }
 
 void AddMemory(Values& values) {
@@ -150,24 +155,6 @@ void AddDrives(Values& values) {
   }
 }
 
-// Each interface by its name in the network settings ("Ethernet"); the filter drivers Windows
-// stacks on an interface repeat its counters under names of their own and are left out.
-void AddNetwork(CounterRates& rates, Values& values) {
-  MIB_IF_TABLE2* table = nullptr;
-  if (GetIfTable2(&table) != NO_ERROR || table == nullptr) return;
-  for (ULONG i = 0; i < table->NumEntries; ++i) {
-    const MIB_IF_ROW2& row = table->Table[i];
-    if (row.InterfaceAndOperStatusFlags.FilterInterface) continue;
-    const std::string name = NamePart(Utf8(row.Alias));
-    if (name.empty()) continue;
-    const std::string prefix = "net." + name;
-    if (values.count(prefix + ".rx")) continue;
-    values[prefix + ".rx"] = Number(rates.Rate(prefix + ".rx", row.InOctets), kUnitBytesPerSecond);
-    values[prefix + ".tx"] = Number(rates.Rate(prefix + ".tx", row.OutOctets), kUnitBytesPerSecond);
-  }
-  FreeMibTable(table);
-}
-
 std::optional<std::string> HostName() {
   DWORD length = 0;
   GetComputerNameExW(ComputerNameDnsHostname, nullptr, &length);
@@ -180,11 +167,42 @@ std::optional<std::string> HostName() {
 
 }  // namespace
 
+std::string Utf8(const wchar_t* text, int length) {
+  if (length <= 0) return {};
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return {};
+  std::string result(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), bytes, nullptr, nullptr);
+  return result;
+}
+
+std::string Utf8(const wchar_t* text) {
+  return Utf8(text, static_cast<int>(wcslen(text)));
+}
+
+std::optional<CpuTimes> MachineTimes() {
+  const auto ticks = [](const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  FILETIME idle{}, kernel{}, user{};
+  if (!GetSystemTimes(&idle, &kernel, &user)) return std::nullopt;
+  return FromIdleKernelUser(ticks(idle), ticks(kernel), ticks(user));
+}
+
 struct SystemValues::State {
   QuerySystemInformation query = nullptr;
   std::optional<CpuTimes> cpu;
   std::vector<CpuTimes> cores;
   CounterRates network;
+  Nvml nvml;
+  Wlan wlan;
+  ProcessRanking processes;
+  std::vector<std::string> notes;
+  std::set<std::string> said;
+  std::string lhmUrl = LhmUrlFromEnvironment();
+  SensorProgramReading sensors;
+  std::optional<std::chrono::steady_clock::time_point> sensorsAt;
+  std::chrono::steady_clock::time_point nextLhmQuestion{};
 };
 
 SystemValues::SystemValues(std::filesystem::path) : state_(std::make_unique<State>()) {
@@ -196,18 +214,75 @@ SystemValues::SystemValues(std::filesystem::path) : state_(std::make_unique<Stat
 
 SystemValues::~SystemValues() = default;
 
-Values SystemValues::Sample(std::chrono::steady_clock::time_point now) {
-  Values values;
-  AddCpu(state_->cpu, state_->cores, state_->query, values);
-  AddMemory(values);
-  AddDrives(values);
-  state_->network.Begin(now);
-  AddNetwork(state_->network, values);
-  state_->network.End();
-  values["uptime"] =
-      Number(static_cast<double>(GetTickCount64()) / kMillisecondsPerSecond, kUnitSeconds);
-  values["host.name"] = Text(HostName());
-  return values;
+Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
+                            const ValueRequest& request) {
+  using Clock = std::chrono::steady_clock;
+  // The sensor program is asked once a sample, by the sensors and the cards alike.
+  static constexpr auto Sensors = [](State& state,
+                                     Clock::time_point now) -> const SensorProgramReading& {
+    if (state.sensorsAt != now) {
+      // Asking WMI and the web server costs milliseconds: while neither answers, they are asked
+      // again only after a pause. HWiNFO's mapping costs nothing to look for.
+      const bool askLhm = now >= state.nextLhmQuestion;
+      state.sensors = ReadSensorProgram(state.lhmUrl, askLhm);
+      if (askLhm && state.sensors.program.empty()) state.nextLhmQuestion = now + kLhmPause;
+      state.sensorsAt = now;
+    }
+    return state.sensors;
+  };
+  // Each source with the names it gives; a sample reads the sources its request reaches.
+  static const Source<State> kSources[] = {
+      {{"cpu.percent", "cpu.*.percent"},
+       [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
+         AddCpu(state.cpu, state.cores, state.query, values);
+       }},
+      {{"cpu.clock", "cpu.*.clock"},
+       [](State&, const ValueRequest&, Clock::time_point, Values& values) { AddClocks(values); }},
+      {{"load.*", "mem.*", "swap.*"},
+       [](State&, const ValueRequest&, Clock::time_point, Values& values) { AddMemory(values); }},
+      {{"uptime", "host.name"},
+       [](State&, const ValueRequest&, Clock::time_point, Values& values) {
+         values["uptime"] =
+             Number(static_cast<double>(GetTickCount64()) / kMillisecondsPerSecond, kUnitSeconds);
+         values["host.name"] = Text(HostName());
+       }},
+      {{"fs.**"},
+       [](State&, const ValueRequest&, Clock::time_point, Values& values) { AddDrives(values); }},
+      {{"net.**"},
+       [](State& state, const ValueRequest&, Clock::time_point now, Values& values) {
+         state.network.Begin(now);
+         AddNetwork(state.network, values);
+         state.network.End();
+       }},
+      {{"wifi.**"},
+       [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
+         state.wlan.Add(values);
+       }},
+      {{"temp.**", "fan.**", "sensor.**"},
+       [](State& state, const ValueRequest&, Clock::time_point now, Values& values) {
+         const SensorProgramReading& sensors = Sensors(state, now);
+         for (const auto& [name, value] : sensors.values) values.insert_or_assign(name, value);
+         if (!sensors.note.empty() && state.said.insert(sensors.note).second) {
+           state.notes.push_back(sensors.note);
+         }
+       }},
+      // NVML's cards, or where it gives none the sensor program's.
+      {{"gpu.**", "temp.gpu"},
+       [](State& state, const ValueRequest&, Clock::time_point now, Values& values) {
+         std::vector<GpuFigures> cards = state.nvml.Read();
+         if (cards.empty()) cards = Sensors(state, now).cards;
+         AddGpuFigures(std::move(cards), values);
+       }},
+      {{"proc.**"},
+       [](State& state, const ValueRequest& request, Clock::time_point, Values& values) {
+         AddProcesses(request, state.processes, values);
+       }},
+  };
+  return SampleSources<State>(kSources, *state_, request, now);
+}
+
+std::vector<std::string> SystemValues::TakeNotes() {
+  return std::exchange(state_->notes, {});
 }
 
 }  // namespace show

@@ -165,7 +165,9 @@ TEST(ShowConfig, AFontIsACarriedFaceOrAFontFile) {
 }
 
 TEST(ShowConfig, BuiltInConfigurationsRead) {
-  for (std::string_view text : {DefaultDashboard(0), DefaultDashboard(90), ExampleConfig()}) {
+  for (const std::string& text :
+       {DefaultDashboard(0, false), DefaultDashboard(0, true), DefaultDashboard(90, false),
+        DefaultDashboard(90, true), std::string(ExampleConfig())}) {
     Config config;
     EXPECT_EQ(ParseConfig(text, {}, config), "");
   }

@@ -10,45 +10,18 @@
 
 #include "show/values/values.h"
 #include "tests/values/system_tree.h"
+#include "tests/values/value_checks.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using fixture::ExpectNothing;
+using fixture::NamesStarting;
+using fixture::NumberOf;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kKiB = 1024.0;
 const Clock::time_point kStart = Clock::time_point{} + 100s;
-
-// The value's number; fails the test when the name is missing or holds no number.
-double NumberOf(const show::Values& values, const std::string& name, const std::string& unit) {
-  const auto it = values.find(name);
-  if (it == values.end()) {
-    ADD_FAILURE() << name << " is missing";
-    return -1;
-  }
-  EXPECT_EQ(it->second.unit, unit) << name;
-  const double* number = std::get_if<double>(&it->second.data);
-  if (number == nullptr) {
-    ADD_FAILURE() << name << " holds no number";
-    return -1;
-  }
-  return *number;
-}
-
-// The name is there and the system could not give its value.
-void ExpectNothing(const show::Values& values, const std::string& name) {
-  const auto it = values.find(name);
-  ASSERT_NE(it, values.end()) << name << " is missing";
-  EXPECT_TRUE(std::holds_alternative<std::monostate>(it->second.data)) << name;
-}
-
-std::vector<std::string> NamesStarting(const show::Values& values, const std::string& prefix) {
-  std::vector<std::string> names;
-  for (const auto& [name, value] : values) {
-    if (name.starts_with(prefix)) names.push_back(name);
-  }
-  return names;
-}
 
 TEST(SystemValuesLinux, CpuLoadIsTheDifferenceBetweenTwoSamples) {
   fixture::SystemTree tree;
@@ -183,7 +156,8 @@ TEST(SystemValuesLinux, AFileThatCannotBeReadGivesNothing) {
     for (const Source& source : sources) {
       for (const std::string& name : source.names) ExpectNothing(values, name);
     }
-    EXPECT_TRUE(NamesStarting(values, "cpu.").size() == 1) << "no core from a broken table";
+    EXPECT_EQ(NamesStarting(values, "cpu."), (std::vector<std::string>{"cpu.clock", "cpu.percent"}))
+        << "no core from a broken table";
   }
 }
 
@@ -355,8 +329,13 @@ TEST(SystemValuesLinux, HwmonSensorsAreNamedByChipAndLabel) {
   EXPECT_DOUBLE_EQ(NumberOf(values, "fan.k10temp.fan1", "RPM"), 1200.0);
   EXPECT_DOUBLE_EQ(NumberOf(values, "fan.it8728.CPU Fan", "RPM"), 900.0);
   ExpectNothing(values, "temp.it8728.temp1");
+  // The CPU's own: coretemp's package sensor, since k10temp's Tctl has no reading.
+  EXPECT_DOUBLE_EQ(NumberOf(values, "temp.cpu",
+                            "\xC2\xB0"
+                            "C"),
+                   45.0);
   // A label without a reading is no sensor.
-  EXPECT_EQ(NamesStarting(values, "temp.").size(), 9u);
+  EXPECT_EQ(NamesStarting(values, "temp.").size(), 10u);
   EXPECT_EQ(NamesStarting(values, "fan.").size(), 2u);
 }
 
@@ -392,8 +371,12 @@ TEST(SystemValuesLinux, GraphicsCardsAndBatteriesGiveWhatTheirDriversOffer) {
                             "\xC2\xB0"
                             "C"),
                    61.0);
-  ExpectNothing(values, "gpu.2.percent");
-  EXPECT_EQ(NamesStarting(values, "gpu.").size(), 6u) << "card1 offers nothing";
+  EXPECT_DOUBLE_EQ(NumberOf(values, "temp.gpu",
+                            "\xC2\xB0"
+                            "C"),
+                   61.0);
+  ExpectNothing(values, "gpu.1.percent");
+  EXPECT_EQ(NamesStarting(values, "gpu.").size(), 6u) << "card1 offers nothing and has no number";
 
   EXPECT_DOUBLE_EQ(NumberOf(values, "battery.BAT0.percent", "%"), 57.0);
   EXPECT_EQ(std::get<std::string>(values["battery.BAT0.status"].data), "Discharging");

@@ -1,5 +1,5 @@
 // The Windows system values as the platform gives them (under Wine in the test run): present
-// and sane after two samples, and no temperatures, since Windows gives programs none.
+// and sane after two samples.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -54,11 +54,13 @@ TEST(SystemValuesWindows, ThePlatformsFiguresArePresentAndSane) {
       EXPECT_EQ(name.size(), std::string("fs.C:.total").size()) << name;
       EXPECT_GT(NumberOf(values, name).value_or(0), 0.0) << name;
     }
-    if (name.starts_with("net.")) {
+    if (name.starts_with("wifi.")) {
+      EXPECT_TRUE(value.unit == (name.ends_with(".signal") ? "dBm" : "%")) << name;
+    }
+    if (name.starts_with("net.") && (name.ends_with(".rx") || name.ends_with(".tx"))) {
       EXPECT_GE(NumberOf(values, name).value_or(0), 0.0) << name;
       EXPECT_EQ(value.unit, "B/s") << name;
     }
-    EXPECT_FALSE(name.starts_with("temp.") || name.starts_with("fan.")) << name;
   }
   EXPECT_GE(drives, 1);
 
@@ -67,6 +69,16 @@ TEST(SystemValuesWindows, ThePlatformsFiguresArePresentAndSane) {
   const std::string* host = std::get_if<std::string>(&values.at("host.name").data);
   ASSERT_NE(host, nullptr);
   EXPECT_FALSE(host->empty());
+  // This very program is among the processes, and holds memory.
+  EXPECT_GE(NumberOf(values, "proc.count").value_or(0), 1.0);
+  ASSERT_TRUE(values.count("proc.mem.1.name"));
+  EXPECT_TRUE(std::holds_alternative<std::string>(values.at("proc.mem.1.name").data));
+  EXPECT_GT(NumberOf(values, "proc.mem.1.bytes").value_or(0), 0.0);
+  ASSERT_TRUE(values.count("proc.cpu.1.percent"));
+  EXPECT_EQ(values.at("proc.cpu.1.percent").unit, "%");
+  ASSERT_TRUE(values.count("net.all.rx"));
+  ASSERT_TRUE(values.count("cpu.clock"));
+  EXPECT_EQ(values.at("cpu.clock").unit, "MHz");
   for (const char* name : {"load.1", "swap.percent"}) {
     ASSERT_TRUE(values.count(name)) << name;
     EXPECT_TRUE(std::holds_alternative<std::monostate>(values.at(name).data)) << name;

@@ -1,4 +1,4 @@
-// Byte rates of the network interfaces and the disks, from the kernel's running counters.
+// Byte rates of the disks, from the kernel's running counters.
 #include <algorithm>
 #include <array>
 
@@ -10,9 +10,6 @@ namespace show {
 
 namespace {
 
-// /proc/net/dev, after "NAME:": receive bytes is the first column, transmit bytes the ninth.
-constexpr std::size_t kReceiveColumn = 0;
-constexpr std::size_t kTransmitColumn = 8;
 // /proc/diskstats: major, minor, name, then sectors read in the sixth column and written in
 // the tenth; a sector there is always 512 bytes, whatever the disk's own sector size.
 constexpr std::size_t kDiskNameColumn = 2;
@@ -25,23 +22,6 @@ constexpr std::array<std::string_view, 3> kSkippedDisks = {"loop", "ram", "zram"
 void AddRate(Values& values, CounterRates& rates, const std::string& name,
              std::optional<std::uint64_t> counter) {
   values[name] = Number(counter ? rates.Rate(name, *counter) : std::nullopt, kUnitBytesPerSecond);
-}
-
-void AddNetwork(const std::filesystem::path& root, CounterRates& rates, Values& values) {
-  const std::optional<FileText> file =
-      ReadBoundedFile(UnderRoot(root, "/proc/net/dev"), kTableLimit);
-  if (!file) return;
-  for (std::string_view line : Lines(file->text, file->whole)) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string_view name = Trim(line.substr(0, colon));
-    if (name.empty() || name.find('|') != std::string_view::npos) continue;
-    const std::vector<std::string_view> words = Words(line.substr(colon + 1));
-    if (words.size() <= kTransmitColumn) continue;
-    const std::string prefix = "net." + std::string(name);
-    AddRate(values, rates, prefix + ".rx", ParseUnsigned(words[kReceiveColumn]));
-    AddRate(values, rates, prefix + ".tx", ParseUnsigned(words[kTransmitColumn]));
-  }
 }
 
 // A whole disk has its own folder in /sys/block; a partition lives inside its disk's.
@@ -61,6 +41,8 @@ std::optional<std::uint64_t> SectorBytes(std::string_view word) {
   return *sectors * kStatSectorBytes;
 }
 
+}  // namespace
+
 void AddDisks(const std::filesystem::path& root, CounterRates& rates, Values& values) {
   const std::optional<FileText> file =
       ReadBoundedFile(UnderRoot(root, "/proc/diskstats"), kTableLimit);
@@ -74,13 +56,6 @@ void AddDisks(const std::filesystem::path& root, CounterRates& rates, Values& va
     AddRate(values, rates, prefix + ".read", SectorBytes(words[kSectorsReadColumn]));
     AddRate(values, rates, prefix + ".write", SectorBytes(words[kSectorsWrittenColumn]));
   }
-}
-
-}  // namespace
-
-void AddTraffic(const std::filesystem::path& root, CounterRates& rates, Values& values) {
-  AddNetwork(root, rates, values);
-  AddDisks(root, rates, values);
 }
 
 }  // namespace show
