@@ -52,8 +52,7 @@ bool InputFile::Open(const std::string& path, std::string& error, bool noLinks) 
     error = "is not a regular file";
     return false;
   }
-  size_ = (static_cast<std::uintmax_t>(information.nFileSizeHigh) << 32) |
-          information.nFileSizeLow;
+  size_ = (static_cast<std::uintmax_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
   return true;
 }
 

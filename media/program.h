@@ -63,8 +63,8 @@ inline std::filesystem::path FileUrl(const std::filesystem::path& file) {
 // its stdin as a file that seeks, and there it gets the name.
 std::filesystem::path InputUrl(const std::filesystem::path& file);
 
-// Runs the program with stdin empty (or `input`) and waits for it: Succeeded when it exited with 0. On
-// Windows the program runs in a job that is killed with the calling process, however it ends.
+// Runs the program with stdin empty (or `input`) and waits for it: Succeeded when it exited with 0.
+// On Windows the program runs in a job that is killed with the calling process, however it ends.
 ProgramEnd RunProgram(const std::filesystem::path& program, const ProgramRun& run);
 
 }  // namespace media

@@ -293,9 +293,8 @@ TEST(Program, AProgramDiesWithItsKilledCaller) {
 
 int main(int argc, char** argv) {
   gSelf = fs::absolute(argv[0]);
-  for (const char* mode :
-       {"--echo", "--complain", "--sleep", "--exit", "--pid-then-sleep", "--run-sleeper",
-     "--line-then-child", "--chatter"})
+  for (const char* mode : {"--echo", "--complain", "--sleep", "--exit", "--pid-then-sleep",
+                           "--run-sleeper", "--line-then-child", "--chatter"})
     if (argc >= 2 && std::strcmp(argv[1], mode) == 0) return Helper(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
