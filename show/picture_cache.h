@@ -1,5 +1,5 @@
 // The pictures a configuration shows (image widgets, backgrounds, picture and slideshow pages),
-// each decoded and fitted once for the size it is shown at. The most recently added ones are
+// each decoded and fitted once for the size it is shown at. At most kMaxCachedPictures are
 // kept, so that a slideshow of a large folder running for days holds a bounded memory.
 #pragma once
 
