@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "show/config_file.h"
 #include "show/dashboard.h"
+#include "show/picture_cache.h"
 
 namespace show {
 namespace {
@@ -218,6 +220,33 @@ TEST(ShowDrawing, SmallTextInAPictureStaysDarkInTheSrgbResampling) {
   };
   int srgb = darkness(Resampling::Srgb), linear = darkness(Resampling::Linear);
   EXPECT_LT(srgb + 15, linear) << srgb << " " << linear;
+}
+
+// A page that cycles through more pictures than the cache keeps: all but the last few stay
+// decoded from one round to the next, shown even once their files are gone.
+TEST(ShowDrawing, MorePicturesThanTheCacheKeepsDoNotAllDecodeAgain) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() / "klav-picture-cache-test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  constexpr std::size_t kPictures = kMaxCachedPictures + 2;
+  for (std::size_t i = 0; i < kPictures; ++i)
+    fs::copy_file(KLAV_SHOW_FIXTURES "/logo.png", folder / (std::to_string(i) + ".png"));
+  PictureCache cache;
+  auto shown = [&] {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < kPictures; ++i) {
+      std::string error;
+      count += cache.Get(folder / (std::to_string(i) + ".png"),
+                         FitRequestFor(16, 16, media::Fit::Stretch, {}, Resampling::Srgb),
+                         error) != nullptr;
+    }
+    return count;
+  };
+  EXPECT_EQ(shown(), kPictures);
+  EXPECT_EQ(shown(), kPictures);
+  fs::remove_all(folder);
+  EXPECT_EQ(shown(), kMaxCachedPictures - 1);
 }
 
 // A drawing of every kind of widget and the pixels it must give on every platform (an FNV-1a

@@ -58,6 +58,17 @@ wait $pid; status=$?
 check "an unplugged panel is lost and found again" '[ "$(lines "panel lost")" = 1 ] && [ "$(lines "panel found")" = 2 ]'
 check "the frames go on after the panel is found" '[ "$status" = 0 ] && [ "$(stored)" -gt "$during" ]'
 
+# A still page sends no frame after its first: the panel is still asked after at most 2 s
+# whether it is there, lost when unplugged, and sent the frame again once it is back.
+start_show "$work/still.toml" --frames 80
+wait_for '[ "$(stored)" = 1 ]'
+touch "$panel/unplugged"
+check "a still page notices the unplug" 'wait_for "grep -q \"panel lost\" \"$work/err\""'
+rm "$panel/unplugged"
+check "a still page sends its frame again after the replug" \
+  'wait_for "[ \"\$(lines \"panel found\")\" = 2 ] && [ \"\$(stored)\" = 2 ]"'
+wait $pid
+
 # No panel at start: it is searched for until it comes.
 rm -rf "$panel"; mkdir -p "$panel"; touch "$panel/unplugged"
 $runner "$klavctl" --sim "$(win "$panel")" show "$(win "$work/still.toml")" --frames 40 2>"$work/err" & pid=$!
