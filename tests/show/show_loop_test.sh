@@ -144,6 +144,39 @@ check "a slideshow, a clip and a picture each reach the panel" '[ "$status" = 0 
 check "the pages say nothing but the panel found" '[ "$(wc -l <"$work/err")" = 1 ]'
 fi
 
+# [[exec]] programs held in their bounds: a value printed at once by a program whose child
+# keeps its output open counts, and neither outlives its first line; a program that prints
+# without end costs show little.
+if native; then
+cat >"$work/exec.toml" <<'TOML'
+interval = 0.1
+[[exec]]
+name = "kids"
+command = ["sh", "-c", "sleep 3581.25 & echo 5"]
+interval = 0.2
+[[exec]]
+name = "chatty"
+command = ["yes"]
+interval = 0.1
+[[page]]
+widget = [ { type = "text", x = 0, y = 0, text = "{exec.kids} {exec.chatty}" } ]
+TOML
+TIMEFORMAT=%R+%U+%S
+{ time k --sim "$panel" show "$work/exec.toml" --frames 30 --values >"$work/out" 2>"$work/err"; } 2>"$work/cpu"
+children=$(pgrep -fc "sleep 3581.25")
+check "a program's first line is its value although its child runs on: $(tail -1 "$work/out" | head -c 300)" \
+  'python3 -c "
+import json, sys
+last = json.loads(open(sys.argv[1]).readlines()[-1])
+assert last[\"exec.kids\"] == 5 and last[\"exec.chatty\"] == \"y\", last
+" "$work/out"'
+check "no child of a program outlives it ($children left)" '[ "$children" = 0 ]'
+check "a program that prints without end costs little (wall+user+system: $(cat "$work/cpu") s)" \
+  'python3 -c "import sys; wall, user, system = map(float, sys.argv[1].split(\"+\")); assert user + system < wall / 3" "$(cat "$work/cpu")"'
+# Those a failure left behind, each by its number.
+for child in $(pgrep -f "sleep 3581.25"); do kill "$child"; done
+fi
+
 # Values of a fixture tree drawn: memory a quarter used fills a quarter of its bar; a system
 # without swap has no swap share, and its bar shows the dash in place of a fill.
 cat >"$work/mem.toml" <<'TOML'
