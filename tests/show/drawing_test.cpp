@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -220,6 +221,25 @@ TEST(ShowDrawing, SmallTextInAPictureStaysDarkInTheSrgbResampling) {
   };
   int srgb = darkness(Resampling::Srgb), linear = darkness(Resampling::Linear);
   EXPECT_LT(srgb + 15, linear) << srgb << " " << linear;
+}
+
+// Shapes are walked only where they meet the canvas: a graph and a gauge of 4096x4096 pixels
+// all but a corner outside it cost their visible part (1 ms here; whole, 270 ms a frame).
+TEST(ShowDrawing, AShapeMostlyOutsideTheCanvasCostsItsVisiblePart) {
+  std::clock_t start = std::clock();
+  Drawn d = Draw(
+      "[[page]]\nwidget = [\n"
+      "{ type = \"graph\", x = -4000, y = -4000, width = 4096, height = 4096, value = \"v\", "
+      "history = 5, color = \"#FFFFFF\", fill = \"#0000FF\" },\n"
+      "{ type = \"gauge\", x = -1928, y = 100, width = 4096, height = 4096, value = \"v\", "
+      "color = \"#FF0000\" } ]\n",
+      {{"v", {50.0, ""}}});
+  double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_LT(seconds, 0.1);
+  // The graph's newest point at its top right corner, the gauge's ring across the canvas.
+  EXPECT_FALSE(Same(d.At(95, 2), kBlack));
+  EXPECT_EQ(CountRow(d, 50, 100, 240, kBlack), 140);
+  EXPECT_LT(CountRow(d, 110, 100, 240, kBlack), 140);
 }
 
 // A page that cycles through more pictures than the cache keeps: all but the last few stay
