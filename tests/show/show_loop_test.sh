@@ -144,6 +144,24 @@ check "a slideshow, a clip and a picture each reach the panel" '[ "$status" = 0 
 check "the pages say nothing but the panel found" '[ "$(wc -l <"$work/err")" = 1 ]'
 fi
 
+# A slideshow whose folder another user may write: a FIFO swapped in for a picture while it
+# runs never stops the frames.
+if native; then
+mkdir -p "$work/swap-slides"
+convert -size 8x8 xc:red "$work/swap-slides/1.png" && cp "$work/swap-slides/1.png" "$work/red.png"
+mkfifo "$work/swap-fifo"
+printf 'interval = 0.05\n[[page]]\nkind = "slideshow"\npath = "swap-slides"\npicture_seconds = 0.05\n' >"$work/swap.toml"
+(while :; do
+  cp "$work/red.png" "$work/swap.tmp" && mv -f "$work/swap.tmp" "$work/swap-slides/2.png"
+  ln -f "$work/swap-fifo" "$work/swap-link" 2>/dev/null && mv -f "$work/swap-link" "$work/swap-slides/2.png"
+done) &
+swapper=$!
+rm -rf "$panel"
+timeout 60 "$klavctl" --sim "$panel" show "$work/swap.toml" --frames 60 2>"$work/err" >/dev/null; status=$?
+kill $swapper; wait $swapper 2>/dev/null
+check "a slideshow goes on past a FIFO swapped in (status $status)" '[ "$status" = 0 ]'
+fi
+
 # [[exec]] programs held in their bounds: a value printed at once by a program whose child
 # keeps its output open counts, and neither outlives its first line; a program that prints
 # without end costs show little.
