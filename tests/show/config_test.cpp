@@ -134,8 +134,10 @@ TEST(ShowConfig, TheFileIsReadOnceWithinItsLimit) {
   fs::path folder = fs::temp_directory_path() / "klav-config-file-test";
   fs::remove_all(folder);
   fs::create_directories(folder / "folder.toml");
-  std::ofstream(folder / "full.toml") << "#" << std::string(kLimit - 2, ' ') << "\n";
-  std::ofstream(folder / "over.toml") << "#" << std::string(kLimit - 1, ' ') << "\n";
+  std::ofstream(folder / "full.toml", std::ios::binary)
+      << "#" << std::string(kLimit - 2, ' ') << "\n";
+  std::ofstream(folder / "over.toml", std::ios::binary)
+      << "#" << std::string(kLimit - 1, ' ') << "\n";
   std::ofstream(folder / "huge.toml").put('#');
   fs::resize_file(folder / "huge.toml", std::uintmax_t{300} << 20);
   struct Case {
