@@ -115,7 +115,7 @@ check "one interface is '1 HID interface': $out" 'has "$out" "1 HID interface, n
 sim doctor
 names=$(awk '/^(ok|FAIL|warn|skip) / { print $2 }' <<<"$out" | tr '\n' ' ')
 check "doctor on the simulated panel can drive it: $status $out" \
-  '[ $status -eq 0 ] && [ "$names" = "library: interfaces: family: panel: ffmpeg: " ] &&
+  '[ $status -eq 0 ] && [ "$names" = "library: interfaces: family: panel: folder: ffmpeg: " ] &&
    has "$out" "ok   panel: K915 7E1A:3C52" && has "$out" "sync mode 2, dynamic"'
 if [ -n "$runner" ]; then
   check "doctor gives the Windows way to get ffmpeg: $out" \
@@ -123,7 +123,7 @@ if [ -n "$runner" ]; then
 fi
 sim doctor --json
 check "doctor --json says the same: $out" \
-  'jq -e ".drivable == true and ([.checks[].check] == [\"library\", \"interfaces\", \"family\", \"panel\", \"ffmpeg\"])" <<<"$out" >/dev/null'
+  'jq -e ".drivable == true and ([.checks[].check] == [\"library\", \"interfaces\", \"family\", \"panel\", \"folder\", \"ffmpeg\"])" <<<"$out" >/dev/null'
 run --library "$(win "$work/no-such-library")" doctor
 check "doctor names a library that does not load and exits 1: $out" \
   '[ $status -eq 1 ] && has "$out" "FAIL library: cannot load the library" && has "$out" "no-such-library"'

@@ -50,7 +50,7 @@ check "the stored video's first frame is drawn: $(centre "$folder/screen.png")" 
   '[[ $(centre "$folder/screen.png") == $red ]]'
 doctor=$("$klavctl" --sim "$folder" doctor 2>&1)
 check "klavctl doctor names the shared folder: $doctor" \
-  '[[ $doctor == *"warn simulated folder: $folder can be written by other users (mode 0777)"* ]]'
+  '[[ $doctor == *"warn folder: $folder can be written by other users (mode 0777)"* ]]'
 
 # The other user swaps links to the victim's files in under the names the panel draws from and
 # to, and their own copy of the video back, as fast as they can.
@@ -83,7 +83,7 @@ err=$(run "$work/own" init 2>&1 >/dev/null)
 check "the victim's own folder is not named: $err" '[ -z "$err" ]'
 doctor=$("$klavctl" --sim "$work/own" doctor 2>&1)
 check "klavctl doctor finds the own folder the victim's alone: $doctor" \
-  '[[ $doctor == *"ok   simulated folder: $work/own is yours alone"* ]]'
+  '[[ $doctor == *"ok   folder: $work/own is yours alone"* ]]'
 
 if [ "$failures" -eq 0 ]; then echo "sim_folder_users: every check passed"; fi
 exit $((failures > 0))

@@ -224,9 +224,9 @@ void SimulatedFolderCheck(std::vector<Check>& checks) {
   if (!folder || !*folder) return;
   std::string shared = media::OthersMayChange(media::PathFromUtf8(folder));
   if (shared.empty())
-    checks.push_back({"simulated folder", Status::Ok, std::string(folder) + " is yours alone", ""});
+    checks.push_back({"folder", Status::Ok, std::string(folder) + " is yours alone", ""});
   else
-    checks.push_back({"simulated folder", Status::Warn,
+    checks.push_back({"folder", Status::Warn,
                       std::string(folder) + " " + shared +
                           ": another user can replace or read what the panel stores there",
                       "use a folder of your own, such as ~/.cache/klav-panel"});
