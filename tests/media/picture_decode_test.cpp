@@ -278,14 +278,15 @@ Bytes PngBomb() {
   return Png(spec);
 }
 
-// A GIF whose screen and frame say width x height, with a little image data.
-Bytes GifOf(int width, int height, bool cut) {
+// A GIF whose screen and frame say width x height (or the frame frameSide a side), with a
+// little image data.
+Bytes GifOf(int width, int height, bool cut, int frameSide = 0) {
   Bytes gif = Text("GIF89a");
   Le16(gif, static_cast<std::uint32_t>(width));
   Le16(gif, static_cast<std::uint32_t>(height));
   Append(gif, Bytes{0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0});
-  Le16(gif, static_cast<std::uint32_t>(width));
-  Le16(gif, static_cast<std::uint32_t>(height));
+  Le16(gif, static_cast<std::uint32_t>(frameSide ? frameSide : width));
+  Le16(gif, static_cast<std::uint32_t>(frameSide ? frameSide : height));
   Append(gif, Bytes{0, 2, 2, 0x44, 0x01});
   if (!cut) Append(gif, Bytes{0, ';'});
   return gif;
@@ -411,6 +412,26 @@ TEST(Decode, ScreenBoundIsFourThousandNinetySixASide) {
   EXPECT_NE(error.find("more than 4096 pixels a side"), std::string::npos) << error;
   EXPECT_EQ(media::DecodePicture(GifOf(1, 4097, false), kScreenBounds, picture, error),
             media::DecodeResult::TooLarge);
+}
+
+// Only a GIF's first frame is decoded: a logical screen far larger than the frame decides
+// nothing, and a frame too large is refused with its own size.
+TEST(Decode, AGifIsMeasuredByItsFrameNotItsScreen) {
+  media::DecodedPicture still;
+  std::string error;
+  Bytes gif(std::begin(fixtures::kStillGif), std::end(fixtures::kStillGif));
+  ASSERT_EQ(media::DecodePicture(gif, kToolBounds, still, error), media::DecodeResult::Decoded);
+  Bytes screen = gif;
+  for (int at : {6, 8}) screen[at] = 0x20, screen[at + 1] = 0x4E;  // 20000
+  media::DecodedPicture picture;
+  ASSERT_EQ(media::DecodePicture(screen, kToolBounds, picture, error), media::DecodeResult::Decoded)
+      << error;
+  EXPECT_EQ(picture.width, still.width);
+  EXPECT_EQ(picture.height, still.height);
+  EXPECT_EQ(media::DecodePicture(GifOf(2, 2, false, 10001), kToolBounds, picture, error),
+            media::DecodeResult::TooLarge);
+  EXPECT_NE(error.find("is 10001x10001 pixels, more than 100 megapixels"), std::string::npos)
+      << error;
 }
 
 #ifndef _WIN32
