@@ -15,6 +15,7 @@ bool RegularFileSize(const std::string& path, std::uintmax_t& size, std::string&
 bool ReadFileStart(const std::string& path, std::uintmax_t limit, std::vector<std::uint8_t>& bytes,
                    std::string& error) {
   InputFile file;
+  bytes.clear();
   return file.Open(path, error) && file.Read(limit, bytes, error);
 }
 

@@ -24,7 +24,9 @@ class InputFile {
   // file", ...).
   bool Open(const std::string& path, std::string& error, bool noLinks = false);
   std::uintmax_t size() const { return size_; }
-  // At most `limit` bytes from where the file was read to; false with `error` as above.
+  // Reads on from where the last read ended, appending to `bytes` until it holds `limit` bytes
+  // or the file ends: a file's start, then the rest of it, from the one descriptor. False with
+  // `error` as above.
   bool Read(std::uintmax_t limit, std::vector<std::uint8_t>& bytes, std::string& error);
   // The descriptor (a HANDLE on Windows), for a program that reads the file.
   std::intptr_t handle() const { return handle_; }

@@ -57,9 +57,9 @@ bool InputFile::Open(const std::string& path, std::string& error, bool noLinks) 
 }
 
 bool InputFile::Read(std::uintmax_t limit, std::vector<std::uint8_t>& bytes, std::string& error) {
-  // The file may have grown since it was measured: the limit, not the size, bounds the read.
-  bytes.resize(static_cast<std::size_t>(std::min(size_, limit)));
-  std::size_t got = 0;
+  // The file may have grown since it was measured: the limit and the size bound the read.
+  std::size_t got = bytes.size();
+  bytes.resize(std::max(got, static_cast<std::size_t>(std::min(size_, limit))));
   while (got < bytes.size()) {
     ssize_t n = read(static_cast<int>(handle_), bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;

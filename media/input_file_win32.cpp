@@ -57,8 +57,8 @@ bool InputFile::Open(const std::string& path, std::string& error, bool noLinks) 
 }
 
 bool InputFile::Read(std::uintmax_t limit, std::vector<std::uint8_t>& bytes, std::string& error) {
-  bytes.resize(static_cast<std::size_t>(std::min(size_, limit)));
-  std::size_t got = 0;
+  std::size_t got = bytes.size();
+  bytes.resize(std::max(got, static_cast<std::size_t>(std::min(size_, limit))));
   while (got < bytes.size()) {
     DWORD n = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
