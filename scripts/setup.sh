@@ -35,8 +35,10 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                clang libclang-rt-14-dev
                python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pil
                python3-pytest python3-numpy
-               # the install test's user who is not root
-               passwd util-linux)
+               # the install test's user who is not root, and the simulated folder's second user
+               passwd util-linux
+               # the process counts of the show and clip tests (pgrep)
+               procps)
 # Wine's 32-bit part, from the i386 architecture.
 test_foreign_packages=(wine wine32:i386)
 
