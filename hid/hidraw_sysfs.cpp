@@ -1,11 +1,15 @@
 #include "hid/hidraw_sysfs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -33,13 +37,25 @@ fs::path ClassFolder() {
 
 // A sysfs attribute without its line end, or nothing when it cannot be read.
 std::optional<std::string> ReadAttribute(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string value = text.str();
-  while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+  std::optional<std::string> value = ReadSystemFile(file.string());
+  while (value && !value->empty() && (value->back() == '\n' || value->back() == ' '))
+    value->pop_back();
   return value;
+}
+
+// The fields of HID_ID, "BUS:VENDOR:PRODUCT" in hexadecimal, at their full 32 bits; false when
+// a field is missing or wider.
+bool ParseHidId(const std::string& text, std::uint32_t (&fields)[3]) {
+  const char* at = text.c_str();
+  for (int i = 0; i < 3; ++i) {
+    char* end = nullptr;
+    if (!std::isxdigit(static_cast<unsigned char>(*at))) return false;
+    unsigned long long value = std::strtoull(at, &end, 16);
+    if (value > 0xFFFFFFFFull || *end != (i < 2 ? ':' : '\0')) return false;
+    fields[i] = static_cast<std::uint32_t>(value);
+    at = end + 1;
+  }
+  return true;
 }
 
 // The value of KEY=VALUE in a uevent file.
@@ -75,8 +91,9 @@ unsigned long NodeNumber(const std::string& name) {
 struct Device {
   fs::path hidDevice;
   std::string uevent;
-  std::uint16_t vendorId = 0;
-  std::uint16_t productId = 0;
+  // The kernel's IDs are 32 bits wide: one whose low half is the panel's is not the panel.
+  std::uint32_t vendorId = 0;
+  std::uint32_t productId = 0;
   // The USB device and the interface number, when the HID device sits on a USB interface.
   std::optional<fs::path> usbDevice;
   unsigned interfaceNumber = 0;
@@ -92,12 +109,10 @@ std::optional<Device> Describe(const std::string& node) {
   auto uevent = ReadAttribute(device.hidDevice / "uevent");
   if (!uevent) return std::nullopt;
   device.uevent = *uevent;
-  unsigned bus = 0, vendor = 0, product = 0;
-  if (std::sscanf(UeventValue(device.uevent, "HID_ID").c_str(), "%x:%x:%x", &bus, &vendor,
-                  &product) != 3)
-    return std::nullopt;
-  device.vendorId = static_cast<std::uint16_t>(vendor);
-  device.productId = static_cast<std::uint16_t>(product);
+  std::uint32_t id[3] = {};
+  if (!ParseHidId(UeventValue(device.uevent, "HID_ID"), id)) return std::nullopt;
+  device.vendorId = id[1];
+  device.productId = id[2];
   fs::path usbInterface = device.hidDevice.parent_path();
   if (auto number = ReadAttribute(usbInterface / "bInterfaceNumber")) {
     device.usbDevice = usbInterface.parent_path();
@@ -109,6 +124,30 @@ std::optional<Device> Describe(const std::string& node) {
 }
 
 }  // namespace
+
+std::optional<std::string> ReadSystemFile(const std::string& path) {
+  // Non-blocking and regular files only: a FIFO in a hostile tree is refused, not waited on.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat status;
+  std::string text;
+  bool readable = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  // Kernel files say a size of 0 or a page: the bound, not the size, ends the read.
+  char buffer[kMaxSystemFile];
+  std::size_t got = 0;
+  while (readable && got < sizeof buffer) {
+    ssize_t n = read(fd, buffer + got, sizeof buffer - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      readable = n == 0;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  if (!readable) return std::nullopt;
+  return std::string(buffer, got);
+}
 
 void SetSystemRoot(std::string root) {
   Root() = std::move(root);
@@ -131,8 +170,10 @@ std::vector<std::string> ListNodes() {
 std::optional<std::u16string> DevicePathOf(const std::string& node) {
   std::optional<Device> device = Describe(node);
   if (!device) return std::nullopt;
+  // A wider ID keeps all its digits, and so matches no 4-digit ID of the family.
   char ids[32];
-  std::snprintf(ids, sizeof ids, "vid_%04x&pid_%04x", device->vendorId, device->productId);
+  std::snprintf(ids, sizeof ids, "vid_%04x&pid_%04x", static_cast<unsigned>(device->vendorId),
+                static_cast<unsigned>(device->productId));
   std::string path = std::string(kPathPrefix) + ids;
   // As on Windows, only a device of several interfaces names the interface.
   if (device->usbDevice && device->interfaceCount > 1) {

@@ -17,6 +17,13 @@ namespace hidraw {
 // tests.
 void SetSystemRoot(std::string root);
 
+// The files of sysfs and /proc that are read are a page at most.
+inline constexpr std::size_t kMaxSystemFile = 4096;
+
+// The start of a kernel file (up to kMaxSystemFile bytes), read without waiting and only when
+// it is a regular file; nothing when it cannot be read.
+std::optional<std::string> ReadSystemFile(const std::string& path);
+
 // The hidraw node names present ("hidraw0", "hidraw1", ...), in the order of their numbers.
 std::vector<std::string> ListNodes();
 

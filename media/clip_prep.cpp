@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <random>
 
 #include "media/input_file.h"
 #include "media/program.h"
+#include "media/scratch_folder.h"
 #include "media/utf8_path.h"
 
 namespace media {
@@ -48,30 +48,6 @@ constexpr std::chrono::seconds kTranscodeBaseTime{60};
 constexpr double kTranscodeTimePerSecond = 10;
 // Progress stays below 1 until the result is read back.
 constexpr double kLastFraction = 0.99;
-
-// A folder of its own for ffmpeg's output, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::error_code failure;
-    fs::path base = fs::temp_directory_path(failure);
-    std::random_device random;
-    path_ = base / ("klav-clip-" + std::to_string(random()) + std::to_string(random()));
-    made_ = !failure && fs::create_directory(path_, failure) && !failure;
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder() {
-    std::error_code failure;
-    if (made_) fs::remove_all(path_, failure);
-  }
-  bool made() const { return made_; }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-  bool made_ = false;
-};
 
 std::string Filter(const FitRequest& r) {
   std::string size = std::to_string(r.width) + ":" + std::to_string(r.height);
@@ -130,6 +106,13 @@ std::optional<double> FlatNumber(std::string_view line, std::string_view key) {
   return number;
 }
 
+// The clip, opened once here: the programs read that open file, not whatever its name reaches
+// by the time they start.
+struct ClipSource {
+  InputFile file;
+  fs::path url;
+};
+
 struct Probe {
   bool ran = false;
   bool formatRefused = false;  // the container is of a format left out
@@ -142,7 +125,7 @@ struct Probe {
 
 // What ffprobe tells of the first video stream. `decoding` lets it decode a little to learn
 // what the container leaves out, within the frame bound; without, it reads only headers.
-Probe RunProbe(const fs::path& ffprobe, const fs::path& input, const fs::path& log, bool decoding,
+Probe RunProbe(const fs::path& ffprobe, const ClipSource& input, const fs::path& log, bool decoding,
                const std::function<bool()>& stopRequested, bool& stopped) {
   ProgramRun run;
   run.arguments = {"-v", "error"};
@@ -152,7 +135,8 @@ Probe RunProbe(const fs::path& ffprobe, const fs::path& input, const fs::path& l
        {"-select_streams", "v:0", "-show_entries",
         "stream=width,height,duration:stream_side_data=rotation:format=duration", "-of", "flat"})
     run.arguments.emplace_back(argument);
-  run.arguments.push_back(FileUrl(input));
+  run.arguments.push_back(input.url);
+  run.input = input.file.handle();
   run.timeLimit = kProbeTime;
   run.errorLog = log;
   run.stopRequested = stopRequested;
@@ -183,13 +167,14 @@ Probe RunProbe(const fs::path& ffprobe, const fs::path& input, const fs::path& l
 
 // How long the first video stream plays, counted from its packets without decoding them, for a
 // container that does not say.
-double CountSeconds(const fs::path& ffmpeg, const fs::path& input, const fs::path& log,
+double CountSeconds(const fs::path& ffmpeg, const ClipSource& input, const fs::path& log,
                     const std::function<bool()>& stopRequested) {
   ProgramRun run;
   run.arguments = {"-hide_banner", "-loglevel", "error", "-nostdin"};
   for (auto& option : InputBounds(false)) run.arguments.push_back(option);
   run.arguments.push_back("-i");
-  run.arguments.push_back(FileUrl(input));
+  run.arguments.push_back(input.url);
+  run.input = input.file.handle();
   for (const char* argument :
        {"-map", "0:v:0", "-c", "copy", "-progress", "pipe:1", "-nostats", "-f", "null", "-"})
     run.arguments.emplace_back(argument);
@@ -209,7 +194,7 @@ struct Transcoded {
 };
 
 // One conversion at the quality aimed at, its bitrate held under `cap`.
-Transcoded Transcode(const fs::path& ffmpeg, const fs::path& input, const fs::path& output,
+Transcoded Transcode(const fs::path& ffmpeg, const ClipSource& input, const fs::path& output,
                      const fs::path& log, const ClipRequest& request, double keptSeconds,
                      double cap, const std::function<void(double)>& onFraction) {
   ProgramRun run;
@@ -224,7 +209,8 @@ Transcoded Transcode(const fs::path& ffmpeg, const fs::path& input, const fs::pa
       std::to_string(static_cast<long long>(cap * std::min(kBufferSeconds, keptSeconds) / 1000)) +
       "k";
   run.arguments.emplace_back("-i");
-  run.arguments.push_back(FileUrl(input));
+  run.arguments.push_back(input.url);
+  run.input = input.file.handle();
   // The time kept, so that a clip that plays longer than it said stops there too; on the
   // output, since on the input the frame-rate cap pads the part with frames past its end.
   run.arguments.emplace_back("-t");
@@ -292,8 +278,11 @@ ClipEnd PrepareClip(const fs::path& ffmpeg, const std::string& input, const Clip
   if (!scratch.made())
     return fail(ClipEnd::NoScratch,
                 "cannot be converted: no temporary folder can be made for ffmpeg's output");
-  fs::path source = PathFromUtf8(input);
-  fs::path output = scratch.path() / "clip.mp4";
+  ClipSource source;
+  std::string unopened;
+  if (!source.file.Open(input, unopened)) return fail(ClipEnd::Unreadable, unopened);
+  source.url = InputUrl(PathFromUtf8(input));
+  fs::path output = scratch.PrivateFile("clip.mp4");
   fs::path log = scratch.path() / "ffmpeg.log";
   const std::string stoppedText = "was not converted: stopped";
 

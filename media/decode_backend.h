@@ -13,6 +13,10 @@
 
 namespace media {
 
+// What a decoder may keep for a whole picture beside the pixels it gives (a progressive JPEG's
+// coefficients, a lossless WebP's colours): a small file may declare a huge picture.
+inline constexpr long long kDecoderMemory = 256ll << 20;
+
 #ifdef _WIN32
 // `format`, told from the signature, names the file in the error sentences; a JPEG is decoded
 // scaled where the system's codec offers it.

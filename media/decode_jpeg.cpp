@@ -12,22 +12,31 @@ namespace media {
 namespace {
 
 // The coefficients libjpeg-turbo buffers for a whole picture read in several scans
-// (progressive files), two bytes each, at most.
-constexpr long long kBufferedCoefficientBytes = 256ll << 20;
+// (progressive files) take two bytes each.
 constexpr long long kBytesPerBlock = 64 * 2;
+// The blocks all scans together visit: each scan walks every block of its components however
+// little it holds, about 11 ns a block, so a 9 KB file of 496 nearly empty scans over 10000x10000
+// pixels would cost 9 s. This keeps every accepted picture under a second; a 100-megapixel
+// progressive photograph of the usual 10 scans visits 23 million.
+constexpr long long kMaxScanBlocks = 64'000'000;
+constexpr int kMaxComponents = 256;
 constexpr int kBlockSide = 8;
 constexpr std::uint8_t kMarker = 0xFF;
 constexpr std::uint8_t kStartOfScan = 0xDA;
 constexpr std::uint8_t kEndOfImage = 0xD9;
+constexpr std::uint8_t kFirstRestart = 0xD0;
+constexpr std::uint8_t kLastRestart = 0xD7;
 constexpr int kRgb = 3;
 constexpr int kCmyk = 4;
 constexpr int kScaleDenominators[] = {8, 4, 2, 1};
 
-// What the frame header and the first scan header say about the memory a decode needs.
+// What the frame header and the scan headers say about the memory and the work a decode needs.
 struct Frame {
   bool progressive = false;
   bool buffered = false;  // the whole picture's coefficients are kept while it is read
   long long blocks = 0;   // 8x8 blocks over every component, at their sampling
+  int scans = 0;
+  long long scanBlocks = 0;  // the blocks each scan visits, summed over the scans
 };
 
 bool IsStartOfFrame(std::uint8_t marker) {
@@ -39,29 +48,44 @@ long long DivideUp(long long value, long long by) {
   return (value + by - 1) / by;
 }
 
-// Walks the markers up to the first scan; false when the file ends or breaks before it.
+// Where the entropy-coded data that starts at `at` ends: at the next marker but a restart.
+std::size_t SkipScanData(std::span<const std::uint8_t> file, std::size_t at) {
+  for (; at + 1 < file.size(); ++at) {
+    std::uint8_t next = file[at + 1];
+    if (file[at] == kMarker && next != 0 && next != kMarker &&
+        (next < kFirstRestart || next > kLastRestart))
+      return at;
+  }
+  return file.size();
+}
+
+// Walks every marker segment, the frame's and each scan's; false when the file ends or breaks
+// before its first scan.
 bool ReadFrame(std::span<const std::uint8_t> file, Frame& frame) {
   std::size_t at = 2;
   int components = 0;
+  // The blocks of each component by its identifier, as the scans name them.
+  long long componentBlocks[kMaxComponents] = {};
   while (at + 4 <= file.size()) {
-    if (file[at] != kMarker) return false;
+    if (file[at] != kMarker) break;
     std::uint8_t marker = file[at + 1];
     if (marker == kMarker) {
       ++at;
       continue;
     }
-    if (marker == kEndOfImage) return false;
+    if (marker == kEndOfImage) break;
     std::size_t length = static_cast<std::size_t>(file[at + 2] << 8 | file[at + 3]);
-    if (length < 2 || at + 2 + length > file.size()) return false;
+    if (length < 2 || at + 2 + length > file.size()) break;
     const std::uint8_t* body = file.data() + at + 4;
     std::size_t size = length - 2;
-    if (IsStartOfFrame(marker)) {
+    at += 2 + length;
+    if (IsStartOfFrame(marker) && components == 0) {
       if (size < 6) return false;
       // SOF2, SOF6, SOF10 and SOF14 are progressive.
       frame.progressive = (marker & 0x03) == 0x02;
       long long height = body[1] << 8 | body[2], width = body[3] << 8 | body[4];
       components = body[5];
-      if (size < 6 + 3 * static_cast<std::size_t>(components)) return false;
+      if (components == 0 || size < 6 + 3 * static_cast<std::size_t>(components)) return false;
       int most_h = 1, most_v = 1;
       for (int c = 0; c < components; ++c) {
         most_h = std::max(most_h, body[7 + 3 * c] >> 4);
@@ -69,17 +93,22 @@ bool ReadFrame(std::span<const std::uint8_t> file, Frame& frame) {
       }
       for (int c = 0; c < components; ++c) {
         long long h = body[7 + 3 * c] >> 4, v = body[7 + 3 * c] & 0x0F;
-        frame.blocks += DivideUp(DivideUp(width * h, most_h), kBlockSide) *
-                        DivideUp(DivideUp(height * v, most_v), kBlockSide);
+        long long blocks = DivideUp(DivideUp(width * h, most_h), kBlockSide) *
+                           DivideUp(DivideUp(height * v, most_v), kBlockSide);
+        componentBlocks[body[6 + 3 * c]] = blocks;
+        frame.blocks += blocks;
       }
-    } else if (marker == kStartOfScan) {
+    } else if (marker == kStartOfScan && components > 0) {
       // A first scan that carries only some components means several scans, all buffered.
-      frame.buffered = frame.progressive || (size >= 1 && body[0] < components);
-      return components > 0;
+      if (frame.scans == 0)
+        frame.buffered = frame.progressive || (size >= 1 && body[0] < components);
+      ++frame.scans;
+      for (std::size_t c = 0; size >= 1 && c < body[0] && 1 + 2 * c < size; ++c)
+        frame.scanBlocks += componentBlocks[body[1 + 2 * c]];
+      at = SkipScanData(file, at);
     }
-    at += 2 + length;
   }
-  return false;
+  return frame.scans > 0;
 }
 
 struct Handle {
@@ -141,10 +170,14 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> file, const DecodeBounds& 
     error = "is a truncated JPEG file";
     return DecodeResult::Damaged;
   }
-  if (frame.buffered && frame.blocks * kBytesPerBlock > kBufferedCoefficientBytes) {
+  if (frame.buffered && frame.blocks * kBytesPerBlock > kDecoderMemory) {
     error = "is a progressive JPEG of " + std::to_string(width) + "x" + std::to_string(height) +
-            " pixels, more than klav decodes in " +
-            std::to_string(kBufferedCoefficientBytes >> 20) + " MB";
+            " pixels, more than klav decodes in " + std::to_string(kDecoderMemory >> 20) + " MB";
+    return DecodeResult::TooLarge;
+  }
+  if (frame.scanBlocks > kMaxScanBlocks) {
+    error = "is a JPEG of " + std::to_string(width) + "x" + std::to_string(height) + " pixels in " +
+            std::to_string(frame.scans) + " scans, more work than klav gives one picture";
     return DecodeResult::TooLarge;
   }
   tjscalingfactor scale = ScaleFor(width, height, bounds);

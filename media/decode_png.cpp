@@ -12,7 +12,7 @@ namespace media {
 
 namespace {
 
-// Memory libpng may give one ancillary chunk (an ICC profile, compressed text).
+// Memory libpng may give one chunk.
 constexpr png_alloc_size_t kChunkMemory = 8u << 20;
 // Ancillary chunks kept before libpng skips the rest.
 constexpr png_uint_32 kChunkCount = 1000;
@@ -94,7 +94,10 @@ bool ReadPng(png_structp png, png_infop info, PngRead* read, std::span<const std
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_malloc_max(png, kChunkMemory);
   png_set_chunk_cache_max(png, kChunkCount);
-  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  // Every ancillary chunk but tRNS, known to libpng or not, is skipped unread: klav uses none,
+  // and compressed ones (text, ICC profiles) would each be inflated, 8 MiB at a time. What is
+  // left to inflate, the pixels, is bounded by their declared size.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_progressive_read_fn(png, read, OnInfo, OnRow, OnEnd);
   png_process_data(png, info, const_cast<png_bytep>(file.data()), file.size());
   return true;

@@ -1,8 +1,12 @@
-// WebP through libwebp: a still decoded straight into our buffer; an animation through its
-// demuxer's animation decoder, which composites each frame on the canvas.
+// WebP through libwebp: a still decoded straight into our buffer, an animation through its
+// demuxer's animation decoder, which composites each frame on the canvas. A still larger than the
+// size asked for is decoded scaled down to the smallest size that still covers it: libwebp then
+// keeps a few rows at the stored width, not the whole stored picture.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "media/decode_animation.h"
@@ -14,6 +18,26 @@ namespace {
 
 constexpr int kRgb = 3;
 constexpr int kRgba = 4;
+// What libwebp keeps of the whole stored picture however small the size asked for: a lossless
+// picture's colours (its back references reach anywhere before), or a lossy one's alpha plane
+// and the lossless stream it is coded in.
+constexpr int kLosslessFormat = 2;
+constexpr long long kLosslessBytesPerPixel = 4;
+constexpr long long kAlphaBytesPerPixel = 2;
+
+// The smallest size of the stored picture's shape whose sides both cover the bounds' size, or
+// the stored size when it is no larger.
+void ScaledSize(int width, int height, const DecodeBounds& bounds, int& scaledWidth,
+                int& scaledHeight) {
+  scaledWidth = width;
+  scaledHeight = height;
+  if (bounds.coverWidth <= 0 || bounds.coverHeight <= 0) return;
+  double scale = std::max(static_cast<double>(bounds.coverWidth) / width,
+                          static_cast<double>(bounds.coverHeight) / height);
+  if (scale >= 1) return;
+  scaledWidth = std::clamp(static_cast<int>(std::ceil(width * scale)), 1, width);
+  scaledHeight = std::clamp(static_cast<int>(std::ceil(height * scale)), 1, height);
+}
 
 }  // namespace
 
@@ -41,15 +65,33 @@ DecodeResult DecodeWebp(std::span<const std::uint8_t> file, const DecodeBounds& 
   }
   DecodeResult size = CheckDeclaredSize(config.input.width, config.input.height, bounds, error);
   if (size != DecodeResult::Decoded) return size;
+  long long kept = static_cast<long long>(config.input.width) * config.input.height *
+                   (config.input.format == kLosslessFormat ? kLosslessBytesPerPixel
+                    : config.input.has_alpha               ? kAlphaBytesPerPixel
+                                                           : 0);
+  if (kept > kDecoderMemory) {
+    error = std::string("is a ") +
+            (config.input.format == kLosslessFormat ? "lossless" : "transparent") + " WebP of " +
+            std::to_string(config.input.width) + "x" + std::to_string(config.input.height) +
+            " pixels, more than klav decodes in " + std::to_string(kDecoderMemory >> 20) + " MB";
+    return DecodeResult::TooLarge;
+  }
   int channels = config.input.has_alpha ? kRgba : kRgb;
-  if (!AllocatePixels(picture, config.input.width, config.input.height, channels)) {
+  int width = 0, height = 0;
+  ScaledSize(config.input.width, config.input.height, bounds, width, height);
+  if (width != config.input.width || height != config.input.height) {
+    config.options.use_scaling = 1;
+    config.options.scaled_width = width;
+    config.options.scaled_height = height;
+  }
+  if (!AllocatePixels(picture, width, height, channels)) {
     error = "cannot be decoded: out of memory";
     return DecodeResult::TooLarge;
   }
   config.output.colorspace = channels == kRgba ? MODE_RGBA : MODE_RGB;
   config.output.is_external_memory = 1;
   config.output.u.RGBA.rgba = picture.pixels.data();
-  config.output.u.RGBA.stride = config.input.width * channels;
+  config.output.u.RGBA.stride = width * channels;
   config.output.u.RGBA.size = picture.pixels.size();
   status = WebPDecode(file.data(), file.size(), &config);
   WebPFreeDecBuffer(&config.output);

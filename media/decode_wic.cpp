@@ -4,8 +4,10 @@
 #include <wincodec.h>
 
 #include <windows.h>
+#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "media/decode_backend.h"
 
@@ -66,6 +68,29 @@ struct IWICBitmapSourceTransform : public IUnknown {
 constexpr GUID kSourceTransform = {
     0x3B16811B, 0x6A43, 0x4ec9, {0xB7, 0x13, 0x3D, 0x5A, 0x0C, 0x13, 0xB9, 0x40}};
 
+// The PNG with only the chunks its pixels need, the critical ones and tRNS, each copied whole:
+// the imaging component reads every other chunk (text, ICC profiles, ...) whole, inflating
+// each, however many there are. What follows a broken chunk is kept for the codec to judge.
+std::vector<std::uint8_t> PixelChunksOnly(std::span<const std::uint8_t> file) {
+  constexpr std::size_t kSignature = 8, kChunkFrame = 12;
+  constexpr std::uint8_t kAncillaryBit = 0x20;
+  std::vector<std::uint8_t> kept(file.begin(), file.begin() + kSignature);
+  std::size_t at = kSignature;
+  while (file.size() - at >= kChunkFrame) {
+    std::size_t length = static_cast<std::size_t>(file[at]) << 24 | file[at + 1] << 16 |
+                         file[at + 2] << 8 | file[at + 3];
+    if (length > file.size() - at - kChunkFrame) break;
+    const std::uint8_t* type = file.data() + at + 4;
+    std::size_t end = at + kChunkFrame + length;
+    if (!(type[0] & kAncillaryBit) || std::memcmp(type, "tRNS", 4) == 0)
+      kept.insert(kept.end(), file.begin() + at, file.begin() + end);
+    at = end;
+    if (std::memcmp(type, "IEND", 4) == 0) return kept;
+  }
+  kept.insert(kept.end(), file.begin() + at, file.end());
+  return kept;
+}
+
 std::string Failure(const char* format, HRESULT result) {
   char code[16];
   wsprintfA(code, "0x%08lX", static_cast<unsigned long>(result));
@@ -123,6 +148,11 @@ DecodeResult DecodeWic(std::span<const std::uint8_t> file, const DecodeBounds& b
   if (file.size() > MAXDWORD) {
     error = std::string("is a ") + format + " file too large to read";
     return DecodeResult::TooLarge;
+  }
+  std::vector<std::uint8_t> pixelChunks;
+  if (kind == PictureFormat::Png) {
+    pixelChunks = PixelChunksOnly(file);
+    file = pixelChunks;
   }
   result = factory->CreateStream(stream.out());
   if (SUCCEEDED(result))

@@ -216,14 +216,15 @@ bool JpegSize(std::span<const std::uint8_t> file, long long& width, long long& h
   return false;
 }
 
-// The screen, and the first image descriptor where the file reaches it whole.
+// The first frame's size, which is what is decoded (never the logical screen, which may be far
+// larger): from its image descriptor, or the screen's when the file does not reach one whole.
 void GifSize(std::span<const std::uint8_t> file, long long& width, long long& height) {
   width = Le16(file, 6);
   height = Le16(file, 8);
   std::size_t image = WalkGif(file, 1).firstImage;
   if (image == 0 || image + kGifImageDescriptor > file.size()) return;
-  width = std::max<long long>(width, Le16(file, image + 4));
-  height = std::max<long long>(height, Le16(file, image + 6));
+  width = Le16(file, image + 4);
+  height = Le16(file, image + 6);
 }
 
 // The lossy frame header, the lossless one, or the extended format's canvas.

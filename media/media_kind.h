@@ -29,9 +29,9 @@ const char* PictureFormatName(PictureFormat format);
 // without such a check.
 bool IsTruncatedPicture(std::span<const std::uint8_t> file);
 
-// The width and height a file's header declares (a GIF's larger of its screen and its first
-// frame, on each side), read without decoding; false when the format's header is not read here
-// (TIFF) or is cut short.
+// The width and height a file's header declares (a GIF's first frame's, or its screen's when
+// the file does not reach the frame), read without decoding; false when the format's header is
+// not read here (TIFF) or is cut short.
 bool DeclaredPictureSize(std::span<const std::uint8_t> file, long long& width, long long& height);
 
 // True when a PNG's compressed pixels are far longer than its declared size can need (a stream

@@ -1,6 +1,8 @@
 // Running a helper program such as ffmpeg: found on PATH, started with no shell between, so
-// that no character of an argument means anything to a command interpreter, and stopped when it
-// runs past its time, when its caller asks, or (on Windows) when the calling process ends.
+// that no character of an argument means anything to a command interpreter, and stopped with
+// everything it started (its process group; on Windows its job) when it runs past its time,
+// when its caller asks, once its first line is read where that is all that is wanted, and when
+// the calling process ends.
 #pragma once
 
 #include <chrono>
@@ -32,8 +34,14 @@ struct ProgramRun {
   std::chrono::milliseconds timeLimit{0};
   // Where its stderr goes; empty discards it.
   std::filesystem::path errorLog;
-  // Called with each line of its stdout, without the line break; empty discards stdout.
+  // Called with each line of its stdout, without the line break (a line is cut at
+  // kMaxOutputLine bytes); empty discards stdout.
   std::function<void(std::string_view)> onOutputLine;
+  // The program, and all it started, ends once its first line is read: Succeeded then.
+  bool firstLineOnly = false;
+  // An open file (a descriptor, a HANDLE on Windows) the program gets as its stdin; -1 gives
+  // it an empty one.
+  std::intptr_t input = -1;
   // Asked at least every kStopCheck while the program runs; true kills it.
   std::function<bool()> stopRequested;
 };
@@ -49,8 +57,14 @@ inline std::filesystem::path FileUrl(const std::filesystem::path& file) {
   return std::filesystem::path("file:").concat(file.native());
 }
 
-// Runs the program with stdin empty and waits for it: Succeeded when it exited with 0. On
-// Windows the program runs in a job that is killed with the calling process, however it ends.
+// How a program of the ffmpeg family is told to read the file given as its stdin (`input`),
+// which the caller opened from `file`: on Linux it reopens that very file, seeking, through
+// /dev/stdin, so that no name another user may swap reaches it; Windows's ffmpeg cannot reopen
+// its stdin as a file that seeks, and there it gets the name.
+std::filesystem::path InputUrl(const std::filesystem::path& file);
+
+// Runs the program with stdin empty (or `input`) and waits for it: Succeeded when it exited with 0.
+// On Windows the program runs in a job that is killed with the calling process, however it ends.
 ProgramEnd RunProgram(const std::filesystem::path& program, const ProgramRun& run);
 
 }  // namespace media

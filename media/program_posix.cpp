@@ -36,6 +36,13 @@ void Reap(pid_t child) {
   }
 }
 
+// Ends the child's process group: whatever the program left running goes with it. The group
+// keeps its number while any member lives, so this reaches no other process even once the
+// child is reaped.
+void EndGroup(pid_t child) {
+  kill(-child, SIGKILL);
+}
+
 }  // namespace
 
 std::optional<fs::path> FindProgram(const std::string& name) {
@@ -57,6 +64,10 @@ std::optional<fs::path> FindProgram(const std::string& name) {
   return std::nullopt;
 }
 
+fs::path InputUrl(const fs::path&) {
+  return "file:/dev/stdin";
+}
+
 ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -68,7 +79,8 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
   // Everything the child needs is opened here: between fork and exec it may only make calls
   // that are safe in a copy of a process whose other threads are gone.
   const char* log = run.errorLog.empty() ? "/dev/null" : run.errorLog.c_str();
-  int streams[3] = {open("/dev/null", O_RDONLY | O_CLOEXEC),
+  int streams[3] = {run.input >= 0 ? fcntl(static_cast<int>(run.input), F_DUPFD_CLOEXEC, 3)
+                                   : open("/dev/null", O_RDONLY | O_CLOEXEC),
                     output[1] >= 0 ? output[1] : open("/dev/null", O_WRONLY | O_CLOEXEC),
                     open(log, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
   // The child reports a failed exec through this pipe, which its exec closes otherwise.
@@ -83,10 +95,13 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
   }
   pid_t parent = getpid();
   pid_t child = fork();
+  // Set on both sides, so that the group exists whichever runs first.
+  if (child > 0) setpgid(child, child);
   if (child == 0) {
     // Killed when this process ends, however it ends: nothing outlives klav's caller.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(kExecFailed);
+    setpgid(0, 0);
     for (int target = 0; target < 3; ++target) {
       if (streams[target] == target)
         fcntl(target, F_SETFD, 0);
@@ -141,20 +156,28 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       lines.Add(buffer, static_cast<std::size_t>(got));
+      if (run.firstLineOnly && lines.count() > 0) break;
     }
-    lines.Finish();
+    if (!run.firstLineOnly || lines.count() == 0) lines.Finish();
     close(output[0]);
+    if (!cut && run.firstLineOnly && lines.count() > 0) {
+      EndGroup(child);
+      Reap(child);
+      return ProgramEnd::Succeeded;
+    }
   }
   while (!cut) {
     int status;
     pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child)
+    if (done == child) {
+      EndGroup(child);
       return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ProgramEnd::Succeeded
                                                            : ProgramEnd::Failed;
+    }
     if (done < 0 && errno != EINTR) return ProgramEnd::Failed;
     if (!(cut = cutShort())) std::this_thread::sleep_for(kWaitStep);
   }
-  kill(child, SIGKILL);
+  EndGroup(child);
   Reap(child);
   return *cut;
 }

@@ -65,9 +65,14 @@ class Handle {
   HANDLE handle_;
 };
 
-// Hands on what the pipe holds now; false once the program closed its end.
+// A program that never stops writing is read this many buffers per look, so that its time
+// limit and a stop are still looked at.
+constexpr int kBuffersPerLook = 16;
+
+// Hands on what the pipe holds now, up to kBuffersPerLook buffers; false once the program
+// closed its end.
 bool Drain(HANDLE pipe, OutputLines& lines) {
-  for (;;) {
+  for (int look = 0; look < kBuffersPerLook; ++look) {
     DWORD available = 0;
     if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
     if (available == 0) return true;
@@ -78,6 +83,7 @@ bool Drain(HANDLE pipe, OutputLines& lines) {
       return false;
     lines.Add(buffer, got);
   }
+  return true;
 }
 
 }  // namespace
@@ -102,6 +108,10 @@ std::optional<fs::path> FindProgram(const std::string& name) {
   return std::nullopt;
 }
 
+fs::path InputUrl(const fs::path& file) {
+  return FileUrl(file);
+}
+
 ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
   std::wstring line;
   AppendQuoted(line, program.wstring());
@@ -109,7 +119,12 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
     line += L' ';
     AppendQuoted(line, argument.wstring());
   }
-  Handle input(Inheritable({}, GENERIC_READ, OPEN_EXISTING));
+  Handle input;
+  if (run.input != -1)
+    DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(run.input), GetCurrentProcess(),
+                    input.out(), 0, TRUE, DUPLICATE_SAME_ACCESS);
+  else
+    *input.out() = Inheritable({}, GENERIC_READ, OPEN_EXISTING);
   Handle errors(Inheritable(run.errorLog, GENERIC_WRITE, CREATE_ALWAYS));
   Handle output, outputEnd;
   if (run.onOutputLine) {
@@ -163,6 +178,8 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
   bool ended = false;
   while (!ended) {
     if (reading) reading = Drain(output.get(), lines);
+    // Closing the job on return ends the program and all it started.
+    if (run.firstLineOnly && lines.count() > 0) return ProgramEnd::Succeeded;
     ended = WaitForSingleObject(process.get(), kWaitStepMs) == WAIT_OBJECT_0;
     if (ended) break;
     ProgramEnd cut = ProgramEnd::Succeeded;
@@ -177,6 +194,7 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
     }
   }
   if (reading) Drain(output.get(), lines);
+  if (run.firstLineOnly && lines.count() > 0) return ProgramEnd::Succeeded;
   lines.Finish();
   DWORD code = 1;
   if (!GetExitCodeProcess(process.get(), &code)) return ProgramEnd::Failed;

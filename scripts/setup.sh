@@ -42,8 +42,10 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                python3-pytest python3-numpy mypy
                # man -l reads the installed manual page in the install test
                man-db
-               # the install test's user who is not root
+               # the install test's user who is not root, and the simulated folder's second user
                passwd util-linux
+               # the process counts of the show and clip tests (pgrep)
+               procps
                # systemd-analyze and udevadm check the service units and the udev rule
                systemd udev
                # apt-get source unpacks with dpkg-source

@@ -25,6 +25,9 @@ class Canvas {
   // Drawing stays inside this box (and the picture) until the clip is set again.
   void SetClip(Box box);
   void ClearClip();
+  // Where drawing lands now: a shape walks only the pixels of its box inside this one, so that
+  // one mostly outside the picture costs its visible part.
+  const Box& Clip() const { return clip_; }
   // Lays `colour` over the pixel with a coverage from 0 (nothing) to 255 (the colour alone).
   void Blend(int x, int y, media::Rgb colour, int coverage);
   // A rectangle whose edges may fall between pixels: each pixel gets the share it holds.

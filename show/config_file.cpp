@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <initializer_list>
 #include <locale>
 #include <map>
 #include <sstream>
@@ -488,21 +488,16 @@ std::string ParseConfig(std::string_view text, const fs::path& file, Config& con
 }
 
 std::string LoadConfig(const fs::path& file, Config& config) {
-  std::error_code error;
-  if (!fs::is_regular_file(file, error))
-    return media::Utf8Of(file) +
-           (fs::exists(file, error) ? " is not a regular file." : " does not exist.");
-  std::ifstream in(file, std::ios::binary);
-  std::string text;
-  if (in) {
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    text = whole.str();
-  }
-  if (!in) return media::Utf8Of(file) + " cannot be read.";
-  if (text.size() > kMaxConfigBytes)
+  // Opened once and read from that descriptor, at most a byte past the limit: a FIFO put in
+  // its place, or a file of hundreds of megabytes, costs nothing.
+  media::InputFile input;
+  std::vector<std::uint8_t> bytes;
+  std::string why;
+  if (!input.Open(media::Utf8Of(file), why) || !input.Read(kMaxConfigBytes + 1, bytes, why))
+    return media::Utf8Of(file) + " " + why + ".";
+  if (bytes.size() > kMaxConfigBytes)
     return media::Utf8Of(file) + " is larger than a configuration (1 MiB).";
-  return ParseConfig(text, file, config);
+  return ParseConfig(std::string(bytes.begin(), bytes.end()), file, config);
 }
 
 }  // namespace show

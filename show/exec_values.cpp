@@ -80,14 +80,21 @@ void ExecValues::Run(std::size_t index) {
       media::ProgramRun run;
       run.arguments.assign(source.command.begin() + 1, source.command.end());
       run.timeLimit = source.timeLimit;
+      // Its first line is its value: the program, and whatever it started, ends there.
+      run.firstLineOnly = true;
+      run.stopRequested = [this] {
+        std::lock_guard lock(mutex_);
+        return stopping_;
+      };
       run.onOutputLine = [&](std::string_view line) {
         if (gotLine) return;
         gotLine = true;
         first = std::string(line.substr(0, kMaxLine));
       };
       end = media::RunProgram(*program, run);
+      if (end == media::ProgramEnd::Stopped) return;
     }
-    Value value = end == media::ProgramEnd::Succeeded && gotLine ? ValueOfLine(first) : Value{};
+    Value value = gotLine ? ValueOfLine(first) : Value{};
     bool fails = std::holds_alternative<std::monostate>(value.data);
     if (fails != failing) {
       failing = fails;

@@ -60,6 +60,9 @@ std::string FormatBytes(double value) {
 
 std::string FormatDuration(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return FormatFixed(seconds, 0);
+  // Past the whole numbers a double holds exactly (a program may print 1e300) no whole number
+  // of seconds is taken from it: it is written as the number it is.
+  if (seconds >= kMaxFixed) return FormatFixed(seconds, 0) + "s";
   auto whole = static_cast<std::int64_t>(seconds);
   auto part = [&](double unit) { return std::to_string(static_cast<std::int64_t>(whole / unit)); };
   auto rest = [&](double unit, double next) {

@@ -24,6 +24,9 @@ class PanelLink {
   // Finds and opens the panel, switches it to dynamic mode and turns it to `direction`. False
   // with `why` (a sentence) when there is no panel or it did not take that.
   virtual bool Connect(int direction, PanelSize& size, std::string& why) = 0;
+  // Asks the panel whether it is there and still shows what the host sends; false with `why`
+  // when it does not answer or went back to its built-in pictures (as after a replug).
+  virtual bool Present(std::string& why) = 0;
   // Stores the bytes of a PNG (or an MP4) as the picture (or video) the panel shows.
   virtual bool Upload(const std::vector<std::uint8_t>& bytes, bool video, std::string& why) = 0;
   // Ends with the panel: Keep closes only the handle, so that the last picture stays on the

@@ -43,22 +43,24 @@ const media::Picture* PictureCache::Get(const std::filesystem::path& path,
   if (found == entries_.end()) {
     Entry entry;
     std::string name = media::Utf8Of(path);
-    std::uintmax_t size = 0;
+    media::InputFile file;
     std::vector<std::uint8_t> bytes;
     std::string why;
-    if (!media::RegularFileSize(name, size, why))
+    if (!file.Open(name, why))
       entry.error = name + " " + why;
-    else if (size > kMaxPictureFile)
+    else if (file.size() > kMaxPictureFile)
       entry.error = name + " is larger than a picture klavctl shows (64 MiB)";
-    else if (!media::ReadFileStart(name, size, bytes, why))
+    else if (!file.Read(kMaxPictureFile, bytes, why))
       entry.error = name + " " + why;
     else if (media::IsAnimation(bytes) ? !media::PrepareAnimation(bytes, request, entry.frames, why)
                                        : !media::PreparePicture(bytes, request, entry.picture, why))
       entry.error = name + " " + why;
     for (const media::AnimationFrame& frame : entry.frames) entry.roundMs += frame.delayMs;
+    // A full cache drops the picture it took last: a page that cycles through more pictures
+    // than it keeps then decodes only those past its size each round, not every one of them.
     if (order_.size() >= kMaxCachedPictures) {
-      entries_.erase(order_.front());
-      order_.pop_front();
+      entries_.erase(order_.back());
+      order_.pop_back();
     }
     order_.push_back(key);
     found = entries_.emplace(key, std::move(entry)).first;

@@ -1,6 +1,6 @@
 // The pictures a configuration shows (image widgets, backgrounds, picture and slideshow pages),
 // each decoded and fitted once for the size it is shown at; an animated GIF or WebP keeps every
-// frame so prepared, and plays them in a loop at their own delays. The most recently added ones
+// frame so prepared, and plays them in a loop at their own delays. At most kMaxCachedPictures
 // are kept, so that a slideshow of a large folder running for days holds a bounded memory.
 #pragma once
 

@@ -50,10 +50,11 @@ double Bearing(double dx, double dy) {
 void FillArc(Canvas& canvas, const Arc& arc, media::Rgb colour) {
   if (arc.sweep <= 0 || arc.outer <= arc.inner) return;
   const double sweep = std::min(arc.sweep, kFullTurn);
-  const int left = static_cast<int>(std::floor(arc.cx - arc.outer - 1));
-  const int right = static_cast<int>(std::ceil(arc.cx + arc.outer + 1));
-  const int top = static_cast<int>(std::floor(arc.cy - arc.outer - 1));
-  const int bottom = static_cast<int>(std::ceil(arc.cy + arc.outer + 1));
+  const Box& clip = canvas.Clip();
+  const int left = std::max(static_cast<int>(std::floor(arc.cx - arc.outer - 1)), clip.x0);
+  const int right = std::min(static_cast<int>(std::ceil(arc.cx + arc.outer + 1)), clip.x1);
+  const int top = std::max(static_cast<int>(std::floor(arc.cy - arc.outer - 1)), clip.y0);
+  const int bottom = std::min(static_cast<int>(std::ceil(arc.cy + arc.outer + 1)), clip.y1);
   for (int y = top; y < bottom; ++y)
     for (int x = left; x < right; ++x) {
       double dx = x + 0.5 - arc.cx, dy = y + 0.5 - arc.cy;
@@ -92,8 +93,9 @@ void DrawPlot(Canvas& canvas, const Plot& plot, media::Rgb line, std::optional<m
     points.push_back({x, plot.box.y1 - 0.5 - share * (height - 1), v.has_value()});
   }
   canvas.SetClip(plot.box);
+  const Box& visible = canvas.Clip();
   const double half = plot.lineWidth / 2;
-  for (int x = plot.box.x0; x < plot.box.x1; ++x) {
+  for (int x = visible.x0; x < visible.x1; ++x) {
     const double px = x + 0.5;
     // The segments near this column: a line reaches at most its half width beyond a segment.
     std::size_t from = 0;
@@ -107,7 +109,7 @@ void DrawPlot(Canvas& canvas, const Plot& plot, media::Rgb line, std::optional<m
       }
     if (points.size() == 1 && points[0].present && std::fabs(points[0].x - px) < 0.5)
       level = points[0].y;
-    for (int y = plot.box.y0; y < plot.box.y1; ++y) {
+    for (int y = visible.y0; y < visible.y1; ++y) {
       const double py = y + 0.5;
       if (fill && level) canvas.Blend(x, y, *fill, CoverageOf(y + 1 - *level));
       double nearest = 1e9;

@@ -24,6 +24,9 @@ using std::chrono::milliseconds;
 
 // How often a missing panel is searched for.
 constexpr milliseconds kSearchPause{2000};
+// A page whose pixels do not change sends nothing: the panel is asked this often whether it is
+// still there, so that an unplug is noticed and the frame sent again after the replug.
+constexpr milliseconds kPresenceCheck{2000};
 // Rates and the CPU load need two samples: a preview waits this long between them.
 constexpr milliseconds kPreviewWarmUp{500};
 // A frame interval of whole seconds starts each frame this long after a second begins, so
@@ -113,6 +116,7 @@ class Loop {
       Clock::time_point start = Clock::now();
       Reload();
       if (!connected_ && start >= nextSearch_) Search(start);
+      CheckPresence(start);
       if (options_.once && !connected_) {
         end = ShowEnd::Failed;
         break;
@@ -170,6 +174,7 @@ class Loop {
     }
     connected_ = true;
     searchSaid_ = false;
+    nextPresenceCheck_ = now + kPresenceCheck;
     lastPixels_.clear();
     clipShown_ = false;
     Say("panel found: " + std::to_string(size_.width) + "x" + std::to_string(size_.height) +
@@ -194,6 +199,13 @@ class Loop {
     auto due =
         std::chrono::duration_cast<milliseconds>(start + std::max(*next, kShortestInterval) - now);
     return std::max(std::min(pause, due), milliseconds(0));
+  }
+
+  void CheckPresence(Clock::time_point now) {
+    if (!connected_ || now < nextPresenceCheck_) return;
+    nextPresenceCheck_ = now + kPresenceCheck;
+    std::string why;
+    if (!panel_.Present(why)) Lost(why);
   }
 
   // A problem is said once while a configuration runs, not at every frame.
@@ -259,6 +271,7 @@ class Loop {
   bool connected_ = false;
   PanelSize size_;
   Clock::time_point nextSearch_{};
+  Clock::time_point nextPresenceCheck_{};
   // The search was said to be going on: it is not said again at every try.
   bool searchSaid_ = false;
   // The problems of the running configuration said so far: a slideshow's broken picture is

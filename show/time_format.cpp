@@ -1,5 +1,6 @@
 #include "show/time_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -16,6 +17,9 @@ constexpr char kKnown[] = "HIMSpYymdejaAbBuwFTR%";
 constexpr std::size_t kShortName = 3;
 constexpr int kNoon = 12;
 constexpr int kYearBase = 1900;
+// Times are shown within about 3000 years of 1970 (a program may print 1e300): past that no
+// calendar the system keeps holds them, and the conversion to whole seconds overflows.
+constexpr double kLatestEpochSeconds = 1e11;
 
 std::tm LocalTime(std::time_t when) {
   std::tm local{};
@@ -47,7 +51,9 @@ std::string CheckTimeFormat(std::string_view format) {
 }
 
 std::string FormatLocalTime(double epochSeconds, std::string_view format) {
-  std::tm t = LocalTime(static_cast<std::time_t>(std::floor(epochSeconds)));
+  double seconds = std::isfinite(epochSeconds) ? epochSeconds : 0;
+  seconds = std::clamp(std::floor(seconds), -kLatestEpochSeconds, kLatestEpochSeconds);
+  std::tm t = LocalTime(static_cast<std::time_t>(seconds));
   std::string out;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%' || i + 1 == format.size()) {

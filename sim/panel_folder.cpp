@@ -2,8 +2,12 @@
 
 #include <chrono>
 #include <exception>
+#include <fstream>
 
+#include "media/input_file.h"
 #include "media/program.h"
+#include "media/scratch_folder.h"
+#include "media/utf8_path.h"
 #include "panel/direction.h"
 #include "panel/wire.h"
 #include "sim/folder_names.h"
@@ -22,11 +26,14 @@ using panel::kVideoNames;
 
 constexpr char kStateFile[] = "panel-state.txt";
 constexpr char kLockFile[] = "panel.lock";
+// The name the video's first frame was once drawn under in the folder: still the panel's own,
+// so that no device file takes it.
 constexpr char kVideoFrameFile[] = ".screen-frame.png";
 constexpr char kTemporarySuffix[] = ".part";
-// A stored file is read for the screen only up to the panel's largest file, a picture; a video's
-// first frame, a PNG that ffmpeg draws at the video's own size, up to 64 MiB.
+// A stored file is read for the screen only up to the panel's largest file of its kind; a
+// video's first frame, a PNG that ffmpeg draws at the video's own size, up to 64 MiB.
 constexpr std::size_t kMaxStoredFile = panel::kMaxPictureFile;
+constexpr std::size_t kMaxVideoFile = panel::kMaxVideoFile;
 constexpr std::size_t kMaxFrameFile = std::size_t{64} << 20;
 
 // Lower case, without the trailing dots and spaces that Windows drops from a file name: the
@@ -66,13 +73,23 @@ bool IsVideoName(const std::string& name) {
 // and a video it has not drawn in this time gets the card instead.
 constexpr std::chrono::seconds kFirstFrameTime{10};
 
-std::optional<std::vector<std::uint8_t>> FirstFrame(const fs::path& video, const fs::path& frame) {
+// Another user who may write the folder could swap any name in it for a link between a check
+// and ffmpeg's open: ffmpeg gets no name in the folder. The video, read here as the folder's own
+// files are, is copied into a private folder (an MP4 whose index comes last cannot be read from a
+// pipe), and the frame is drawn there.
+std::optional<std::vector<std::uint8_t>> FirstFrame(const std::vector<std::uint8_t>& video) {
   auto ffmpeg = media::FindProgram("ffmpeg");
   if (!ffmpeg) return std::nullopt;
-  // ffmpeg writes the frame through whatever has its name: the name is first made a fresh
-  // regular file of the folder's own, so that a link left there is gone.
-  std::string why;
-  if (!os::WriteNewFile(frame, {}, why)) return std::nullopt;
+  media::ScratchFolder scratch;
+  if (!scratch.made()) return std::nullopt;
+  fs::path input = scratch.PrivateFile("video.mp4");
+  fs::path frame = scratch.PrivateFile("frame.png");
+  {
+    std::ofstream copy(input, std::ios::binary);
+    copy.write(reinterpret_cast<const char*>(video.data()),
+               static_cast<std::streamsize>(video.size()));
+    if (!copy) return std::nullopt;
+  }
   media::ProgramRun run;
   run.arguments = {"-nostdin",
                    "-v",
@@ -83,7 +100,7 @@ std::optional<std::vector<std::uint8_t>> FirstFrame(const fs::path& video, const
                    "-f",
                    "mp4",
                    "-i",
-                   media::FileUrl(video),
+                   media::FileUrl(input),
                    "-frames:v",
                    "1",
                    "-f",
@@ -92,12 +109,11 @@ std::optional<std::vector<std::uint8_t>> FirstFrame(const fs::path& video, const
                    "png",
                    media::FileUrl(frame)};
   run.timeLimit = kFirstFrameTime;
-  bool drawn = media::RunProgram(*ffmpeg, run) == media::ProgramEnd::Succeeded;
-  os::FileRead read = drawn ? os::ReadRegularFile(frame, kMaxFrameFile) : os::FileRead{};
-  std::error_code ignored;
-  fs::remove(frame, ignored);
-  if (read.end != ReadEnd::Read) return std::nullopt;
-  return std::move(read.bytes);
+  if (media::RunProgram(*ffmpeg, run) != media::ProgramEnd::Succeeded) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  std::string why;
+  if (!media::ReadFileStart(media::Utf8Of(frame), kMaxFrameFile, bytes, why)) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace
@@ -255,7 +271,8 @@ bool PanelFolder::WriteScreen(const PanelDevice& panel) {
       // A link, a directory, a FIFO or a device under a stored name is not the panel's file.
       glass.ShowCard(name + "\n\nis no regular file");
     } else if (IsVideoName(name)) {
-      auto frame = FirstFrame(path, folder_ / kVideoFrameFile);
+      os::FileRead read = os::ReadRegularFile(path, kMaxVideoFile);
+      auto frame = read.end == ReadEnd::Read ? FirstFrame(read.bytes) : std::nullopt;
       if (!frame || glass.ShowPicture(*frame, panel.direction) != Glass::Shown::Picture)
         glass.ShowCard("video\n\n" + name);
     } else {

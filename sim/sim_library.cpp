@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "media/folder_access.h"
 #include "sim/folder_names.h"
 #include "sim/panel.h"
 #include "sim/panel_folder.h"
@@ -66,6 +67,12 @@ struct SimulatedSystem {
         return;
       }
       panel->store = folder.get();
+      std::string shared = media::OthersMayChange(folderPath);
+      if (!shared.empty())
+        std::fprintf(stderr,
+                     "klav_sim: the folder %s %s: another user can replace or read what the "
+                     "panel stores there; use a folder of your own\n",
+                     dir, shared.c_str());
     }
     AttachPanel(vendor, product, std::move(panel));
   }

@@ -154,8 +154,8 @@ check "--fit contain keeps all of it without a note: $out" '[ $status -eq 0 ] &&
 
 # ---- The doctor on the simulated panel, and with a library that does not load.
 # On Windows the doctor also says where temperatures come from.
-expected="library: interfaces: family: panel: ffmpeg: "
-expected_json='"library", "interfaces", "family", "panel", "ffmpeg"'
+expected="library: interfaces: family: panel: folder: ffmpeg: "
+expected_json='"library", "interfaces", "family", "panel", "folder", "ffmpeg"'
 if [ -n "$runner" ]; then
   expected+="sensors: "
   expected_json+=', "sensors"'

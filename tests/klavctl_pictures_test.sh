@@ -55,6 +55,8 @@ ceiling_mb=160
 hostile=(pgm16-small.pgm pgm16.pgm pgm8-truncated.pgm pnm-truncated.ppm hdr-rle-truncated.hdr
          hdr-153.hdr hdr-truncated.hdr psd-truncated.psd png-bomb-100x100.png
          gif-screen-10000.gif gif-truncated.gif png-truncated.png jpeg-truncated.jpg)
+# Refused by the native decoders' budgets: the scans a JPEG walks, what libwebp keeps.
+[ -z "$runner" ] && hostile+=(jpeg-496-scans.jpg webp-lossless-100mp.webp)
 fresh_panel
 for name in "${hostile[@]}"; do
   sim upload "$(win "$seeds/$name")"
@@ -63,6 +65,15 @@ for name in "${hostile[@]}"; do
   check "$name stays within ${ceiling_mb} MB: ${peak} KB" '[ "$peak" -le $((ceiling_mb * 1024)) ]'
 done
 check "nothing stored for the hostile files" '[ ! -e "$(stored)" ]'
+
+# ---- A picture behind compressed text chunks of 8 MiB each uploads, and the glass shows it:
+# the chunks are skipped unread on both roads.
+sim upload --fit stretch "$(win "$seeds/png-text-chunks.png")"
+check "a picture behind costly text chunks uploads: $status $err" '[ $status -eq 0 ]'
+check "it arrives with its colour" 'pixels_are "$(stored)" 120,160=102030'
+sim upload --raw "$(win "$seeds/png-text-chunks.png")"
+sim screen
+check "the glass shows it stored raw" '[ $status -eq 0 ] && pixels_are "$folder/screen.png" 0,0=102030'
 
 # ---- A background in hex whose three channels differ shows through transparency exactly.
 convert -size 240x320 xc:none -fill '#FF0000' -draw 'rectangle 120,0 239,319' "$work/half-clear.png"
@@ -98,6 +109,27 @@ for name in too-wide.png pgm16.pgm hdr-rle-truncated.hdr png-bomb-100x100.png; d
   check "info answers after $name: $status $err" '[ $status -eq 0 ]'
   check "the glass shows a card for $name" 'pixels_are "$folder/screen.png" 0,0=$card'
 done
+
+# ---- A FIFO swapped in for the picture while uploads run: every upload answers (a FIFO is
+# refused when it is what the one open reaches), none waits on it.
+if [ -z "$runner" ]; then
+  convert -size 8x8 xc:red "$work/swap-picture.png"
+  mkfifo "$work/swap-fifo"
+  (while :; do
+    cp "$work/swap-picture.png" "$work/swap.tmp" && mv -f "$work/swap.tmp" "$work/swapped.png"
+    ln -f "$work/swap-fifo" "$work/swap-link" 2>/dev/null && mv -f "$work/swap-link" "$work/swapped.png"
+  done) &
+  swapper=$!
+  hung=0
+  fresh_panel
+  for i in $(seq 60); do
+    timeout 20 "$klavctl" --sim "$folder" upload "$work/swapped.png" >/dev/null 2>&1
+    [ $? -eq 124 ] && hung=$((hung + 1))
+  done
+  kill "$swapper"
+  wait "$swapper" 2>/dev/null
+  check "no upload waits on a FIFO swapped in ($hung of 60 did)" '[ $hung -eq 0 ]'
+fi
 
 echo "klavctl pictures: $checks checks, $failures failed"
 [ "$failures" -eq 0 ] && echo "klavctl pictures: every check passed"

@@ -1,15 +1,18 @@
 #include "tools/doctor.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "media/folder_access.h"
 #include "media/program.h"
 #include "media/utf8_path.h"
 #include "panel/family.h"
 #include "show/values/values.h"
+#include "sim/folder_names.h"
 #include "tools/messages.h"
 #include "tools/panel_modes.h"
 #include "tools/system_checks.h"
@@ -234,6 +237,21 @@ void SensorCheck(std::vector<Check>& checks) {
   }
 }
 
+// The simulated panel's folder, when another user may swap its names: the panel reads and
+// writes it only as plain files of its own, but what it stores there is theirs to replace.
+void SimulatedFolderCheck(std::vector<Check>& checks) {
+  const char* folder = std::getenv(sim::kFolderVariable);
+  if (!folder || !*folder) return;
+  std::string shared = media::OthersMayChange(media::PathFromUtf8(folder));
+  if (shared.empty())
+    checks.push_back({"folder", Status::Ok, std::string(folder) + " is yours alone", ""});
+  else
+    checks.push_back({"folder", Status::Warn,
+                      std::string(folder) + " " + shared +
+                          ": another user can replace or read what the panel stores there",
+                      "use a folder of your own, such as ~/.cache/klav-panel"});
+}
+
 }  // namespace
 
 int Doctor(const DoctorSetup& setup, bool json) {
@@ -247,6 +265,7 @@ int Doctor(const DoctorSetup& setup, bool json) {
     drivable = KernelCheck(setup, checks) && drivable;
   }
   if (setup.session) drivable = PanelCheck(setup, checks) && drivable;
+  if (setup.session && setup.session->simulated) SimulatedFolderCheck(checks);
   FfmpegCheck(checks);
   SensorCheck(checks);
 

@@ -4,6 +4,7 @@
 
 #include "media/utf8_path.h"
 #include "show/builtin_configs.h"
+#include "tools/panel_modes.h"
 #include "tools/usage_words.h"
 
 namespace tools {
@@ -37,6 +38,14 @@ class ExportsPanel final : public show::PanelLink {
     }
     size = {image.width, image.height, image.limitA, video.width, video.height, video.limitA};
     return true;
+  }
+
+  bool Present(std::string& why) override {
+    DisplayMode mode = ReadDisplayMode(api_);
+    if (mode == DisplayMode::Dynamic) return true;
+    why = mode == DisplayMode::Pictures ? "it shows its built-in pictures again"
+                                        : "it does not answer";
+    return false;
   }
 
   bool Upload(const std::vector<std::uint8_t>& bytes, bool video, std::string& why) override {

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "hid/hidraw_sysfs.h"
 #include "tools/system_checks.h"
@@ -45,9 +44,10 @@ bool PermissionDenied(const FamilyNode& node) {
 }
 
 std::optional<std::string> KernelRelease(const std::string& root) {
-  std::ifstream in(root + kKernelRelease);
-  std::string release;
-  if (!std::getline(in, release) || release.empty()) return std::nullopt;
+  std::optional<std::string> text = hidraw::ReadSystemFile(root + kKernelRelease);
+  if (!text) return std::nullopt;
+  std::string release = text->substr(0, text->find('\n'));
+  if (release.empty()) return std::nullopt;
   return release;
 }
 

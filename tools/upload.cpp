@@ -165,11 +165,12 @@ void NoteRawSize(const std::string& name, const std::vector<std::uint8_t>& bytes
        ": the panel draws it from its top-left corner, cropped (without --raw, klavctl fits it)");
 }
 
-int UploadRaw(const Session& session, const UploadOptions& options, std::uintmax_t size) {
+// The file is read from the one descriptor it was opened with: its start, then the rest.
+int UploadRaw(const Session& session, const UploadOptions& options, media::InputFile& input) {
+  std::uintmax_t size = input.size();
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!media::ReadFileStart(options.file, kSniffBytes, bytes, error))
-    return FailWith(options.name + " " + error);
+  if (!input.Read(kSniffBytes, bytes, error)) return FailWith(options.name + " " + error);
   bool video = media::IsMp4(bytes) || media::EndsWithNoCase(options.file, ".mp4");
   OpenPanel panel(session);
   if (panel.result() != Success) return Fail(session, panel.result());
@@ -188,30 +189,27 @@ int UploadRaw(const Session& session, const UploadOptions& options, std::uintmax
   std::string what = options.name + (video ? " as a video" : " as a picture");
   // A file over the limit is refused before it is read whole.
   if (!FitsLimit(what, size, limit)) return kExitFailure;
-  if (!media::ReadFileStart(options.file, size, bytes, error))
-    return FailWith(options.name + " " + error);
+  if (!input.Read(size, bytes, error)) return FailWith(options.name + " " + error);
   if (!video) NoteRawSize(options.name, bytes, picture);
   return SendToPanel(session, what, bytes, video, limit);
 }
 
 int UploadFile(const Session& session, const UploadOptions& options) {
-  std::uintmax_t size = 0;
+  media::InputFile input;
   std::string error;
-  if (!media::RegularFileSize(options.file, size, error))
-    return FailWith(options.name + " " + error);
+  if (!input.Open(options.file, error)) return FailWith(options.name + " " + error);
+  std::uintmax_t size = input.size();
   if (size == 0) return FailWith(options.name + " is empty");
-  if (options.raw) return UploadRaw(session, options, size);
+  if (options.raw) return UploadRaw(session, options, input);
   // A file that starts as a still picture takes the picture road only, readable or not: ffmpeg
   // would store one frame of it as a video. An animated GIF is a clip.
   std::vector<std::uint8_t> file;
-  if (!media::ReadFileStart(options.file, kSignatureBytes, file, error))
-    return FailWith(options.name + " " + error);
+  if (!input.Read(kSignatureBytes, file, error)) return FailWith(options.name + " " + error);
   if (media::HasPictureSignature(file)) {
     if (size > kMaxPictureFile)
       return FailWith(options.name + " is a picture file of " + std::to_string(size) +
                       " bytes, more than klavctl reads (" + std::to_string(kMaxPictureFile) + ")");
-    if (!media::ReadFileStart(options.file, size, file, error))
-      return FailWith(options.name + " " + error);
+    if (!input.Read(size, file, error)) return FailWith(options.name + " " + error);
     if (!media::IsAnimatedGif(file)) return UploadPicture(session, options, file);
     if (!media::FindProgram("ffmpeg")) {
       Note(options.name + " is an animated GIF, and its frames play as a clip through ffmpeg, " +

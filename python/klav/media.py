@@ -13,6 +13,7 @@ from __future__ import annotations
 
 import ctypes
 import os
+import stat
 import threading
 from typing import Any, Callable, Dict, List, Literal, Optional, Protocol, Tuple, Union
 
@@ -84,6 +85,8 @@ _NAMES = (
 )
 _PNG_SMALLEST, _PNG_FAST = 0, 1
 _MAX_FPS = 120
+# The largest picture file read, as klavctl upload reads one.
+_MAX_PICTURE_FILE = 256 << 20
 
 # What a host does about each failure of the library.
 _ADVICE = {
@@ -268,11 +271,21 @@ def _array_pixels(picture: Any, operation: str) -> Tuple[Any, int, int, int, int
 
 
 def _read_file(path: PathArg, operation: str) -> bytes:
+    # As klavctl reads a picture: opened once without waiting (a FIFO's open returns at once),
+    # a regular file only, and at most _MAX_PICTURE_FILE bytes.
+    name = os.fspath(path)
     try:
-        with open(path, "rb") as file:
-            return file.read()
+        fd = os.open(path, os.O_RDONLY | getattr(os, "O_NONBLOCK", 0) | getattr(os, "O_BINARY", 0))
+        with os.fdopen(fd, "rb") as file:
+            status = os.fstat(file.fileno())
+            if not stat.S_ISREG(status.st_mode):
+                invalid(operation, f"cannot read {name}: it is not a regular file")
+            if status.st_size > _MAX_PICTURE_FILE:
+                invalid(operation, f"cannot read {name}: it is larger than a picture klav reads "
+                        f"({_MAX_PICTURE_FILE >> 20} MiB)")
+            return file.read(_MAX_PICTURE_FILE)
     except OSError as error:
-        raise file_error(operation, error, os.fspath(path)) from None
+        raise file_error(operation, error, name) from None
 
 
 def picture_bytes(picture: Any, operation: str) -> Optional[bytes]:

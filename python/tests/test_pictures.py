@@ -4,6 +4,10 @@ direction, decoded from the simulated panel's screen.png; raw bytes as they are.
 from __future__ import annotations
 
 import io
+import os
+import struct
+import time
+import zlib
 from pathlib import Path
 from typing import Tuple
 
@@ -156,6 +160,39 @@ def test_media_errors_carry_the_library_sentence(panel: klav.Panel, folder: Path
     # A clip given to show is pointed to play.
     assert "panel.play()" in str(raised.value)
     assert not (folder / "M7-S0-O-R0.png").exists()
+
+
+def test_a_path_is_read_as_klavctl_reads_it(panel: klav.Panel, folder: Path,
+                                             tmp_path: Path) -> None:
+    # Opened without waiting, regular files only: /dev/zero is not read until memory runs out,
+    # and a FIFO no writer opens does not hang.
+    fifo = tmp_path / "fifo.png"
+    os.mkfifo(fifo)
+    panel.dynamic()
+    for path, says in (("/dev/zero", "not a regular file"), (fifo, "not a regular file"),
+                       (tmp_path, "directory")):
+        with pytest.raises(klav.InvalidParameter, match=says):
+            panel.show(path)
+    assert not (folder / "M7-S0-O-R0.png").exists()
+
+
+def test_a_picture_of_costly_chunks_is_shown_at_once(panel: klav.Panel, folder: Path,
+                                                    tmp_path: Path) -> None:
+    # A 1x1 PNG behind 375 compressed text chunks of 8 MiB each (12 s when each was inflated):
+    # they are skipped unread.
+    def chunk(kind: bytes, body: bytes) -> bytes:
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body)))
+    text = chunk(b"zTXt", b"c\0\0" + zlib.compress(bytes(8 * 1024 * 1024 - 1024), 9))
+    bomb = tmp_path / "text-chunks.png"
+    bomb.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+                     + text * 375 + chunk(b"IDAT", zlib.compress(bytes([0, 0, 0, 255])))
+                     + chunk(b"IEND", b""))
+    panel.dynamic()
+    started = time.process_time()
+    panel.show(bomb)
+    assert time.process_time() - started < 3
+    assert near(glass(folder).getpixel((120, 160)), BLUE)
 
 
 @pytest.mark.parametrize("picture, kwargs, match", [

@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -175,6 +177,24 @@ TEST_F(DoctorTree, KernelReleasesAroundTheFirstWithReportIoctls) {
     EXPECT_NE(out.find(std::string(c.status) + " kernel: Linux " + c.release), std::string::npos)
         << out;
   }
+}
+
+// A hostile tree: FIFOs where the panel's uevent and the kernel's release should be. The doctor
+// reads neither and answers at once; a hang fails the test after a generous wait.
+TEST_F(DoctorTree, FifosInTheTreeAreNotWaitedOn) {
+  for (fs::path file : {fs::canonical(tree.Root() / "sys/class/hidraw/hidraw3/device") / "uevent",
+                        tree.Root() / "proc/sys/kernel/osrelease"}) {
+    fs::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  }
+  int status = 0;
+  std::future<std::string> out = std::async(std::launch::async, [&] { return Run(false, status); });
+  if (out.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the doctor waits on a FIFO";
+    std::_Exit(1);
+  }
+  std::string text = out.get();
+  EXPECT_NE(text.find("skip node: no hidraw node of the panel family"), std::string::npos) << text;
 }
 
 TEST_F(DoctorTree, TheJsonReportHoldsTheSameChecksInOrder) {

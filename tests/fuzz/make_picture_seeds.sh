@@ -118,6 +118,32 @@ with open(f"{out}/rgb.png", "rb") as f:
     rgb = f.read()
 write("png-truncated.png", rgb[: len(rgb) // 2])
 write("jpeg-truncated.jpg", jpeg[: len(jpeg) * 2 // 3])
+# Files that cost seconds or hundreds of megabytes within the size bounds (tests/media/
+# picture_bombs.h makes the same): a 1x1 PNG behind compressed text chunks of 8 MiB each, 9 s
+# of scans a progressive JPEG walks over 10000x10000 pixels, a 28-byte lossless WebP declaring
+# 100 megapixels.
+def seg(marker, body):
+    return b"\xff" + bytes([marker]) + struct.pack(">H", len(body) + 2) + body
+text = chunk(b"zTXt", b"c\0\0" + zlib.compress(bytes(8 * 1024 * 1024 - 1024), 9))
+ihdr = struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)
+write("png-text-chunks.png", b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + text * 20 +
+      chunk(b"IDAT", zlib.compress(b"\0\x10\x20\x30")) + chunk(b"IEND", b""))
+side, blocks = 10000, 1250 * 1250
+scans = b"\xff\xd8" + seg(0xDB, b"\0" + b"\1" * 64) + seg(0xC2, struct.pack(">BHHB", 8, side, side, 1) + b"\1\x11\0")
+scans += seg(0xC4, b"\0\1" + bytes(15) + b"\0") + seg(0xC4, b"\x10\1" + bytes(15) + b"\xe0")
+scans += seg(0xDA, b"\1\1\0\0\0\0") + bytes((blocks + 7) // 8)
+bits = ("0" + "1" * 14) * ((blocks + 32766) // 32767)
+bits += "1" * (-len(bits) % 8)
+runs = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8)).replace(b"\xff", b"\xff\0")
+for scan in range(1, 496):
+    band, low = 1 + (scan - 1) // 14, 13 - (scan - 1) % 14
+    high = 0 if low == 13 else low + 1
+    scans += seg(0xDA, b"\1\1\0" + bytes([band, band, high << 4 | low])) + runs
+write("jpeg-496-scans.jpg", scans + b"\xff\xd9")
+header = 9999 | 9999 << 14 | sum(1 << (35 + 4 * code) for code in range(5))
+vp8l = b"\x2f" + header.to_bytes(7, "little")
+write("webp-lossless-100mp.webp", b"RIFF" + struct.pack("<I", 12 + len(vp8l)) + b"WEBPVP8L" +
+      struct.pack("<I", len(vp8l)) + vp8l)
 PY
 
 # The simulated screen decodes the same files.

@@ -125,6 +125,16 @@ TEST(HidrawFixture, UsbInterfaceFilesAreWhatTheKernelWrites) {
             "");
 }
 
+// The kernel's IDs are 32 bits: one whose low half is the panel's keeps all its digits in the
+// path, and no family lookup takes it for the panel.
+TEST(HidrawEnumeration, AWideIdWhoseLowHalfMatchesIsNotThePanel) {
+  fixture::SysfsTree tree;
+  tree.AddOther(0, 0x18, 0x10000u | kVendor, 0x10000u | kProduct, "");
+  EXPECT_EQ(ListedPaths(), std::vector<std::u16string>{u"\\\\?\\hid#vid_17e1a&pid_13c52#hidraw0" +
+                                                       std::u16string(kClass)});
+  EXPECT_EQ(IsDeviceConnect_Number(kVendor, kProduct, 0, 0), 0);
+}
+
 TEST(HidrawEnumeration, UsbStringsComeFromSysfsAsUtf16) {
   fixture::SysfsTree tree;
   tree.AddUsb(0, kVendor, kProduct, 1, 0, 1,

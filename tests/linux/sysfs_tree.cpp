@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 #include "hid/hidraw_sysfs.h"
 
@@ -30,7 +31,8 @@ std::string Hex(unsigned value, const char* format) {
 
 SysfsTree::SysfsTree() {
   std::string pattern = (fs::temp_directory_path() / "klav-sysfs-XXXXXX").string();
-  root_ = mkdtemp(pattern.data());
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder can be made");
+  root_ = pattern;
   fs::create_directories(root_ / "sys/class/hidraw");
   fs::create_directories(root_ / "dev");
   hidraw::SetSystemRoot(root_.string());
@@ -61,18 +63,18 @@ void SysfsTree::AddUsb(unsigned node, std::uint16_t vendorId, std::uint16_t prod
          strings.serial);
 }
 
-void SysfsTree::AddOther(unsigned node, std::uint16_t bus, std::uint16_t vendorId,
-                         std::uint16_t productId, const std::string& uniq) {
+void SysfsTree::AddOther(unsigned node, std::uint16_t bus, std::uint32_t vendorId,
+                         std::uint32_t productId, const std::string& uniq) {
   AddHid(node, root_ / "sys/devices/platform/i2c-0", bus, vendorId, productId, "Fixture device",
          uniq);
 }
 
 void SysfsTree::AddHid(unsigned node, const fs::path& parent, std::uint16_t bus,
-                       std::uint16_t vendorId, std::uint16_t productId, const std::string& hidName,
+                       std::uint32_t vendorId, std::uint32_t productId, const std::string& hidName,
                        const std::string& uniq) {
   std::string name = "hidraw" + std::to_string(node);
-  std::string folder =
-      Hex(bus, "%04X:") + Hex(vendorId, "%04X:") + Hex(productId, "%04X.") + Hex(node + 1, "%04X");
+  std::string folder = Hex(bus, "%04X:") + Hex(vendorId & 0xFFFF, "%04X:") +
+                       Hex(productId & 0xFFFF, "%04X.") + Hex(node + 1, "%04X");
   fs::path hid = parent / folder;
   Write(hid / "uevent", "DRIVER=hid-generic\nHID_ID=" + Hex(bus, "%04X:") + Hex(vendorId, "%08X:") +
                             Hex(productId, "%08X") + "\nHID_NAME=" + hidName +

@@ -25,8 +25,9 @@ class SysfsTree {
   // interfaces, with its hidraw node hidraw<node>. USB devices are told apart by `port`.
   void AddUsb(unsigned node, std::uint16_t vendorId, std::uint16_t productId, unsigned port,
               unsigned interfaceNumber, unsigned interfaceCount, const UsbStrings& strings = {});
-  // A HID device on another bus (0x18: I2C), with no USB device above it.
-  void AddOther(unsigned node, std::uint16_t bus, std::uint16_t vendorId, std::uint16_t productId,
+  // A HID device on another bus (0x18: I2C), with no USB device above it; the kernel gives its
+  // IDs 32 bits.
+  void AddOther(unsigned node, std::uint16_t bus, std::uint32_t vendorId, std::uint32_t productId,
                 const std::string& uniq);
   // The device file of a node as a FIFO, so that a test feeds and drains it.
   void MakeFifo(unsigned node);
@@ -38,7 +39,7 @@ class SysfsTree {
 
  private:
   void AddHid(unsigned node, const std::filesystem::path& parent, std::uint16_t bus,
-              std::uint16_t vendorId, std::uint16_t productId, const std::string& hidName,
+              std::uint32_t vendorId, std::uint32_t productId, const std::string& hidName,
               const std::string& uniq);
   std::filesystem::path root_;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,39 @@ TEST_F(ClipPrep, AStopRequestEndsItWithNothingLeft) {
           ffmpeg_, clip, request, [&](double fraction) { progressed = fraction > 0; }, prepared),
       media::ClipEnd::Stopped);
   EXPECT_TRUE(prepared.mp4.empty());
+  EXPECT_TRUE(Clean());
+}
+
+// The clip is read through what was opened, whatever takes its name afterwards, and what the
+// conversion writes lies in a folder no other user can enter.
+TEST_F(ClipPrep, TheClipIsReadAsOpenedInAPrivateFolder) {
+  std::string clip = Make("named.mp4", "320x180", 2);
+  fs::path other = scratch_ / "other.txt";
+  std::ofstream(other) << "no clip";
+  media::ClipRequest request = Request();
+  bool swapped = false;
+  request.stopRequested = [&] {
+    if (!swapped) fs::rename(other, clip);
+    swapped = true;
+    return false;
+  };
+  std::vector<std::string> modes;
+  auto modesNow = [&](double) {
+    for (const auto& entry : fs::recursive_directory_iterator(scratch_ / "tmp")) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(entry.status().permissions()));
+      modes.push_back(entry.path().filename().string() + " " + mode);
+    }
+  };
+  media::PreparedClip prepared;
+  ASSERT_EQ(media::PrepareClip(ffmpeg_, clip, request, modesNow, prepared),
+            media::ClipEnd::Prepared)
+      << prepared.error;
+  EXPECT_TRUE(swapped);
+  EXPECT_EQ(prepared.sourceWidth, 320);
+  ASSERT_FALSE(modes.empty());
+  for (const std::string& mode : modes)
+    EXPECT_TRUE(mode.ends_with(" 0700") || mode.ends_with(" 0600")) << mode;
   EXPECT_TRUE(Clean());
 }
 

@@ -7,13 +7,16 @@
 #include <webp/encode.h>
 #endif
 
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "media/decode.h"
 #include "media/fit.h"
 #include "media/picture_prep.h"
+#include "picture_bombs.h"
 #include "picture_fixtures.h"
 
 namespace {
@@ -275,14 +278,15 @@ Bytes PngBomb() {
   return Png(spec);
 }
 
-// A GIF whose screen and frame say width x height, with a little image data.
-Bytes GifOf(int width, int height, bool cut) {
+// A GIF whose screen and frame say width x height (or the frame frameSide a side), with a
+// little image data.
+Bytes GifOf(int width, int height, bool cut, int frameSide = 0) {
   Bytes gif = Text("GIF89a");
   Le16(gif, static_cast<std::uint32_t>(width));
   Le16(gif, static_cast<std::uint32_t>(height));
   Append(gif, Bytes{0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0});
-  Le16(gif, static_cast<std::uint32_t>(width));
-  Le16(gif, static_cast<std::uint32_t>(height));
+  Le16(gif, static_cast<std::uint32_t>(frameSide ? frameSide : width));
+  Le16(gif, static_cast<std::uint32_t>(frameSide ? frameSide : height));
   Append(gif, Bytes{0, 2, 2, 0x44, 0x01});
   if (!cut) Append(gif, Bytes{0, ';'});
   return gif;
@@ -410,6 +414,26 @@ TEST(Decode, ScreenBoundIsFourThousandNinetySixASide) {
             media::DecodeResult::TooLarge);
 }
 
+// Only a GIF's first frame is decoded: a logical screen far larger than the frame decides
+// nothing, and a frame too large is refused with its own size.
+TEST(Decode, AGifIsMeasuredByItsFrameNotItsScreen) {
+  media::DecodedPicture still;
+  std::string error;
+  Bytes gif(std::begin(fixtures::kStillGif), std::end(fixtures::kStillGif));
+  ASSERT_EQ(media::DecodePicture(gif, kToolBounds, still, error), media::DecodeResult::Decoded);
+  Bytes screen = gif;
+  for (int at : {6, 8}) screen[at] = 0x20, screen[at + 1] = 0x4E;  // 20000
+  media::DecodedPicture picture;
+  ASSERT_EQ(media::DecodePicture(screen, kToolBounds, picture, error), media::DecodeResult::Decoded)
+      << error;
+  EXPECT_EQ(picture.width, still.width);
+  EXPECT_EQ(picture.height, still.height);
+  EXPECT_EQ(media::DecodePicture(GifOf(2, 2, false, 10001), kToolBounds, picture, error),
+            media::DecodeResult::TooLarge);
+  EXPECT_NE(error.find("is 10001x10001 pixels, more than 100 megapixels"), std::string::npos)
+      << error;
+}
+
 #ifndef _WIN32
 // WebP natively through libwebp: lossless fixtures, made by its encoder, come back exactly.
 TEST(Decode, LosslessWebpGivesItsExactPixels) {
@@ -455,6 +479,87 @@ TEST(Decode, JpegDecodesAtTheSmallestScaleThatCovers) {
         << error;
     EXPECT_EQ(picture.width, c.width) << c.coverWidth << "x" << c.coverHeight;
     EXPECT_EQ(picture.height, c.height) << c.coverWidth << "x" << c.coverHeight;
+  }
+}
+#endif
+
+// Files that cost seconds or hundreds of megabytes within the size bounds are refused by a
+// budget, or their costly parts skipped, in milliseconds. The ceilings are budgets, far above
+// what the decode takes now and far below what it took before (12 s and 9 s).
+TEST(Decode, BombsStayWithinTheirBudgets) {
+  auto cpuSeconds = [] { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; };
+  double start = cpuSeconds();
+  media::DecodedPicture picture;
+  std::string error;
+  ASSERT_EQ(media::DecodePicture(bombs::PngOfTextChunks(375), kToolBounds, picture, error),
+            media::DecodeResult::Decoded)
+      << error;
+  EXPECT_EQ(Bytes(picture.pixels.data(), picture.pixels.data() + 3), (Bytes{16, 32, 48}));
+  EXPECT_LT(cpuSeconds() - start, 2.0) << "375 text chunks of 8 MiB each were inflated";
+#ifndef _WIN32
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* says;
+  };
+  const Case refused[] = {
+      {"496 scans over 10000x10000", bombs::JpegOfScans(10000, 496),
+       "is a JPEG of 10000x10000 pixels in 496 scans, more work than klav gives one picture"},
+      {"41 scans over 10000x10000", bombs::JpegOfScans(10000, 41), "in 41 scans"},
+      {"lossless WebP of 100 megapixels", bombs::LosslessWebp(10000, 10000),
+       "is a lossless WebP of 10000x10000 pixels, more than klav decodes in 256 MB"},
+      {"lossless WebP a row over 256 MB", bombs::LosslessWebp(8192, 8193), "8192x8193"},
+  };
+  for (const Case& c : refused) {
+    start = cpuSeconds();
+    EXPECT_EQ(media::DecodePicture(c.file, kToolBounds, picture, error),
+              media::DecodeResult::TooLarge)
+        << c.name;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    EXPECT_LT(cpuSeconds() - start, 0.5) << c.name;
+  }
+  // Many scans over a small picture are no bomb: 496 over 1000x1000 are decoded, mid grey.
+  ASSERT_EQ(media::DecodePicture(bombs::JpegOfScans(1000, 496), {kToolPixels, 0, 1000, 1000},
+                                 picture, error),
+            media::DecodeResult::Decoded)
+      << error;
+  EXPECT_EQ(picture.width, 1000);
+  EXPECT_EQ(picture.pixels.data()[0], 128);
+#endif
+}
+
+#ifndef _WIN32
+// A WebP larger than the size asked for is decoded scaled, to the smallest size of its shape
+// that covers it, by libwebp itself.
+TEST(Decode, WebpDecodesScaledToTheSizeThatCovers) {
+  constexpr int kWidth = 960, kHeight = 640;
+  Bytes rgb(static_cast<std::size_t>(kWidth) * kHeight * 3);
+  for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200, rgb[i + 1] = 100, rgb[i + 2] = 50;
+  std::uint8_t* encoded = nullptr;
+  std::size_t size = WebPEncodeRGB(rgb.data(), kWidth, kHeight, kWidth * 3, 90, &encoded);
+  ASSERT_GT(size, 0u);
+  Bytes file(encoded, encoded + size);
+  WebPFree(encoded);
+  struct Case {
+    int coverWidth, coverHeight, width, height;
+  };
+  const Case cases[] = {{0, 0, 960, 640},     {240, 320, 480, 320}, {320, 240, 360, 240},
+                        {960, 640, 960, 640}, {2000, 10, 960, 640}, {1, 1, 2, 1}};
+  for (const Case& c : cases) {
+    media::DecodedPicture picture;
+    std::string error;
+    ASSERT_EQ(
+        media::DecodePicture(file, {kToolPixels, 0, c.coverWidth, c.coverHeight}, picture, error),
+        media::DecodeResult::Decoded)
+        << error;
+    EXPECT_EQ(picture.width, c.width) << c.coverWidth << "x" << c.coverHeight;
+    EXPECT_EQ(picture.height, c.height) << c.coverWidth << "x" << c.coverHeight;
+    const std::uint8_t* middle =
+        picture.pixels.data() +
+        (static_cast<std::size_t>(picture.height / 2) * picture.width + picture.width / 2) * 3;
+    EXPECT_NEAR(middle[0], 200, 6);
+    EXPECT_NEAR(middle[1], 100, 6);
+    EXPECT_NEAR(middle[2], 50, 6);
   }
 }
 #endif

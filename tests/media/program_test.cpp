@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/output_lines.h"
 #include "media/program.h"
 
 #ifdef _WIN32
@@ -51,6 +52,27 @@ int Helper(int argc, char** argv) {
     // Its process number, then a long sleep: the program a killed caller leaves behind.
     std::ofstream(argv[2]) << ProcessNumber() << "\n";
     std::this_thread::sleep_for(std::chrono::seconds(60));
+  }
+  if (mode == "--line-then-child") {
+    // A value at once, and a child left behind that holds the output open.
+#ifndef _WIN32
+    if (fork() == 0) {
+      std::ofstream(argv[2]) << ProcessNumber() << "\n";
+      std::this_thread::sleep_for(std::chrono::seconds(60));
+      _exit(0);
+    }
+    for (int i = 0; i < 100 && !fs::exists(argv[2]); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+#endif
+    std::printf("5\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+  }
+  if (mode == "--chatter") {
+    // Output without end and without a line break.
+    const std::string chunk(4096, 'y');
+    while (std::fwrite(chunk.data(), 1, chunk.size(), stdout) == chunk.size()) {
+    }
   }
   if (mode == "--run-sleeper") {
     ProgramRun run;
@@ -147,6 +169,73 @@ TEST(Program, AStopRequestEndsTheProgram) {
   }
 }
 
+#ifndef _WIN32
+// True once a process that is not this one's child ends within 20 s: no signal reaches it, or
+// it is a zombie its new parent has yet to reap. Killed when it does not.
+bool EndsWithin20s(pid_t program) {
+  auto gone = [program] {
+    std::ifstream stat("/proc/" + std::to_string(program) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t name = line.rfind(')');
+    return kill(program, 0) != 0 ||
+           (name != std::string::npos && line.compare(name, 3, ") Z") == 0);
+  };
+  for (int i = 0; i < 200; ++i) {
+    if (gone()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(program, SIGKILL);
+  return false;
+}
+#endif
+
+// A value printed at once counts although the program (and a child of it holding the pipe)
+// would run on: both end once the line is read.
+TEST(Program, AFirstLineEndsTheProgramAndAllItStarted) {
+  fs::path pidFile = fs::temp_directory_path() / "klav-program-test-child.pid";
+  fs::remove(pidFile);
+  std::vector<std::string> lines;
+  ProgramRun run = Collecting(lines, {"--line-then-child", pidFile});
+  run.firstLineOnly = true;
+  run.timeLimit = std::chrono::seconds(30);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(media::RunProgram(gSelf, run), ProgramEnd::Succeeded);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(lines, std::vector<std::string>{"5"});
+#ifndef _WIN32
+  long child = 0;
+  for (int i = 0; i < 50 && child == 0; ++i) {
+    std::ifstream(pidFile) >> child;
+    if (child == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(child, 0) << "the program's child never started";
+  EXPECT_TRUE(EndsWithin20s(static_cast<pid_t>(child))) << "the program's child outlived it";
+#endif
+  fs::remove(pidFile);
+}
+
+// Output without a line break is handed on in bounded pieces, not gathered without end.
+TEST(Program, EndlessOutputIsCutIntoBoundedLines) {
+  for (bool firstLineOnly : {false, true}) {
+    std::vector<std::string> lines;
+    ProgramRun run = Collecting(lines, {"--chatter"});
+    run.firstLineOnly = firstLineOnly;
+    run.timeLimit = std::chrono::milliseconds(500);
+    EXPECT_EQ(media::RunProgram(gSelf, run),
+              firstLineOnly ? ProgramEnd::Succeeded : ProgramEnd::TimedOut);
+    ASSERT_FALSE(lines.empty());
+    if (firstLineOnly) {
+      EXPECT_EQ(lines.size(), 1u);
+    }
+    // Every piece is full but the one cut short by the time limit.
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+      EXPECT_EQ(lines[i], std::string(media::kMaxOutputLine, 'y'));
+    EXPECT_LE(lines.back().size(), media::kMaxOutputLine);
+    EXPECT_EQ(lines.front().size(), media::kMaxOutputLine);
+  }
+}
+
 // The test program as a caller that runs a sleeping program and writes its number to
 // `pidFile`, killed outright once it has; true when that program then ends within 20 s.
 #ifdef _WIN32
@@ -187,23 +276,7 @@ bool KilledCallerTakesItsProgram(const fs::path& pidFile) {
   }
   kill(caller, SIGKILL);
   waitpid(caller, nullptr, 0);
-  if (program == 0) return false;
-  // The program is not this process's child: it is gone once no signal can reach it, or once
-  // it is a zombie its new parent has yet to reap.
-  auto gone = [program] {
-    std::ifstream stat("/proc/" + std::to_string(program) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::size_t name = line.rfind(')');
-    return kill(program, 0) != 0 ||
-           (name != std::string::npos && line.compare(name, 3, ") Z") == 0);
-  };
-  for (int i = 0; i < 200; ++i) {
-    if (gone()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  kill(program, SIGKILL);
-  return false;
+  return program != 0 && EndsWithin20s(program);
 }
 #endif
 
@@ -220,8 +293,8 @@ TEST(Program, AProgramDiesWithItsKilledCaller) {
 
 int main(int argc, char** argv) {
   gSelf = fs::absolute(argv[0]);
-  for (const char* mode :
-       {"--echo", "--complain", "--sleep", "--exit", "--pid-then-sleep", "--run-sleeper"})
+  for (const char* mode : {"--echo", "--complain", "--sleep", "--exit", "--pid-then-sleep",
+                           "--run-sleeper", "--line-then-child", "--chatter"})
     if (argc >= 2 && std::strcmp(argv[1], mode) == 0) return Helper(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

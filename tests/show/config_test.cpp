@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "show/builtin_configs.h"
 #include "show/config_file.h"
@@ -162,6 +165,43 @@ TEST(ShowConfig, AFontIsACarriedFaceOrAFontFile) {
     EXPECT_EQ(error.back(), '.') << error;
   }
   std::filesystem::remove_all(folder);
+}
+
+// The file is opened once and read from that descriptor, to at most a byte past its limit: a
+// FIFO in its place is refused at once, a file of hundreds of megabytes unread.
+TEST(ShowConfig, TheFileIsReadOnceWithinItsLimit) {
+  namespace fs = std::filesystem;
+  constexpr std::size_t kLimit = 1 << 20;  // 1 MiB, as the sentence says
+  fs::path folder = fs::temp_directory_path() / "klav-config-file-test";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "folder.toml");
+  std::ofstream(folder / "full.toml", std::ios::binary)
+      << "#" << std::string(kLimit - 2, ' ') << "\n";
+  std::ofstream(folder / "over.toml", std::ios::binary)
+      << "#" << std::string(kLimit - 1, ' ') << "\n";
+  std::ofstream(folder / "huge.toml").put('#');
+  fs::resize_file(folder / "huge.toml", std::uintmax_t{300} << 20);
+  struct Case {
+    const char* file;
+    const char* says;
+  };
+  std::vector<Case> cases = {
+      {"missing.toml", " does not exist."},
+      {"folder.toml", " is a directory, not a file."},
+      {"full.toml", ":1:"},  // read and parsed: it holds no page
+      {"over.toml", " is larger than a configuration (1 MiB)."},
+      {"huge.toml", " is larger than a configuration (1 MiB)."},
+  };
+#ifndef _WIN32
+  mkfifo((folder / "fifo.toml").c_str(), 0600);
+  cases.push_back({"fifo.toml", " is not a regular file."});
+#endif
+  for (const Case& c : cases) {
+    Config config;
+    std::string error = LoadConfig(folder / c.file, config);
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.file << ": " << error;
+  }
+  fs::remove_all(folder);
 }
 
 TEST(ShowConfig, BuiltInConfigurationsRead) {

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "show/config_file.h"
 #include "show/dashboard.h"
+#include "show/picture_cache.h"
 
 namespace show {
 namespace {
@@ -252,6 +255,52 @@ TEST(ShowDrawing, SmallTextInAPictureStaysDarkInTheSrgbResampling) {
   };
   int srgb = darkness(Resampling::Srgb), linear = darkness(Resampling::Linear);
   EXPECT_LT(srgb + 15, linear) << srgb << " " << linear;
+}
+
+// Shapes are walked only where they meet the canvas: a graph and a gauge of 4096x4096 pixels
+// all but a corner outside it cost their visible part (1 ms here; whole, 270 ms a frame).
+TEST(ShowDrawing, AShapeMostlyOutsideTheCanvasCostsItsVisiblePart) {
+  std::clock_t start = std::clock();
+  Drawn d = Draw(
+      "[[page]]\nwidget = [\n"
+      "{ type = \"graph\", x = -4000, y = -4000, width = 4096, height = 4096, value = \"v\", "
+      "history = 5, color = \"#FFFFFF\", fill = \"#0000FF\" },\n"
+      "{ type = \"gauge\", x = -1928, y = 100, width = 4096, height = 4096, value = \"v\", "
+      "color = \"#FF0000\" } ]\n",
+      {{"v", {50.0, ""}}});
+  double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_LT(seconds, 0.1);
+  // The graph's newest point at its top right corner, the gauge's ring across the canvas.
+  EXPECT_FALSE(Same(d.At(95, 2), kBlack));
+  EXPECT_EQ(CountRow(d, 50, 100, 240, kBlack), 140);
+  EXPECT_LT(CountRow(d, 110, 100, 240, kBlack), 140);
+}
+
+// A page that cycles through more pictures than the cache keeps: all but the last few stay
+// decoded from one round to the next, shown even once their files are gone.
+TEST(ShowDrawing, MorePicturesThanTheCacheKeepsDoNotAllDecodeAgain) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() / "klav-picture-cache-test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  constexpr std::size_t kPictures = kMaxCachedPictures + 2;
+  for (std::size_t i = 0; i < kPictures; ++i)
+    fs::copy_file(KLAV_SHOW_FIXTURES "/logo.png", folder / (std::to_string(i) + ".png"));
+  PictureCache cache;
+  auto shown = [&] {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < kPictures; ++i) {
+      std::string error;
+      count += cache.Get(folder / (std::to_string(i) + ".png"),
+                         FitRequestFor(16, 16, media::Fit::Stretch, {}, Resampling::Srgb),
+                         error) != nullptr;
+    }
+    return count;
+  };
+  EXPECT_EQ(shown(), kPictures);
+  EXPECT_EQ(shown(), kPictures);
+  fs::remove_all(folder);
+  EXPECT_EQ(shown(), kMaxCachedPictures - 1);
 }
 
 // A drawing of every kind of widget and the pixels it must give on every platform (an FNV-1a

@@ -58,6 +58,17 @@ wait $pid; status=$?
 check "an unplugged panel is lost and found again" '[ "$(lines "panel lost")" = 1 ] && [ "$(lines "panel found")" = 2 ]'
 check "the frames go on after the panel is found" '[ "$status" = 0 ] && [ "$(stored)" -gt "$during" ]'
 
+# A still page sends no frame after its first: the panel is still asked after at most 2 s
+# whether it is there, lost when unplugged, and sent the frame again once it is back.
+start_show "$work/still.toml" --frames 80
+wait_for '[ "$(stored)" = 1 ]'
+touch "$panel/unplugged"
+check "a still page notices the unplug" 'wait_for "grep -q \"panel lost\" \"$work/err\""'
+rm "$panel/unplugged"
+check "a still page sends its frame again after the replug" \
+  'wait_for "[ \"\$(lines \"panel found\")\" = 2 ] && [ \"\$(stored)\" = 2 ]"'
+wait $pid
+
 # No panel at start: it is searched for until it comes.
 rm -rf "$panel"; mkdir -p "$panel"; touch "$panel/unplugged"
 $runner "$klavctl" --sim "$(win "$panel")" show "$(win "$work/still.toml")" --frames 40 2>"$work/err" & pid=$!
@@ -151,6 +162,57 @@ TOML
 start_show "$work/pages.toml" --frames 30; wait $pid; status=$?
 check "a slideshow, a clip and a picture each reach the panel" '[ "$status" = 0 ] && [ "$(stored)" -ge 5 ] && [ -s "$panel/M7-S0-V-R0.mp4" ] && [ "$(state plays-upright)" = M7-S0-O-R0.png ]'
 check "the pages say nothing but the panel found" '[ "$(wc -l <"$work/err")" = 1 ]'
+fi
+
+# A slideshow whose folder another user may write: a FIFO swapped in for a picture while it
+# runs never stops the frames.
+if native; then
+mkdir -p "$work/swap-slides"
+convert -size 8x8 xc:red "$work/swap-slides/1.png" && cp "$work/swap-slides/1.png" "$work/red.png"
+mkfifo "$work/swap-fifo"
+printf 'interval = 0.05\n[[page]]\nkind = "slideshow"\npath = "swap-slides"\npicture_seconds = 0.05\n' >"$work/swap.toml"
+(while :; do
+  cp "$work/red.png" "$work/swap.tmp" && mv -f "$work/swap.tmp" "$work/swap-slides/2.png"
+  ln -f "$work/swap-fifo" "$work/swap-link" 2>/dev/null && mv -f "$work/swap-link" "$work/swap-slides/2.png"
+done) &
+swapper=$!
+rm -rf "$panel"
+timeout 60 "$klavctl" --sim "$panel" show "$work/swap.toml" --frames 60 2>"$work/err" >/dev/null; status=$?
+kill $swapper; wait $swapper 2>/dev/null
+check "a slideshow goes on past a FIFO swapped in (status $status)" '[ "$status" = 0 ]'
+fi
+
+# [[exec]] programs held in their bounds: a value printed at once by a program whose child
+# keeps its output open counts, and neither outlives its first line; a program that prints
+# without end costs show little.
+if native; then
+cat >"$work/exec.toml" <<'TOML'
+interval = 0.1
+[[exec]]
+name = "kids"
+command = ["sh", "-c", "sleep 3581.25 & echo 5"]
+interval = 0.2
+[[exec]]
+name = "chatty"
+command = ["yes"]
+interval = 0.1
+[[page]]
+widget = [ { type = "text", x = 0, y = 0, text = "{exec.kids} {exec.chatty}" } ]
+TOML
+TIMEFORMAT=%R+%U+%S
+{ time k --sim "$panel" show "$work/exec.toml" --frames 30 --values >"$work/out" 2>"$work/err"; } 2>"$work/cpu"
+children=$(pgrep -fc "sleep 3581.25")
+check "a program's first line is its value although its child runs on: $(tail -1 "$work/out" | head -c 300)" \
+  'python3 -c "
+import json, sys
+last = json.loads(open(sys.argv[1]).readlines()[-1])
+assert last[\"exec.kids\"] == 5 and last[\"exec.chatty\"] == \"y\", last
+" "$work/out"'
+check "no child of a program outlives it ($children left)" '[ "$children" = 0 ]'
+check "a program that prints without end costs little (wall+user+system: $(cat "$work/cpu") s)" \
+  'python3 -c "import sys; wall, user, system = map(float, sys.argv[1].split(\"+\")); assert user + system < wall / 3" "$(cat "$work/cpu")"'
+# Those a failure left behind, each by its number.
+for child in $(pgrep -f "sleep 3581.25"); do kill "$child"; done
 fi
 
 # Values of a fixture tree drawn: memory a quarter used fills a quarter of its bar; a system

@@ -1,6 +1,8 @@
 // Templates, numbers and times as text: the same digits on every platform.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "show/exec_values.h"
 #include "show/number_format.h"
 #include "show/text_template.h"
@@ -69,6 +71,9 @@ TEST(ShowText, NumbersRoundTheSameWayEverywhere) {
   EXPECT_EQ(FormatDuration(59), "59s");
   EXPECT_EQ(FormatDuration(3600), "1h 0m");
   EXPECT_EQ(FormatDuration(86399), "23h 59m");
+  // Numbers no whole second count holds, as a program may print them.
+  EXPECT_EQ(FormatDuration(1e300), "1e+300s");
+  EXPECT_EQ(FormatDuration(8.9e15), "103009259259d 6h");
 }
 
 TEST(ShowText, TimeFormatsKnowTheirConversions) {
@@ -80,6 +85,8 @@ TEST(ShowText, TimeFormatsKnowTheirConversions) {
   expected.append(FormatLocalTime(0, "%H")).append(":").append(FormatLocalTime(0, "%M"));
   EXPECT_EQ(FormatLocalTime(0, "%%%H:%M|"), expected + "|");
   EXPECT_EQ(FormatLocalTime(1e9, "%Y").size(), 4u);
+  for (double far : {1e300, -1e300, 1e19, std::nan(""), HUGE_VAL})
+    EXPECT_FALSE(FormatLocalTime(far, "%Y-%m-%d").empty()) << far;
 }
 
 TEST(ShowText, AProgramLineIsANumberOnlyWhenItIsWhollyOne) {
