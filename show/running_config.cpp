@@ -21,9 +21,14 @@ void RunningConfig::Record(const Values& values) {
   for (std::size_t p = 0; p < config_.pages.size(); ++p)
     for (std::size_t w = 0; w < config_.pages[p].widgets.size(); ++w) {
       const Widget& widget = config_.pages[p].widgets[w];
-      if (widget.type == WidgetType::Graph)
-        history_.Record(p, w, ResolveNumber(widget.value, values),
-                        static_cast<std::size_t>(widget.history));
+      if (widget.type != WidgetType::Graph) continue;
+      const auto capacity = static_cast<std::size_t>(widget.history);
+      if (widget.each.empty()) {
+        history_.Record(p, w, ResolveNumber(widget.value, values), capacity);
+        continue;
+      }
+      for (const Repeat& cell : MatchesOf(widget.each, values))
+        history_.Record(p, w, ResolveNumber(widget.value, values, &cell), capacity, cell.name);
     }
 }
 

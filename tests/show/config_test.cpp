@@ -26,7 +26,7 @@ TEST(ShowConfig, MistakesNameTheFileLineAndColumnAndWhatWasExpected) {
        "show.toml:1:13: the configuration's direction is 45, expected 0, 90, 180 or 270."},
       {"[[page]]\nwidget = [ { type = \"text\", text = \"x\", colour = \"red\" } ]\n",
        "show.toml:2:41: a text widget has no key 'colour' (its keys are type, x, y, width, "
-       "height, color, text, size, align, valign)."},
+       "height, color, text, size, align, valign, value, thresholds, each, columns, gap)."},
       {"interval = \"fast\"\n[[page]]\n",
        "show.toml:1:12: the configuration's interval is \"fast\", expected a number from 0.05 "
        "to 3600."},
