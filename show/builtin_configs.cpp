@@ -75,4 +75,14 @@ std::string_view DefaultDashboard(int direction) {
   return direction == 90 || direction == 270 ? kLandscape : kPortrait;
 }
 
+std::string PrintedDefault(int direction) {
+  std::string text(DefaultDashboard(direction));
+  const std::string key = "\ndirection = ";
+  std::size_t at = text.find(key);
+  if (at != std::string::npos) text.erase(at + 1, text.find('\n', at + 1) - at);
+  // After the first line, which says which layout it is.
+  text.insert(text.find('\n') + 1, "direction = " + std::to_string(direction) + "\n");
+  return text;
+}
+
 }  // namespace show

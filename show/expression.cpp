@@ -79,7 +79,10 @@ class Reader {
       return {};
     }
     std::size_t from = at_;
-    while (at_ < text_.size() && !EndsName(text_[at_])) ++at_;
+    // A '*' right after a '.' is a repeat's pattern in the name (cpu.*.temp), not a product.
+    while (at_ < text_.size() &&
+           (!EndsName(text_[at_]) || (text_[at_] == '*' && text_[at_ - 1] == '.')))
+      ++at_;
     token_.kind = Token::Kind::Name;
     token_.text = std::string(text_.substr(from, at_ - from));
     return {};
@@ -213,7 +216,9 @@ std::string ParseExpression(std::string_view text, Expression& parsed) {
 }
 
 bool LooksLikeExpression(std::string_view text) {
-  if (text.find_first_of("+*()'\"") != std::string_view::npos) return true;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '*' && (i == 0 || text[i - 1] != '.')) return true;
+  if (text.find_first_of("+()'\"") != std::string_view::npos) return true;
   return text.find(" -") != std::string_view::npos || text.find(" /") != std::string_view::npos;
 }
 

@@ -1,9 +1,9 @@
 // Arithmetic over values, as a field or a `value` writes it: value names and numbers with
 // + - * /, parentheses and min(…), max(…), abs(…): "temp.cpu * 9 / 5 + 32". A bare name runs up
 // to a space, a parenthesis, a comma, '+' or '*' (names hold '.', '-', '/' and a drive's ':', so
-// '-' and '/' as operators stand after a space or a closing parenthesis); a name with spaces or
-// operators in it is written in quotes, 'temp.coretemp.Package id 0'. A missing operand or a
-// division by zero gives nothing.
+// '-' and '/' as operators stand after a space or a closing parenthesis; a '*' right after a '.'
+// is a repeat's pattern, cpu.*.temp); a name with spaces or operators in it is written in
+// quotes, 'temp.coretemp.Package id 0'. A missing operand or a division by zero gives nothing.
 #pragma once
 
 #include <cstddef>
