@@ -187,7 +187,8 @@ check "the example configuration draws, its exec says $greeting: $(cat "$work/er
 # --page N draws page N; a page past the last is a usage error.
 for direction in 0 90; do
   k show --print-default --direction $direction >"$work/default.toml"
-  check "--print-default --direction $direction reads back" 'grep -qx "direction = $direction" "$work/default.toml" && k show "$(win "$work/default.toml")" --preview "$(win "$work/default.png")" 2>/dev/null && [ -s "$work/default.png" ]'
+  # Windows writes its lines with CR LF.
+  check "--print-default --direction $direction reads back" 'tr -d "\r" <"$work/default.toml" | grep -qx "direction = $direction" && k show "$(win "$work/default.toml")" --preview "$(win "$work/default.png")" 2>/dev/null && [ -s "$work/default.png" ]'
 done
 printf '[[page]]\nbackground = "red"\n[[page]]\nbackground = "blue"\n' >"$work/two.toml"
 k show "$(win "$work/two.toml")" --preview "$(win "$work/page2.png")" --page 2
