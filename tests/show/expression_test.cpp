@@ -46,6 +46,7 @@ TEST(ShowExpression, FieldsComputeOverValues) {
       // A number no clock reaches is no time.
       {"{1e300 * 1e300:%H}", missing},
       {"{temp.cpu * 1e20:%H:%M}", missing},
+      {"{temp.cpu * 1e60:duration}", "5e+56d"},
       // A missing operand, a text, a value given as nothing, a division by zero: nothing.
       {"{temp.cpu + mem.prcent}", missing},
       {"{host.name * 2}", missing},
