@@ -316,12 +316,11 @@ void ReadRepeat(const Section& section, Widget& w) {
 }
 
 // A line has its two ends and a width of its own; no box.
-Widget ReadLine(const Section& section, Widget& w) {
+void ReadLine(const Section& section, Widget& w) {
   w.x2 = section.Integer("x2");
   w.y2 = section.Integer("y2");
   w.lineWidth = section.Number("width");
   w.colour = section.Colour("color");
-  return w;
 }
 
 // The table of the schema that the table's `key` (a widget's type, a page's kind) selects.
@@ -349,7 +348,10 @@ Widget ReadWidget(const toml::table& table, const fs::path& folder) {
   const WidgetType type = w.type;
   w.x = section.Integer("x");
   w.y = section.Integer("y");
-  if (type == WidgetType::Line) return ReadLine(section, w);
+  if (type == WidgetType::Line) {
+    ReadLine(section, w);
+    return w;
+  }
   w.width = section.Integer("width", 0);
   w.height = section.Integer("height", 0);
   bool sized = type != WidgetType::Text;
