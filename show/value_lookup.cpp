@@ -57,19 +57,20 @@ std::vector<Repeat> MatchesOf(const std::string& pattern, const Values& values) 
 
 const Value* FindValue(const std::string& name, const Values& values, const Repeat* repeat,
                        Value& scratch) {
-  std::string wanted = name;
-  if (repeat) {
-    if (name == "*") {
-      scratch = Text(repeat->part);
-      return &scratch;
-    }
-    if (name == ".") wanted = repeat->name;
-    for (std::size_t star = wanted.find('*'); star != std::string::npos;
-         star = wanted.find('*', star + repeat->part.size())) {
-      wanted.replace(star, 1, repeat->part);
-    }
+  if (repeat && name == "*") {
+    scratch = Text(repeat->part);
+    return &scratch;
   }
-  auto found = values.find(wanted);
+  auto found = values.end();
+  if (!repeat) {
+    found = values.find(name);
+  } else {
+    std::string wanted = name == "." ? repeat->name : name;
+    for (std::size_t star = wanted.find('*'); star != std::string::npos;
+         star = wanted.find('*', star + repeat->part.size()))
+      wanted.replace(star, 1, repeat->part);
+    found = values.find(wanted);
+  }
   return found == values.end() ? nullptr : &found->second;
 }
 
