@@ -92,6 +92,18 @@ sleep 0.3
 kill -TERM $pid; wait $pid
 size=$(identify -format %wx%h "$panel/M7-S0-O-R1.png" 2>&1)
 check "a panel turned by another program gets a frame for its direction: $size" '[ "$(lines "turned to 90")" = 1 ] && [ "$size" = 320x240 ] && [ "$(state direction)" = 90 ]'
+# The built-in dashboard takes its own layout for the new direction (the panel keeps one
+# sideways picture for 90 and 270).
+rm -rf "$panel"
+$runner "$klavctl" --sim "$(win "$panel")" show 2>"$work/err" >/dev/null &
+pid=$!
+wait_for '[ "$(stored)" -ge 1 ]'
+k --sim "$(win "$panel")" direction 270 >/dev/null
+wait_for 'grep -q "turned to 270 degrees by another program" "$work/err"'
+wait_for '[ -f "$panel/M7-S0-O-R1.png" ]'
+kill -TERM $pid; wait $pid
+size=$(identify -format %wx%h "$panel/M7-S0-O-R1.png" 2>&1)
+check "the built-in dashboard follows a turn with its sideways layout: $size" '[ "$size" = 320x240 ] && [ "$(state direction)" = 270 ]'
 
 # A mistyped name is said once, with the nearest names, after the first two frames; a name the
 # system gives is not.
