@@ -100,7 +100,9 @@ pid=$!
 wait_for '[ "$(stored)" -ge 1 ]'
 k --sim "$(win "$panel")" direction 270 >/dev/null
 wait_for 'grep -q "turned to 270 degrees by another program" "$work/err"'
-wait_for '[ -f "$panel/M7-S0-O-R1.png" ]'
+# Until show reads the direction, its frames are still the upright ones: wait for one after.
+after=$(stored)
+wait_for '[ "$(stored)" -gt "$after" ]'
 kill -TERM $pid; wait $pid
 size=$(identify -format %wx%h "$panel/M7-S0-O-R1.png" 2>&1)
 check "the built-in dashboard follows a turn with its sideways layout: $size" '[ "$size" = 320x240 ] && [ "$(state direction)" = 270 ]'
