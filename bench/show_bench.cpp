@@ -1,5 +1,6 @@
-// The CPU time of one frame of klavctl show's default dashboard, its parts apart: the values,
-// the drawing, the PNG encoding; and the bytes a frame costs on the wire, upright and sideways.
+// The CPU time of one frame of klavctl show's default dashboard, its parts apart: the values it
+// names, the drawing, the PNG encoding; and the bytes a frame costs on the wire, upright and
+// sideways.
 //   build/linux/klav_show_bench
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include "media/picture.h"
 #include "show/builtin_configs.h"
 #include "show/config_file.h"
+#include "show/config_names.h"
 #include "show/dashboard.h"
 #include "show/frame_values.h"
 
@@ -19,14 +21,15 @@ constexpr double kWireBytesPerMs = 64;
 struct Dashboard {
   explicit Dashboard(int direction) : system(show::SystemRootFromEnvironment()) {
     show::ParseConfig(show::DefaultDashboard(direction, false), {}, config);
+    request = show::ValueRequest::Only(show::ValueNamesOf(config));
     width = show::DefaultWidth(direction);
     height = show::DefaultHeight(direction);
     // Rates and load come from the second sample on.
-    system.Sample(std::chrono::steady_clock::now());
+    system.Sample(std::chrono::steady_clock::now(), request);
     values = Values();
   }
   show::Values Values() {
-    return show::FrameValues(system, nullptr, std::chrono::system_clock::now(),
+    return show::FrameValues(system, request, nullptr, std::chrono::system_clock::now(),
                              std::chrono::steady_clock::now());
   }
   media::Picture Draw() {
@@ -39,6 +42,7 @@ struct Dashboard {
     return painter.Paint(page, 0, values, history, width, height, problem);
   }
   show::Config config;
+  show::ValueRequest request;
   show::SystemValues system;
   show::DashboardPainter painter;
   show::GraphHistory history;

@@ -92,4 +92,14 @@ std::string DefaultDashboard(int direction, bool gpu) {
   return text;
 }
 
+std::string PrintedDefault(int direction, bool gpu) {
+  std::string text(DefaultDashboard(direction, gpu));
+  const std::string key = "\ndirection = ";
+  std::size_t at = text.find(key);
+  if (at != std::string::npos) text.erase(at + 1, text.find('\n', at + 1) - at);
+  // After the first line, which says which layout it is.
+  text.insert(text.find('\n') + 1, "direction = " + std::to_string(direction) + "\n");
+  return text;
+}
+
 }  // namespace show

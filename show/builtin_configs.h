@@ -11,6 +11,10 @@ namespace show {
 // for 90 and 270; with a row for the first graphics card when `gpu`.
 std::string DefaultDashboard(int direction, bool gpu);
 
+// The default dashboard for `direction` as a configuration of its own: the layout with that
+// direction written in, so that it draws what the built-in one draws.
+std::string PrintedDefault(int direction, bool gpu);
+
 // The commented example, written from the schema (example_config.cpp).
 std::string_view ExampleConfig();
 

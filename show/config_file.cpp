@@ -91,6 +91,18 @@ class Section {
     return value;
   }
 
+  // A number, or "auto" (which sets `automatic` and answers the default).
+  double NumberOrAuto(std::string_view key, bool& automatic) const {
+    const KeySpec& spec = Spec(key);
+    const toml::node* node = Find(key);
+    automatic = node && node->is_string() && node->as_string()->get() == "auto";
+    if (automatic) return Fallback(key);
+    if (node && !node->is_number())
+      Expected(*node, key,
+               "a number from " + Plain(spec.low) + " to " + Plain(spec.high) + ", or \"auto\"");
+    return Number(key);
+  }
+
   int Integer(std::string_view key) const { return Integer(key, static_cast<int>(Fallback(key))); }
 
   int Integer(std::string_view key, int fallback) const {
@@ -242,22 +254,6 @@ std::vector<const toml::table*> Tables(const Section& parent, std::string_view k
   return tables;
 }
 
-std::vector<std::string> ValueNames(const Section& section, const toml::node& node,
-                                    const std::string& text) {
-  std::vector<std::string> names;
-  std::size_t from = 0;
-  while (true) {
-    std::size_t bar = text.find('|', from);
-    std::string name = text.substr(from, bar == std::string::npos ? bar : bar - from);
-    if (name.empty() || name.find_first_of("{}") != std::string::npos || name.front() == ' ' ||
-        name.back() == ' ')
-      section.Expected(node, "value", "the name of a value such as \"cpu.percent\"");
-    names.push_back(name);
-    if (bar == std::string::npos) return names;
-    from = bar + 1;
-  }
-}
-
 ValueSource ReadValue(const Section& section) {
   const toml::node* node = section.Find("value");
   const std::string expected = "the name of a value such as \"cpu.percent\", or a number";
@@ -265,9 +261,15 @@ ValueSource ReadValue(const Section& section) {
   ValueSource source;
   if (node->is_number())
     source.fixed = section.Number("value", 0);
-  else if (node->is_string())
-    source.names = ValueNames(section, *node, node->as_string()->get());
-  else
+  else if (node->is_string()) {
+    const std::string& text = node->as_string()->get();
+    std::string why =
+        ParseValueText(text, section.What() + "'s value", source.names, source.arithmetic);
+    if (!why.empty() && LooksLikeExpression(text) && text.find('|') == std::string::npos)
+      Fail(node->source(), why);
+    if (!why.empty())
+      section.Expected(*node, "value", "the name of a value such as \"cpu.percent\"");
+  } else
     section.Expected(*node, "value", expected);
   return source;
 }
@@ -285,6 +287,41 @@ std::vector<Threshold> ReadThresholds(const Section& widget, const fs::path& fol
   std::sort(thresholds.begin(), thresholds.end(),
             [](const Threshold& a, const Threshold& b) { return a.above < b.above; });
   return thresholds;
+}
+
+// A template key, needed or not: `key` is read only when present unless it is needed.
+void ReadTemplate(const Section& section, std::string_view key, const std::string& expected,
+                  TextTemplate& parsed) {
+  std::string text = section.RequiredText(key, expected);
+  std::string why = ParseTemplate(text, parsed);
+  if (why.empty()) return;
+  // The text of a text widget; the scale_label of a graph widget.
+  std::string whose =
+      key == "text" ? "the text of " + section.What() : section.What() + "'s " + std::string(key);
+  Fail(section.Find(key)->source(), whose + " is wrong: " + why);
+}
+
+// `each`: a value name with one '*' (which a repeated text shows as {*}), laid out in the box.
+void ReadRepeat(const Section& section, Widget& w) {
+  const std::string expected = "a value name with one '*', such as \"cpu.*.percent\"";
+  w.each = section.RequiredText("each", expected);
+  std::size_t star = w.each.find('*');
+  if (star == std::string::npos || w.each.find('*', star + 1) != std::string::npos ||
+      w.each.find_first_of("{}|") != std::string::npos)
+    section.Expected(*section.Find("each"), "each", expected);
+  if (w.width <= 0 || w.height <= 0)
+    Fail(section.Find("each")->source(),
+         section.What() + " drawn for each value needs a width and a height: the grid's box");
+  w.columns = section.Integer("columns", 0);
+  w.gap = section.Integer("gap");
+}
+
+// A line has its two ends and a width of its own; no box.
+void ReadLine(const Section& section, Widget& w) {
+  w.x2 = section.Integer("x2");
+  w.y2 = section.Integer("y2");
+  w.lineWidth = section.Number("width");
+  w.colour = section.Colour("color");
 }
 
 // The table of the schema that the table's `key` (a widget's type, a page's kind) selects.
@@ -334,6 +371,10 @@ Widget ReadWidget(const toml::table& table, const fs::path& folder) {
   const WidgetType type = w.type;
   w.x = section.Integer("x");
   w.y = section.Integer("y");
+  if (type == WidgetType::Line) {
+    ReadLine(section, w);
+    return w;
+  }
   w.width = section.Integer("width", 0);
   w.height = section.Integer("height", 0);
   bool sized = type != WidgetType::Text;
@@ -341,21 +382,26 @@ Widget ReadWidget(const toml::table& table, const fs::path& folder) {
     Fail(table.source(), section.What() + " needs a width and a height in pixels");
   if (FindKey(spec, "color")) w.colour = section.Colour("color");
   if (type == WidgetType::Text) {
-    std::string text =
-        section.RequiredText("text", "a template such as \"CPU {cpu.percent:.0f}%\"");
-    std::string why = ParseTemplate(text, w.text);
-    if (!why.empty())
-      Fail(section.Find("text")->source(), "the text of a text widget is wrong: " + why);
+    ReadTemplate(section, "text", "a template such as \"CPU {cpu.percent:.0f}%\"", w.text);
     w.size = section.Integer("size");
     w.font = ReadFont(section);
     w.align = section.Choice<Align>("align");
     w.valign = section.Choice<VerticalAlign>("valign");
+    if (section.Find("value")) w.value = ReadValue(section);
+    if (section.Find("thresholds") && !w.value.Given())
+      Fail(section.Find("thresholds")->source(),
+           "a text widget's thresholds compare its value, and it has none");
   }
   if (type == WidgetType::Bar || type == WidgetType::Gauge || type == WidgetType::Graph) {
-    w.value = ReadValue(section);
-    w.min = section.Number("min");
-    w.max = section.Number("max");
-    if (!(w.max > w.min))
+    // A repeated widget shows its matched value unless it says otherwise.
+    if (section.Find("each") && !section.Find("value"))
+      w.value.names = {"."};
+    else
+      w.value = ReadValue(section);
+    bool scaled = type == WidgetType::Graph;
+    w.min = scaled ? section.NumberOrAuto("min", w.autoMin) : section.Number("min");
+    w.max = scaled ? section.NumberOrAuto("max", w.autoMax) : section.Number("max");
+    if (!w.autoMin && !w.autoMax && !(w.max > w.min))
       Fail(section.Find("max") ? section.Find("max")->source() : table.source(),
            section.What() + "'s max must be greater than its min");
     if (FindKey(spec, "track")) w.track = section.Colour("track");
@@ -369,7 +415,15 @@ Widget ReadWidget(const toml::table& table, const fs::path& folder) {
   if (type == WidgetType::Graph) {
     w.history = section.Integer("history", w.width);
     if (section.Find("fill")) w.fill = section.Colour("fill");
+    if (section.Find("scale_label"))
+      ReadTemplate(section, "scale_label", "a template such as \"{max:.0f}\"", w.scaleLabel);
   }
+  if (type == WidgetType::Rect) {
+    w.border = section.Integer("border");
+    w.borderColour = section.Colour("border_color");
+    w.radius = section.Number("radius");
+  }
+  if (section.Find("each")) ReadRepeat(section, w);
   if (type == WidgetType::Image) {
     w.path = section.Path("path");
     w.fit = section.Choice<media::Fit>("fit");

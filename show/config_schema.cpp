@@ -15,6 +15,7 @@ constexpr double kMinInterval = kShortestInterval.count() / 1000.0, kMaxInterval
 constexpr double kMaxSeconds = 86400;
 // A reload or a stop waits for a program that is running: its time limit bounds that wait.
 constexpr double kMaxExecTimeLimit = 10;
+constexpr double kMaxRepeat = 256;
 
 template <typename T>
 constexpr ChoiceSpec Word(std::string_view word, T value) {
@@ -35,8 +36,10 @@ constexpr ChoiceSpec kResamplings[] = {Word("srgb", Resampling::Srgb),
 constexpr ChoiceSpec kOrders[] = {Word("name", SlideOrder::Name),
                                   Word("random", SlideOrder::Random)};
 constexpr ChoiceSpec kWidgetTypes[] = {
-    Word("text", WidgetType::Text), Word("bar", WidgetType::Bar), Word("gauge", WidgetType::Gauge),
-    Word("graph", WidgetType::Graph), Word("image", WidgetType::Image)};
+    Word("text", WidgetType::Text),   Word("bar", WidgetType::Bar),
+    Word("gauge", WidgetType::Gauge), Word("graph", WidgetType::Graph),
+    Word("image", WidgetType::Image), Word("rect", WidgetType::Rect),
+    Word("line", WidgetType::Line)};
 constexpr ChoiceSpec kPageKinds[] = {
     Word("dashboard", PageKind::Dashboard), Word("picture", PageKind::Picture),
     Word("slideshow", PageKind::Slideshow), Word("clip", PageKind::Clip)};
@@ -52,10 +55,11 @@ constexpr KeySpec kWidth =
 constexpr KeySpec kHeight =
     IntegerKey("height", "", 1, kMaxCoordinate, "the box's height in pixels").Needed();
 constexpr KeySpec kColour = ColourKey("color", "white", "what is drawn");
-constexpr KeySpec kValue =
-    ValueKey("value", "a value's name (of several, the first given), or a number")
-        .Needed()
-        .Example("cpu.percent");
+constexpr KeySpec kValue = ValueKey("value",
+                                    "a value's name (of several, the first given), arithmetic or a "
+                                    "number; with each, the matched value unless given")
+                               .Needed()
+                               .Example("cpu.percent");
 constexpr KeySpec kMin = NumberKey("min", "0", -kAnyNumber, kAnyNumber, "the value shown as empty");
 constexpr KeySpec kMax =
     NumberKey("max", "100", -kAnyNumber, kAnyNumber, "the value shown as full; greater than min");
@@ -77,6 +81,16 @@ constexpr KeySpec kPageSeconds =
         .Example("10");
 constexpr KeySpec kBackground =
     ColourKey("background", "black", "the colour around and under what is drawn");
+
+// A repeat: the widget drawn once for every value that matches, in a grid in its box.
+constexpr KeySpec kEach =
+    PlainKey("each", KeyType::Pattern,
+             "draw it once for every value matching this name with one '*', in a grid")
+        .Example("cpu.*.percent");
+constexpr KeySpec kColumns =
+    IntegerKey("columns", "", 1, kMaxRepeat, "the grid's columns: all in one row unless given")
+        .Example("4");
+constexpr KeySpec kGap = IntegerKey("gap", "2", 0, kMaxCoordinate, "pixels between the cells");
 
 constexpr KeySpec kTopKeys[] = {
     IntegerKey("direction", "0", 0, 270,
@@ -151,10 +165,16 @@ constexpr KeySpec kTextKeys[] = {
      "the face: one carried inside klavctl, or a font file relative to the configuration's folder"},
     ChoiceKey("align", "left", kAligns, "where in its width the text goes"),
     ChoiceKey("valign", "top", kVerticalAligns, "where in its height the text goes"),
+    ValueKey("value", "what its thresholds compare: a value's name, arithmetic or a number")
+        .Example("cpu.percent"),
+    kThresholds,
+    kEach,
+    kColumns,
+    kGap,
 };
 
-constexpr KeySpec kBarKeys[] = {kType,  kX,   kY,   kWidth, kHeight,    kColour,
-                                kValue, kMin, kMax, kTrack, kThresholds};
+constexpr KeySpec kBarKeys[] = {kType, kX,   kY,     kWidth,      kHeight, kColour,  kValue,
+                                kMin,  kMax, kTrack, kThresholds, kEach,   kColumns, kGap};
 
 constexpr KeySpec kGaugeKeys[] = {
     kType,
@@ -174,6 +194,9 @@ constexpr KeySpec kGaugeKeys[] = {
     NumberKey("start", "225", -360, 360,
               "where the ring starts, degrees clockwise from twelve o'clock"),
     NumberKey("sweep", "270", 1, 360, "how many degrees the ring spans"),
+    kEach,
+    kColumns,
+    kGap,
 };
 
 constexpr KeySpec kGraphKeys[] = {
@@ -184,11 +207,20 @@ constexpr KeySpec kGraphKeys[] = {
     kHeight,
     ColourKey("color", "white", "the line"),
     kValue,
-    kMin,
-    kMax,
+    KeySpec{"min", KeyType::Scale, "0", -kAnyNumber, kAnyNumber,
+            "the value at the bottom; \"auto\": a 1-2-5 step below the graph's values"},
+    KeySpec{"max", KeyType::Scale, "100", -kAnyNumber, kAnyNumber,
+            "the value at the top; \"auto\": a 1-2-5 step above the graph's values"},
     IntegerKey("history", "", 2, 4096, "how many frames it shows: one a pixel unless given")
         .Example("60"),
     ColourKey("fill", "", "the area under the line; none unless given").Example("#16324A"),
+    kThresholds,
+    PlainKey("scale_label", KeyType::Template,
+             "a template with {min} and {max}, drawn in the top left corner")
+        .Example("{max:.0f}"),
+    kEach,
+    kColumns,
+    kGap,
 };
 
 constexpr KeySpec kImageKeys[] = {
@@ -202,6 +234,34 @@ constexpr KeySpec kImageKeys[] = {
         .Example("logo.png"),
     kImageFit,
     kResample,
+    kEach,
+    kColumns,
+    kGap,
+};
+
+constexpr KeySpec kRectKeys[] = {
+    kType,
+    kX,
+    kY,
+    kWidth,
+    kHeight,
+    ColourKey("color", "white", "the inside"),
+    IntegerKey("border", "0", 0, kMaxCoordinate, "the border's width in pixels, drawn inside"),
+    ColourKey("border_color", "white", "the border"),
+    NumberKey("radius", "0", 0, kMaxCoordinate, "the corners' radius in pixels"),
+    kEach,
+    kColumns,
+    kGap,
+};
+
+constexpr KeySpec kLineKeys[] = {
+    kType,
+    kX,
+    kY,
+    IntegerKey("x2", "0", -kMaxCoordinate, kMaxCoordinate, "where the line ends, from the left"),
+    IntegerKey("y2", "0", -kMaxCoordinate, kMaxCoordinate, "where the line ends, from the top"),
+    NumberKey("width", "1", 0.25, 256, "the line's width in pixels"),
+    kColour,
 };
 
 constexpr KeySpec kThresholdKeys[] = {
@@ -228,6 +288,8 @@ constexpr TableSpec kWidgets[] = {
     {"gauge", "a gauge widget", kGaugeKeys, static_cast<int>(WidgetType::Gauge)},
     {"graph", "a graph widget", kGraphKeys, static_cast<int>(WidgetType::Graph)},
     {"image", "an image widget", kImageKeys, static_cast<int>(WidgetType::Image)},
+    {"rect", "a rect widget", kRectKeys, static_cast<int>(WidgetType::Rect)},
+    {"line", "a line widget", kLineKeys, static_cast<int>(WidgetType::Line)},
 };
 
 constexpr TableSpec kPages[] = {
@@ -255,8 +317,8 @@ std::string Plain(double v) {
 
 bool Quoted(KeyType type) {
   return type == KeyType::Choice || type == KeyType::Colour || type == KeyType::Text ||
-         type == KeyType::Template || type == KeyType::Value || type == KeyType::File ||
-         type == KeyType::Folder || type == KeyType::Font;
+         type == KeyType::Pattern || type == KeyType::Template || type == KeyType::Value ||
+         type == KeyType::File || type == KeyType::Folder || type == KeyType::Font;
 }
 
 std::string TypeText(const KeySpec& key) {
@@ -277,7 +339,11 @@ std::string TypeText(const KeySpec& key) {
     case KeyType::Template:
       return "template";
     case KeyType::Value:
-      return "value name or number";
+      return "value name, arithmetic or number";
+    case KeyType::Scale:
+      return "number or \"auto\"";
+    case KeyType::Pattern:
+      return "value name with one *";
     case KeyType::File:
       return "file";
     case KeyType::Folder:

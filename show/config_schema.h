@@ -18,7 +18,9 @@ enum class KeyType {
   Colour,      // a colour name or "#RRGGBB"
   Text,        // a string
   Template,    // a text with fields in braces
-  Value,       // a value's name (alternatives with '|') or a fixed number
+  Value,       // a value's name (alternatives with '|'), arithmetic, or a fixed number
+  Scale,       // a number from low to high, or "auto"
+  Pattern,     // a value name with one '*'
   File,        // the path of a file
   Folder,      // the path of a folder
   Font,        // a face carried inside klavctl by name, or the path of a .ttf or .otf file

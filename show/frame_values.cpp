@@ -2,10 +2,10 @@
 
 namespace show {
 
-Values FrameValues(SystemValues& system, const ExecValues* execs,
+Values FrameValues(SystemValues& system, const ValueRequest& request, const ExecValues* execs,
                    std::chrono::system_clock::time_point wallClock,
                    std::chrono::steady_clock::time_point now) {
-  Values values = system.Sample(now);
+  Values values = system.Sample(now, request);
   values[kTimeValue] = {std::chrono::duration<double>(wallClock.time_since_epoch()).count(),
                         kUnitSeconds};
   if (execs) execs->AddTo(values);

@@ -11,7 +11,8 @@ namespace show {
 // `time`: the seconds since 1970 (shown as local time through a % format).
 inline constexpr char kTimeValue[] = "time";
 
-Values FrameValues(SystemValues& system, const ExecValues* execs,
+// The system's values are those `request` names.
+Values FrameValues(SystemValues& system, const ValueRequest& request, const ExecValues* execs,
                    std::chrono::system_clock::time_point wallClock,
                    std::chrono::steady_clock::time_point now);
 

@@ -27,6 +27,9 @@ class PanelLink {
   // Asks the panel whether it is there and still shows what the host sends; false with `why`
   // when it does not answer or went back to its built-in pictures (as after a replug).
   virtual bool Present(std::string& why) = 0;
+  // The direction the panel reports now and what it takes in it, so that a turn by another
+  // program is seen. False with `why` when the panel does not answer.
+  virtual bool ReadDirection(int& direction, PanelSize& size, std::string& why) = 0;
   // Stores the bytes of a PNG (or an MP4) as the picture (or video) the panel shows.
   virtual bool Upload(const std::vector<std::uint8_t>& bytes, bool video, std::string& why) = 0;
   // Ends with the panel: Keep closes only the handle, so that the last picture stays on the

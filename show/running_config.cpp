@@ -1,5 +1,7 @@
 #include "show/running_config.h"
 
+#include "show/config_names.h"
+
 #include <algorithm>
 
 #include "media/clip_prep.h"
@@ -14,6 +16,7 @@ namespace fs = std::filesystem;
 RunningConfig::RunningConfig(Config config, Clock::time_point start,
                              std::function<void(const std::string&)> log)
     : config_(std::move(config)),
+      request_(ValueRequest::Only(ValueNamesOf(config_))),
       start_(start),
       sequence_(config_, start),
       execs_(std::make_unique<ExecValues>(config_.execs, std::move(log))) {}
@@ -22,9 +25,14 @@ void RunningConfig::Record(const Values& values) {
   for (std::size_t p = 0; p < config_.pages.size(); ++p)
     for (std::size_t w = 0; w < config_.pages[p].widgets.size(); ++w) {
       const Widget& widget = config_.pages[p].widgets[w];
-      if (widget.type == WidgetType::Graph)
-        history_.Record(p, w, ResolveNumber(widget.value, values),
-                        static_cast<std::size_t>(widget.history));
+      if (widget.type != WidgetType::Graph) continue;
+      const auto capacity = static_cast<std::size_t>(widget.history);
+      if (widget.each.empty()) {
+        history_.Record(p, w, ResolveNumber(widget.value, values), capacity);
+        continue;
+      }
+      for (const Repeat& cell : MatchesOf(widget.each, values))
+        history_.Record(p, w, ResolveNumber(widget.value, values, &cell), capacity, cell.name);
     }
 }
 

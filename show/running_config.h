@@ -27,6 +27,8 @@ class RunningConfig {
                 std::function<void(const std::string&)> log);
 
   const Config& config() const { return config_; }
+  // The values the configuration reads, so that a frame samples those alone.
+  const ValueRequest& request() const { return request_; }
   ExecValues& execs() { return *execs_; }
 
   // Keeps the history of every graph of every page.
@@ -51,6 +53,7 @@ class RunningConfig {
 
  private:
   Config config_;
+  ValueRequest request_;
   Clock::time_point start_;
   std::optional<std::chrono::milliseconds> nextFrame_;
   PageSequence sequence_;

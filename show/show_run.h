@@ -24,6 +24,8 @@ struct ShowOptions {
   long long frames = 0;
   // Each frame's values as one line of JSON on stdout.
   bool printValues = false;
+  // The page a preview draws, counted from 1.
+  int page = 1;
 };
 
 enum class ShowEnd { Done, Failed, ConfigError };
@@ -31,10 +33,14 @@ enum class ShowEnd { Done, Failed, ConfigError };
 // The configuration the options name; a sentence on stderr and ConfigError when it is wrong.
 ShowEnd LoadShowConfig(const ShowOptions& options, Config& config);
 
+// Whether the machine has a graphics card that gives figures, for the built-in dashboard's row.
+bool HasGpu();
+
 // Runs on the panel until stopped (or for the frames asked for).
 ShowEnd RunShow(const ShowOptions& options, PanelLink& panel);
 
-// Draws the first page's first frame into a PNG file; needs no panel and no library.
+// Draws the first frame of the page the options name into a PNG file; needs no panel and no
+// library.
 ShowEnd PreviewShow(const ShowOptions& options, const std::filesystem::path& out);
 
 }  // namespace show

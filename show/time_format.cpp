@@ -50,6 +50,10 @@ std::string CheckTimeFormat(std::string_view format) {
   return {};
 }
 
+bool IsTime(double epochSeconds) {
+  return std::fabs(epochSeconds) < kLatestEpochSeconds;
+}
+
 std::string FormatLocalTime(double epochSeconds, std::string_view format) {
   double seconds = std::isfinite(epochSeconds) ? epochSeconds : 0;
   seconds = std::clamp(std::floor(seconds), -kLatestEpochSeconds, kLatestEpochSeconds);

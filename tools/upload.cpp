@@ -133,7 +133,8 @@ int UploadClip(const Session& session, const UploadOptions& options) {
     end = media::PrepareClip(*ffmpeg, options.file, request, progress, clip);
     if (shown) std::fprintf(stderr, "\n");
     // klavctl ends by the signal once the files it made are gone (see Upload).
-    if (media::StopRequests::Requested()) return FailWith(options.name + " was not uploaded: stopped");
+    if (media::StopRequests::Requested())
+      return FailWith(options.name + " was not uploaded: stopped");
   }
   std::chrono::duration<double> converting = std::chrono::steady_clock::now() - begun;
   if (end == media::ClipEnd::TooLong || end == media::ClipEnd::DoesNotFit)
