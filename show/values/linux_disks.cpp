@@ -4,6 +4,7 @@
 
 #include "show/values/bounded_file.h"
 #include "show/values/linux_sources.h"
+#include "show/values/name_part.h"
 #include "show/values/text_scan.h"
 
 namespace show {
@@ -52,7 +53,7 @@ void AddDisks(const std::filesystem::path& root, CounterRates& rates, Values& va
     if (words.size() <= kSectorsWrittenColumn) continue;
     const std::string_view name = words[kDiskNameColumn];
     if (!IsWholeDisk(root, name)) continue;
-    const std::string prefix = "disk." + std::string(name);
+    const std::string prefix = "disk." + NamePart(name, true);
     AddRate(values, rates, prefix + ".read", SectorBytes(words[kSectorsReadColumn]));
     AddRate(values, rates, prefix + ".write", SectorBytes(words[kSectorsWrittenColumn]));
   }

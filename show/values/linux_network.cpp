@@ -9,6 +9,7 @@
 
 #include "show/values/bounded_file.h"
 #include "show/values/linux_sources.h"
+#include "show/values/name_part.h"
 #include "show/values/network_total.h"
 #include "show/values/text_scan.h"
 
@@ -49,7 +50,7 @@ std::vector<Counters> ReadCounters(const std::filesystem::path& root) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     const std::string_view name = Trim(line.substr(0, colon));
-    if (name.empty() || name.find('|') != std::string_view::npos) continue;
+    if (name.empty()) continue;
     const std::vector<std::string_view> words = Words(line.substr(colon + 1));
     if (words.size() <= kTransmitColumn) continue;
     interfaces.push_back({std::string(name), ParseUnsigned(words[kReceiveColumn]),
@@ -189,7 +190,7 @@ void AddNetwork(const std::filesystem::path& root, CounterRates& rates, Values& 
   const std::map<std::string, std::string> ipv6 = Ipv6Addresses(root);
   std::vector<std::string> physical;
   for (const Counters& interface : ReadCounters(root)) {
-    const std::string prefix = "net." + interface.name;
+    const std::string prefix = "net." + NamePart(interface.name, true);
     const auto rate = [&](const std::string& name, std::optional<std::uint64_t> counter) {
       values[name] =
           Number(counter ? rates.Rate(name, *counter) : std::nullopt, kUnitBytesPerSecond);
@@ -215,15 +216,13 @@ void AddWifi(const std::filesystem::path& root, Values& values) {
     if (colon == std::string_view::npos) continue;
     const std::string_view name = Trim(line.substr(0, colon));
     const std::vector<std::string_view> words = Words(line.substr(colon + 1));
-    if (name.empty() || name.find('|') != std::string_view::npos || words.size() <= kLevelWord) {
-      continue;
-    }
+    if (name.empty() || words.size() <= kLevelWord) continue;
     const std::optional<double> link = WirelessNumber(words[kLinkWord]);
     std::optional<double> level = WirelessNumber(words[kLevelWord]);
     if (level && *level > 0) *level -= kByteWrap;
     std::optional<double> quality;
     if (link) quality = std::clamp(kPercent * *link / kBestLink, 0.0, kPercent);
-    const std::string prefix = "wifi." + std::string(name);
+    const std::string prefix = "wifi." + NamePart(name, true);
     values[prefix + ".signal"] = Number(level, kUnitDecibelMilliwatts);
     values[prefix + ".quality"] = Number(quality, kUnitPercent);
   }

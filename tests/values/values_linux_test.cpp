@@ -208,7 +208,7 @@ TEST(SystemValuesLinux, NetworkAndDiskRatesAreBytesASecondBetweenSamples) {
   }
   show::SystemValues system(tree.Root());
   tree.Write("/proc/net/dev", kNetHeader + NetLine("lo", 1000, 1000) + NetLine("eth0", 5000, 7000) +
-                                  NetLine("wlan0", 1, 1));
+                                  NetLine("wlan0", 1, 1) + NetLine("a|b{c}", 0, 0));
   tree.Write("/proc/diskstats", DiskLine("sda", 2000, 4000) + DiskLine("sda1", 2000, 4000) +
                                     DiskLine("nvme0n1", 0, 0) + DiskLine("loop0", 9, 9) +
                                     DiskLine("zram0", 9, 9));
@@ -222,7 +222,8 @@ TEST(SystemValuesLinux, NetworkAndDiskRatesAreBytesASecondBetweenSamples) {
                                       "disk.sda.write"}));
 
   tree.Write("/proc/net/dev", kNetHeader + NetLine("lo", 3000, 3000) +
-                                  NetLine("eth0", 25000, 8000) + NetLine("eth0.100", 5, 5));
+                                  NetLine("eth0", 25000, 8000) + NetLine("eth0.100", 5, 5) +
+                                  NetLine("a|b{c}", 2000, 0));
   tree.Write("/proc/diskstats", DiskLine("sda", 6000, 4000) + DiskLine("nvme0n1", 1, 2));
   values = system.Sample(kStart + 2s);
   EXPECT_DOUBLE_EQ(NumberOf(values, "net.lo.rx", "B/s"), 1000.0);
@@ -230,6 +231,8 @@ TEST(SystemValuesLinux, NetworkAndDiskRatesAreBytesASecondBetweenSamples) {
   EXPECT_DOUBLE_EQ(NumberOf(values, "net.eth0.rx", "B/s"), 10000.0);
   EXPECT_DOUBLE_EQ(NumberOf(values, "net.eth0.tx", "B/s"), 500.0);
   ExpectNothing(values, "net.eth0.100.rx");  // an interface that just came up
+  // A name from the system that would end a template's field is named by the naming rules.
+  EXPECT_DOUBLE_EQ(NumberOf(values, "net.a_b_c_.rx", "B/s"), 1000.0);
   EXPECT_TRUE(NamesStarting(values, "net.wlan0").empty());
   // A sector of the table is 512 bytes.
   EXPECT_DOUBLE_EQ(NumberOf(values, "disk.sda.read", "B/s"), 4000.0 * 512 / 2);
