@@ -14,6 +14,8 @@
 
 namespace media {
 
+#ifndef _WIN32
+// Windows decodes still pictures through its imaging component.
 namespace {
 
 constexpr int kRgb = 3;
@@ -41,8 +43,6 @@ void ScaledSize(int width, int height, const DecodeBounds& bounds, int& scaledWi
 
 }  // namespace
 
-#ifndef _WIN32
-// Windows decodes still pictures through its imaging component.
 DecodeResult DecodeWebp(std::span<const std::uint8_t> file, const DecodeBounds& bounds,
                         DecodedPicture& picture, std::string& error) {
   WebPDecoderConfig config;
