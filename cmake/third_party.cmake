@@ -38,3 +38,22 @@ if(WIN32)
 else()
   target_link_libraries(klav_zlib INTERFACE ZLIB::ZLIB)
 endif()
+
+# libdeflate (libdeflate-dev natively): the PNG encoder's deflate, smaller at its top level and
+# faster than zlib's. The Windows builds compile Debian's own source of it into a static library,
+# so no DLL comes along.
+add_library(klav_deflate INTERFACE)
+if(CMAKE_CROSSCOMPILING)
+  include(${CMAKE_CURRENT_LIST_DIR}/debian_source.cmake)
+  klav_debian_source(libdeflate libdeflate_dir)
+  file(GLOB libdeflate_sources ${libdeflate_dir}/lib/*.c ${libdeflate_dir}/lib/x86/*.c)
+  add_library(klav_libdeflate STATIC ${libdeflate_sources})
+  target_include_directories(klav_libdeflate SYSTEM PUBLIC ${libdeflate_dir})
+  # Its own Makefile's language level; its sources' warnings are not ours to fix.
+  target_compile_options(klav_libdeflate PRIVATE -std=c99 -w)
+  target_link_libraries(klav_deflate INTERFACE klav_libdeflate)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(KLAV_LIBDEFLATE REQUIRED IMPORTED_TARGET GLOBAL libdeflate)
+  target_link_libraries(klav_deflate INTERFACE PkgConfig::KLAV_LIBDEFLATE)
+endif()
