@@ -1,0 +1,272 @@
+#include "media/quantize.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace media {
+
+namespace {
+
+constexpr int kChannels = 3;
+// Colours are counted at 5 bits a channel: 32768 boxes' worth of detail is more than 256
+// palette entries can tell apart, and it bounds the work whatever the picture.
+constexpr int kBinBits = 5;
+constexpr int kBins = 1 << (3 * kBinBits);
+// A colour this common (per mille of the pixels) gets an entry of its own, exactly.
+constexpr std::size_t kExactPermille = 5;
+// Refinement passes that move each entry to the mean of the colours nearest to it.
+constexpr int kRefinements = 2;
+
+struct Lab {
+  float l = 0, a = 0, b = 0;
+};
+
+float Linear(std::uint8_t v) {
+  float c = v / 255.0f;
+  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+std::uint8_t Encoded(float c) {
+  c = std::clamp(c, 0.0f, 1.0f);
+  float v = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
+  return static_cast<std::uint8_t>(std::lround(v * 255));
+}
+
+// The Oklab transform of linear sRGB and its inverse.
+Lab ToLab(float r, float g, float b) {
+  float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
+  float m = std::cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
+  float s = std::cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
+  return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+          1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+          0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+}
+
+std::array<std::uint8_t, 3> ToRgb(const Lab& c) {
+  float l = c.l + 0.3963377774f * c.a + 0.2158037573f * c.b;
+  float m = c.l - 0.1055613458f * c.a - 0.0638541728f * c.b;
+  float s = c.l - 0.0894841775f * c.a - 1.2914855480f * c.b;
+  l = l * l * l, m = m * m * m, s = s * s * s;
+  return {Encoded(4.0767416621f * l - 3.3077115913f * m + 0.2309699292f * s),
+          Encoded(-1.2684380046f * l + 2.6097574011f * m - 0.3413193965f * s),
+          Encoded(-0.0041960863f * l - 0.7034186147f * m + 1.7076147010f * s)};
+}
+
+class LinearTable {
+ public:
+  LinearTable() {
+    for (int v = 0; v < 256; ++v) values_[v] = Linear(static_cast<std::uint8_t>(v));
+  }
+  Lab LabOf(const std::uint8_t* p) const {
+    return ToLab(values_[p[0]], values_[p[1]], values_[p[2]]);
+  }
+
+ private:
+  std::array<float, 256> values_;
+};
+
+int BinOf(const std::uint8_t* p) {
+  constexpr int shift = 8 - kBinBits;
+  return (p[0] >> shift) << (2 * kBinBits) | (p[1] >> shift) << kBinBits | p[2] >> shift;
+}
+
+float Distance(const Lab& x, const Lab& y) {
+  float dl = x.l - y.l, da = x.a - y.a, db = x.b - y.b;
+  return dl * dl + da * da + db * db;
+}
+
+// The colours of one bin: how many pixels, and the sum of their Oklab values.
+struct Bin {
+  std::size_t count = 0;
+  double l = 0, a = 0, b = 0;
+  Lab Mean() const {
+    return {static_cast<float>(l / count), static_cast<float>(a / count),
+            static_cast<float>(b / count)};
+  }
+};
+
+// A box of bins for median cut: [begin, end) in the bin list.
+struct Box {
+  std::size_t begin, end;
+  double spread;  // the pixel-weighted variance along its widest axis
+  int axis;
+};
+
+Box Measure(std::vector<Bin>& bins, std::size_t begin, std::size_t end) {
+  double n = 0, sum[3] = {}, squares[3] = {};
+  for (std::size_t i = begin; i < end; ++i) {
+    Lab m = bins[i].Mean();
+    double c = static_cast<double>(bins[i].count), v[3] = {m.l, m.a, m.b};
+    n += c;
+    for (int k = 0; k < 3; ++k) sum[k] += c * v[k], squares[k] += c * v[k] * v[k];
+  }
+  Box box{begin, end, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    double variance = squares[k] - sum[k] * sum[k] / n;
+    if (variance > box.spread) box.spread = variance, box.axis = k;
+  }
+  if (end - begin < 2) box.spread = 0;
+  return box;
+}
+
+float Along(const Lab& c, int axis) {
+  return axis == 0 ? c.l : axis == 1 ? c.a : c.b;
+}
+
+std::vector<Lab> MedianCut(std::vector<Bin>& bins, std::size_t wanted) {
+  std::vector<Box> boxes{Measure(bins, 0, bins.size())};
+  while (boxes.size() < wanted) {
+    auto widest = std::max_element(boxes.begin(), boxes.end(),
+                                   [](const Box& x, const Box& y) { return x.spread < y.spread; });
+    if (widest->spread <= 0) break;
+    Box box = *widest;
+    auto first = bins.begin() + static_cast<std::ptrdiff_t>(box.begin);
+    auto last = bins.begin() + static_cast<std::ptrdiff_t>(box.end);
+    std::sort(first, last, [&](const Bin& x, const Bin& y) {
+      return Along(x.Mean(), box.axis) < Along(y.Mean(), box.axis);
+    });
+    std::size_t total = 0, half = 0, cut = box.begin + 1;
+    for (std::size_t i = box.begin; i < box.end; ++i) total += bins[i].count;
+    for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
+      half += bins[i].count;
+      cut = i + 1;
+      if (half * 2 >= total) break;
+    }
+    *widest = Measure(bins, box.begin, cut);
+    boxes.push_back(Measure(bins, cut, box.end));
+  }
+  std::vector<Lab> palette;
+  for (const Box& box : boxes) {
+    Bin merged;
+    for (std::size_t i = box.begin; i < box.end; ++i) {
+      merged.count += bins[i].count;
+      merged.l += bins[i].l, merged.a += bins[i].a, merged.b += bins[i].b;
+    }
+    palette.push_back(merged.Mean());
+  }
+  return palette;
+}
+
+std::size_t Nearest(const std::vector<Lab>& palette, const Lab& c) {
+  std::size_t best = 0;
+  float bestDistance = Distance(palette[0], c);
+  for (std::size_t i = 1; i < palette.size(); ++i) {
+    float d = Distance(palette[i], c);
+    if (d < bestDistance) bestDistance = d, best = i;
+  }
+  return best;
+}
+
+void Refine(std::vector<Lab>& palette, std::size_t fixed, const std::vector<Bin>& bins) {
+  for (int pass = 0; pass < kRefinements; ++pass) {
+    std::vector<Bin> sums(palette.size());
+    for (const Bin& bin : bins) {
+      Bin& sum = sums[Nearest(palette, bin.Mean())];
+      sum.count += bin.count;
+      sum.l += bin.l, sum.a += bin.a, sum.b += bin.b;
+    }
+    for (std::size_t i = fixed; i < palette.size(); ++i)
+      if (sums[i].count) palette[i] = sums[i].Mean();
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> QuantizeRgb(const std::uint8_t* rgb, int width, int height, int colours) {
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+  const std::size_t wanted = static_cast<std::size_t>(std::clamp(colours, 2, 256));
+  const LinearTable linear;
+
+  // The most common exact colours first: they keep their values.
+  std::vector<Bin> bins(kBins);
+  std::vector<std::uint32_t> exactCounts;
+  std::vector<std::uint32_t> exactColours;
+  {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // colour, count
+    std::vector<std::uint32_t> all(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      const std::uint8_t* p = rgb + i * kChannels;
+      all[i] =
+          static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+      Lab c = linear.LabOf(p);
+      Bin& bin = bins[BinOf(p)];
+      ++bin.count;
+      bin.l += c.l, bin.a += c.a, bin.b += c.b;
+    }
+    std::sort(all.begin(), all.end());
+    for (std::size_t i = 0; i < pixels;) {
+      std::size_t j = i;
+      while (j < pixels && all[j] == all[i]) ++j;
+      if ((j - i) * 1000 >= pixels * kExactPermille)
+        runs.push_back({all[i], static_cast<std::uint32_t>(j - i)});
+      i = j;
+    }
+    std::sort(runs.begin(), runs.end(), [](auto x, auto y) { return x.second > y.second; });
+    for (const auto& run : runs)
+      if (exactColours.size() < wanted / 2) exactColours.push_back(run.first);
+  }
+  std::vector<Lab> palette;
+  for (std::uint32_t colour : exactColours) {
+    const std::uint8_t p[3] = {static_cast<std::uint8_t>(colour >> 16),
+                               static_cast<std::uint8_t>(colour >> 8),
+                               static_cast<std::uint8_t>(colour)};
+    palette.push_back(linear.LabOf(p));
+  }
+  std::erase_if(bins, [](const Bin& bin) { return bin.count == 0; });
+  std::vector<Lab> cut = MedianCut(bins, wanted - exactColours.size());
+  palette.insert(palette.end(), cut.begin(), cut.end());
+  Refine(palette, exactColours.size(), bins);
+
+  std::vector<std::array<std::uint8_t, 3>> entries;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    if (i < exactColours.size())
+      entries.push_back({static_cast<std::uint8_t>(exactColours[i] >> 16),
+                         static_cast<std::uint8_t>(exactColours[i] >> 8),
+                         static_cast<std::uint8_t>(exactColours[i])});
+    else
+      entries.push_back(ToRgb(palette[i]));
+    palette[i] = linear.LabOf(entries.back().data());
+  }
+
+  // Floyd-Steinberg in Oklab: each pixel's error goes 7/16 right, 3/16, 5/16 and 1/16 below.
+  std::vector<std::uint8_t> out(pixels * kChannels);
+  std::vector<Lab> errors((static_cast<std::size_t>(width) + 2) * 2);
+  Lab* current = errors.data() + 1;
+  Lab* next = errors.data() + width + 3;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::size_t i = static_cast<std::size_t>(y) * width + x;
+      const std::uint8_t* p = rgb + i * kChannels;
+      std::uint32_t colour =
+          static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+      auto exact = std::find(exactColours.begin(), exactColours.end(), colour);
+      std::size_t index;
+      Lab error{};
+      if (exact != exactColours.end()) {
+        index = static_cast<std::size_t>(exact - exactColours.begin());
+      } else {
+        Lab c = linear.LabOf(p);
+        Lab wantedColour{c.l + current[x].l, c.a + current[x].a, c.b + current[x].b};
+        index = Nearest(palette, wantedColour);
+        error = {wantedColour.l - palette[index].l, wantedColour.a - palette[index].a,
+                 wantedColour.b - palette[index].b};
+      }
+      auto spread = [&](Lab& to, float weight) {
+        to.l += error.l * weight, to.a += error.a * weight, to.b += error.b * weight;
+      };
+      spread(current[x + 1], 7 / 16.0f);
+      spread(next[x - 1], 3 / 16.0f);
+      spread(next[x], 5 / 16.0f);
+      spread(next[x + 1], 1 / 16.0f);
+      std::copy(entries[index].begin(), entries[index].end(),
+                out.begin() + static_cast<std::ptrdiff_t>(i * kChannels));
+    }
+    std::swap(current, next);
+    std::fill(next - 1, next + width + 1, Lab{});
+  }
+  return out;
+}
+
+}  // namespace media
