@@ -27,9 +27,9 @@ int SendToPanel(const Session& session, const std::string& what,
   if (code != Success) return Fail(session, code);
   // No rate: the panel's fixed pause after each transfer would dominate it for small files.
   if (preparingSeconds > 0)
-    std::printf("uploaded %s: %u bytes in %.2f s (%.2f s converting, %.2f s sending)\n",
-                what.c_str(), size, preparingSeconds + taken.count(), preparingSeconds,
-                taken.count());
+    std::printf("uploaded %s: %u bytes in %.2f s (%.2f s %s, %.2f s sending)\n", what.c_str(), size,
+                preparingSeconds + taken.count(), preparingSeconds,
+                video ? "converting" : "preparing", taken.count());
   else
     std::printf("uploaded %s: %u bytes in %.2f s\n", what.c_str(), size, taken.count());
   return kExitSuccess;
