@@ -254,13 +254,14 @@ std::vector<std::uint8_t> FilterAll(const Scanlines& s, const std::vector<Filter
 }
 
 // Deflate levels of libdeflate: a cheap one ranks the candidates, the strongest finishes the
-// few best, and the fast mode's one pass sits between.
-constexpr int kRankLevel = 4;
+// few best; the fast mode tells its filters apart with the quickest and finishes between.
+constexpr int kRankLevel = 2;
 constexpr int kFinishLevel = 12;
 constexpr int kFastLevel = 6;
-constexpr std::size_t kFinalists = 3;
+constexpr int kQuickLevel = 1;
+constexpr std::size_t kFinalists = 2;
 // A candidate ranked more than this much (in thousandths) above the best is no finalist.
-constexpr std::size_t kFinalistRankPermille = 1040;
+constexpr std::size_t kFinalistRankPermille = 1020;
 
 struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -383,17 +384,41 @@ std::vector<std::uint8_t> Assemble(int width, int height, const Scanlines& image
   return png;
 }
 
+// Bands of the filtered rows spread over the picture, a quarter of them: what the quickest
+// deflate level sees of each candidate to tell which one repeats best.
+std::vector<std::uint8_t> SampleBands(const Scanlines& image,
+                                      const std::vector<std::uint8_t>& filtered) {
+  constexpr int kBands = 4, kBandShare = 16;
+  std::size_t stride = image.rowBytes + 1;
+  int rows = std::max(1, image.height / kBandShare);
+  std::vector<std::uint8_t> sample;
+  for (int band = 0; band < kBands; ++band) {
+    int top = std::min(image.height - rows, band * image.height / kBands);
+    auto first = filtered.begin() + static_cast<std::ptrdiff_t>(stride * top);
+    sample.insert(sample.end(), first, first + static_cast<std::ptrdiff_t>(stride * rows));
+  }
+  return sample;
+}
+
 std::vector<std::uint8_t> EncodeFast(const std::uint8_t* rgb, int width, int height,
                                      const Colours& colours) {
-  // Grey levels are quantities whose neighbours predict them, as RGB's are; palette indices
-  // are not, and their rows go unfiltered.
-  Scanlines image = colours.grey          ? Greyscale(rgb, width, height, colours.greyDepth)
-                    : colours.fitsPalette ? Indexed(rgb, width, height, colours.palette)
-                                          : Truecolour(rgb, width, height);
-  std::vector<Filter> filters =
-      image.colourType == kIndexed ? FixedFilters(image, kNone) : AdaptiveEntropyFilters(image);
+  Scanlines image = colours.grey ? Greyscale(rgb, width, height, colours.greyDepth)
+                    : colours.fitsPalette
+                        ? Indexed(rgb, width, height, ByLuminance(colours.palette))
+                        : Truecolour(rgb, width, height);
+  // Unfiltered rows or the entropy filters, whichever the quickest level packs smaller on a
+  // sample: flat drawings repeat best unfiltered, photographs and gradients filtered, and a
+  // palette ordered from dark to light lets its indices predict each other too.
+  std::vector<std::uint8_t> filtered = FilterAll(image, FixedFilters(image, kNone));
+  std::vector<std::uint8_t> predicted = FilterAll(image, AdaptiveEntropyFilters(image));
+  Compressor quick(kQuickLevel);
+  std::vector<std::uint8_t> plain, other;
+  if (!quick.Zlib(SampleBands(image, filtered), plain) ||
+      !quick.Zlib(SampleBands(image, predicted), other))
+    return {};
+  if (other.size() < plain.size()) filtered.swap(predicted);
   std::vector<std::uint8_t> stream;
-  if (!Compressor(kFastLevel).Zlib(FilterAll(image, filters), stream)) return {};
+  if (!Compressor(kFastLevel).Zlib(filtered, stream)) return {};
   return Assemble(width, height, image, stream);
 }
 

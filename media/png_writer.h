@@ -6,16 +6,17 @@
 //   - Smallest: pictures a user uploads (klavctl upload, klav_media_prepare_*, slideshows). Every
 //     lossless colour reduction (palette at 1, 2, 4 or 8 bits, greyscale) with every filter
 //     strategy (none, each fixed filter, the minimum-sum heuristic, a per-row entropy estimate)
-//     is ranked at a cheap libdeflate level; the best few are finished at libdeflate's strongest
+//     is ranked at a cheap libdeflate level; the best two are finished at libdeflate's strongest
 //     and with zlib's run-length strategy. About 1.03x zopflipng's size and at most optipng -o7's
 //     on bench/corpus/ (bench/corpus.sh), 30 to 150 ms for any 240x320 picture. Past four times
 //     that much data the seldom-winning fixed filters are left out; a photograph (more than one
 //     distinct colour for every four pixels) skips them.
 //   - Fast: frames drawn again and again (show's dashboards, the simulated panel's screen).
-//     A palette when the picture has 256 colours or fewer (unfiltered rows), greyscale when every
-//     pixel is grey, else RGB; grey and RGB with the per-row entropy filters; one libdeflate pass
-//     at a middle level. Under a millisecond for a 240x320 dashboard, about 7 ms for a
-//     photograph; about 1.13x the smallest mode's size.
+//     A palette from dark to light when the picture has 256 colours or fewer, greyscale when
+//     every pixel is grey, else RGB; unfiltered rows or the per-row entropy filters, whichever
+//     libdeflate's quickest level packs smaller on a quarter of the rows; one pass at a middle
+//     level. Under 2 ms for a 240x320 dashboard, about 8 ms for a photograph; about 1.10x the
+//     smallest mode's size on bench/corpus/.
 #pragma once
 
 #include <cstdint>
