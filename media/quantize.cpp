@@ -18,6 +18,9 @@ constexpr int kBins = 1 << (3 * kBinBits);
 constexpr std::size_t kExactPermille = 5;
 // Refinement passes that move each entry to the mean of the colours nearest to it.
 constexpr int kRefinements = 2;
+// The share of each pixel's error passed on: full diffusion scatters noise that costs bytes and
+// structure (SSIM) for little gain in smooth areas at a few dozen colours.
+constexpr float kDiffusion = 0.75f;
 
 struct Lab {
   float l = 0, a = 0, b = 0;
@@ -159,11 +162,39 @@ std::size_t Nearest(const std::vector<Lab>& palette, const Lab& c) {
   return best;
 }
 
+// The nearest entry for each cell of Oklab, found once: diffused errors make nearly every
+// pixel's colour new, but cells of a fraction of a just-noticeable difference repeat.
+class NearestCache {
+ public:
+  explicit NearestCache(const std::vector<Lab>& palette)
+      : palette_(palette), entries_(std::size_t{1} << (3 * kCellBits), kUnknown) {}
+  std::size_t Find(const Lab& c) {
+    std::int16_t& entry =
+        entries_[Cell(c.l, 0, 1) << (2 * kCellBits) | Cell(c.a, -kChroma, kChroma) << kCellBits |
+                 Cell(c.b, -kChroma, kChroma)];
+    if (entry == kUnknown) entry = static_cast<std::int16_t>(Nearest(palette_, c));
+    return static_cast<std::size_t>(entry);
+  }
+
+ private:
+  static constexpr int kCellBits = 6;
+  static constexpr float kChroma = 0.4f;  // sRGB's colours lie within this of grey in a and b
+  static constexpr std::int16_t kUnknown = -1;
+  static std::size_t Cell(float v, float low, float high) {
+    constexpr int kCells = 1 << kCellBits;
+    int cell = static_cast<int>((v - low) / (high - low) * kCells);
+    return static_cast<std::size_t>(std::clamp(cell, 0, kCells - 1));
+  }
+  const std::vector<Lab>& palette_;
+  std::vector<std::int16_t> entries_;
+};
+
 void Refine(std::vector<Lab>& palette, std::size_t fixed, const std::vector<Bin>& bins) {
   for (int pass = 0; pass < kRefinements; ++pass) {
     std::vector<Bin> sums(palette.size());
+    NearestCache nearest(palette);
     for (const Bin& bin : bins) {
-      Bin& sum = sums[Nearest(palette, bin.Mean())];
+      Bin& sum = sums[nearest.Find(bin.Mean())];
       sum.count += bin.count;
       sum.l += bin.l, sum.a += bin.a, sum.b += bin.b;
     }
@@ -172,6 +203,44 @@ void Refine(std::vector<Lab>& palette, std::size_t fixed, const std::vector<Bin>
   }
 }
 
+// Each distinct colour of a picture once: how many pixels have it, its Oklab value, and the
+// palette entry it keeps exactly, if any. Open addressing at most half full.
+class ColourCounts {
+ public:
+  struct Entry {
+    std::uint32_t colour = kEmpty;
+    std::uint32_t count = 0;
+    Lab lab;
+    int exact = -1;
+  };
+
+  explicit ColourCounts(std::size_t pixels) {
+    std::size_t slots = 1;
+    while (slots < 2 * pixels) slots *= 2;
+    entries_.resize(slots);
+  }
+  // The slot of the pixel's colour, added when new.
+  std::size_t Add(const std::uint8_t* p, const LinearTable& linear) {
+    std::uint32_t colour = ColourOf(p);
+    std::size_t mask = entries_.size() - 1, slot = (colour * 2654435761u) & mask;
+    while (entries_[slot].colour != kEmpty && entries_[slot].colour != colour)
+      slot = (slot + 1) & mask;
+    Entry& entry = entries_[slot];
+    if (entry.colour == kEmpty) entry.colour = colour, entry.lab = linear.LabOf(p);
+    ++entry.count;
+    return slot;
+  }
+  std::vector<Entry>& entries() { return entries_; }
+
+  static std::uint32_t ColourOf(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // no 24-bit colour
+  std::vector<Entry> entries_;
+};
+
 }  // namespace
 
 std::vector<std::uint8_t> QuantizeRgb(const std::uint8_t* rgb, int width, int height, int colours) {
@@ -179,58 +248,49 @@ std::vector<std::uint8_t> QuantizeRgb(const std::uint8_t* rgb, int width, int he
   const std::size_t wanted = static_cast<std::size_t>(std::clamp(colours, 2, 256));
   const LinearTable linear;
 
-  // The most common exact colours first: they keep their values.
+  ColourCounts counts(pixels);
+  std::vector<std::size_t> slots(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) slots[i] = counts.Add(rgb + i * kChannels, linear);
+
+  // The most common colours keep their values exactly; the rest are counted in bins.
+  std::vector<ColourCounts::Entry*> common;
   std::vector<Bin> bins(kBins);
-  std::vector<std::uint32_t> exactCounts;
-  std::vector<std::uint32_t> exactColours;
-  {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // colour, count
-    std::vector<std::uint32_t> all(pixels);
-    for (std::size_t i = 0; i < pixels; ++i) {
-      const std::uint8_t* p = rgb + i * kChannels;
-      all[i] =
-          static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-      Lab c = linear.LabOf(p);
-      Bin& bin = bins[BinOf(p)];
-      ++bin.count;
-      bin.l += c.l, bin.a += c.a, bin.b += c.b;
-    }
-    std::sort(all.begin(), all.end());
-    for (std::size_t i = 0; i < pixels;) {
-      std::size_t j = i;
-      while (j < pixels && all[j] == all[i]) ++j;
-      if ((j - i) * 1000 >= pixels * kExactPermille)
-        runs.push_back({all[i], static_cast<std::uint32_t>(j - i)});
-      i = j;
-    }
-    std::sort(runs.begin(), runs.end(), [](auto x, auto y) { return x.second > y.second; });
-    for (const auto& run : runs)
-      if (exactColours.size() < wanted / 2) exactColours.push_back(run.first);
+  for (ColourCounts::Entry& entry : counts.entries()) {
+    if (!entry.count) continue;
+    if (entry.count * 1000 >= pixels * kExactPermille) common.push_back(&entry);
+    const std::uint8_t p[3] = {static_cast<std::uint8_t>(entry.colour >> 16),
+                               static_cast<std::uint8_t>(entry.colour >> 8),
+                               static_cast<std::uint8_t>(entry.colour)};
+    Bin& bin = bins[BinOf(p)];
+    bin.count += entry.count;
+    bin.l += entry.lab.l * entry.count, bin.a += entry.lab.a * entry.count,
+        bin.b += entry.lab.b * entry.count;
   }
+  std::sort(common.begin(), common.end(),
+            [](const auto* x, const auto* y) { return x->count > y->count; });
+  common.resize(std::min(common.size(), wanted / 2));
   std::vector<Lab> palette;
-  for (std::uint32_t colour : exactColours) {
-    const std::uint8_t p[3] = {static_cast<std::uint8_t>(colour >> 16),
-                               static_cast<std::uint8_t>(colour >> 8),
-                               static_cast<std::uint8_t>(colour)};
-    palette.push_back(linear.LabOf(p));
+  std::vector<std::array<std::uint8_t, 3>> entries;
+  for (ColourCounts::Entry* entry : common) {
+    entry->exact = static_cast<int>(palette.size());
+    palette.push_back(entry->lab);
+    entries.push_back({static_cast<std::uint8_t>(entry->colour >> 16),
+                       static_cast<std::uint8_t>(entry->colour >> 8),
+                       static_cast<std::uint8_t>(entry->colour)});
   }
   std::erase_if(bins, [](const Bin& bin) { return bin.count == 0; });
-  std::vector<Lab> cut = MedianCut(bins, wanted - exactColours.size());
+  std::vector<Lab> cut = MedianCut(bins, wanted - common.size());
   palette.insert(palette.end(), cut.begin(), cut.end());
-  Refine(palette, exactColours.size(), bins);
-
-  std::vector<std::array<std::uint8_t, 3>> entries;
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    if (i < exactColours.size())
-      entries.push_back({static_cast<std::uint8_t>(exactColours[i] >> 16),
-                         static_cast<std::uint8_t>(exactColours[i] >> 8),
-                         static_cast<std::uint8_t>(exactColours[i])});
-    else
-      entries.push_back(ToRgb(palette[i]));
+  Refine(palette, common.size(), bins);
+  // The entries as the file holds them: what the diffusion measures its errors against.
+  for (std::size_t i = common.size(); i < palette.size(); ++i) {
+    entries.push_back(ToRgb(palette[i]));
     palette[i] = linear.LabOf(entries.back().data());
   }
 
-  // Floyd-Steinberg in Oklab: each pixel's error goes 7/16 right, 3/16, 5/16 and 1/16 below.
+  // Floyd-Steinberg in Oklab: each pixel's error goes 7/16 right, 3/16, 5/16 and 1/16 below,
+  // damped by kDiffusion.
+  NearestCache nearest(palette);
   std::vector<std::uint8_t> out(pixels * kChannels);
   std::vector<Lab> errors((static_cast<std::size_t>(width) + 2) * 2);
   Lab* current = errors.data() + 1;
@@ -238,22 +298,20 @@ std::vector<std::uint8_t> QuantizeRgb(const std::uint8_t* rgb, int width, int he
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       std::size_t i = static_cast<std::size_t>(y) * width + x;
-      const std::uint8_t* p = rgb + i * kChannels;
-      std::uint32_t colour =
-          static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-      auto exact = std::find(exactColours.begin(), exactColours.end(), colour);
+      const ColourCounts::Entry& colour = counts.entries()[slots[i]];
       std::size_t index;
       Lab error{};
-      if (exact != exactColours.end()) {
-        index = static_cast<std::size_t>(exact - exactColours.begin());
+      if (colour.exact >= 0) {
+        index = static_cast<std::size_t>(colour.exact);
       } else {
-        Lab c = linear.LabOf(p);
+        const Lab& c = colour.lab;
         Lab wantedColour{c.l + current[x].l, c.a + current[x].a, c.b + current[x].b};
-        index = Nearest(palette, wantedColour);
+        index = nearest.Find(wantedColour);
         error = {wantedColour.l - palette[index].l, wantedColour.a - palette[index].a,
                  wantedColour.b - palette[index].b};
       }
       auto spread = [&](Lab& to, float weight) {
+        weight *= kDiffusion;
         to.l += error.l * weight, to.a += error.a * weight, to.b += error.b * weight;
       };
       spread(current[x + 1], 7 / 16.0f);

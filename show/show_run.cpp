@@ -211,8 +211,9 @@ class Loop {
     // The pixels decide: a frame like the last one the panel took is neither encoded nor sent.
     if (picture->rgb == lastPixels_) return true;
     // Frames come again and again: the fast mode costs a fraction of the smallest one's time.
-    std::vector<std::uint8_t> png = media::EncodePngWithin(
-        picture->rgb.data(), picture->width, picture->height, kFrameBytes, media::PngMode::Fast);
+    std::vector<std::uint8_t> png =
+        media::EncodePngWithin(picture->rgb.data(), picture->width, picture->height, kFrameBytes,
+                               media::PngMode::Fast, &frameColours_);
     if (png.empty()) {
       Problem("a frame cannot be encoded: out of memory");
       return false;
@@ -248,6 +249,8 @@ class Loop {
   // said once, not at every round.
   std::set<std::string> said_;
   std::vector<std::uint8_t> lastPixels_;
+  // The colours the last frame too large for the wire was reduced to, where the next one starts.
+  int frameColours_ = 0;
   bool clipShown_ = false;
 };
 

@@ -80,9 +80,17 @@ TEST(PngBudget, APhotographFrameIsReducedWithinTheBoundsAndItsTextStaysExact) {
       media::EncodePngRgb(frame.data(), kWidth, kHeight, media::PngMode::Fast);
   ASSERT_GT(lossless.size(), kFrameBytes) << "the fixture no longer needs reducing";
   for (media::PngMode mode : {media::PngMode::Fast, media::PngMode::Smallest}) {
+    int colours = 0;
     std::vector<std::uint8_t> png =
-        media::EncodePngWithin(frame.data(), kWidth, kHeight, kFrameBytes, mode);
+        media::EncodePngWithin(frame.data(), kWidth, kHeight, kFrameBytes, mode, &colours);
     EXPECT_LE(png.size(), kFrameBytes);
+    EXPECT_GE(colours, 2);
+    EXPECT_LE(colours, 256);
+    // The next such frame starts where this one ended, and comes out the same.
+    int again = colours;
+    EXPECT_EQ(media::EncodePngWithin(frame.data(), kWidth, kHeight, kFrameBytes, mode, &again),
+              png);
+    EXPECT_EQ(again, colours);
     ReadPng decoded = ReadPngFile(png);
     ASSERT_EQ(decoded.error, "");
     ASSERT_EQ(decoded.width, kWidth);
@@ -96,9 +104,11 @@ TEST(PngBudget, APhotographFrameIsReducedWithinTheBoundsAndItsTextStaysExact) {
 
 TEST(PngBudget, AFrameThatFitsStaysLossless) {
   std::vector<std::uint8_t> frame = Dashboard(false);
-  std::vector<std::uint8_t> png =
-      media::EncodePngWithin(frame.data(), kWidth, kHeight, kFrameBytes, media::PngMode::Fast);
+  int colours = 64;  // a reduced frame came before
+  std::vector<std::uint8_t> png = media::EncodePngWithin(frame.data(), kWidth, kHeight, kFrameBytes,
+                                                         media::PngMode::Fast, &colours);
   EXPECT_EQ(png, media::EncodePngRgb(frame.data(), kWidth, kHeight, media::PngMode::Fast));
+  EXPECT_EQ(colours, 0);
   EXPECT_TRUE(ReadPngFile(png).rgb == frame);
 }
 
