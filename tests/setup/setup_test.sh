@@ -7,9 +7,10 @@ set -u
 source_dir=$1
 . "$(dirname "$0")/../script_kit.sh"
 
-# A copy of the scripts, so the kernel cache it finds is the test's own.
+# A copy of the scripts, so the kernel and source caches it finds are the test's own.
 mkdir -p "$work/repo/scripts" "$work/bin"
-cp "$source_dir/scripts/setup.sh" "$source_dir/scripts/fetch_kernel.sh" "$work/repo/scripts/"
+cp "$source_dir/scripts/setup.sh" "$source_dir/scripts/fetch_kernel.sh" \
+  "$source_dir/scripts/fetch_source.sh" "$work/repo/scripts/"
 for tool in bash env grep dirname cat sed; do ln -s "$(command -v "$tool")" "$work/bin/$tool"; done
 
 # Each fake logs what it ran, as whom: "root" once sudo or a root id ran it.
@@ -39,6 +40,7 @@ run() {
   rm -rf "$work/repo/build"
   mkdir -p "$work/repo/build/vm-cache/kernel/boot"
   touch "$work/repo/build/vm-cache/kernel/boot/vmlinuz-test"
+  mkdir -p "$work/repo/build/debian-src/libdeflate"
   out=$(env -i PATH="$work/bin" FAKE_UID="$uid" FAKE_LOG="$state/log" FAKE_STATE="$state" \
         bash "$work/repo/scripts/setup.sh" $road 2>&1); status=$?
   [ "$sudo" = yes ] || mv "$work/sudo.off" "$work/bin/sudo"
@@ -47,7 +49,8 @@ run() {
 has() { grep -q -- "$2" <<<"$1"; }
 
 main_set="cmake g++ make pkgconf libstb-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libpng-dev
-          libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core libwebp-dev"
+          libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core libdeflate-dev
+          libwebp-dev"
 
 # The main road installs the build's packages as root, and nothing of the tests.
 run main-root "" 0 no "" ""
@@ -55,7 +58,7 @@ check "main road as root succeeds: $out" '[ $status -eq 0 ]'
 check "main road installs cmake and CLI11: $log" 'has "$log" "^root: apt-get install .* cmake .*libcli11-dev"'
 check "main road installs no test package: $log" '! has "$log" "libgtest-dev\|wine\|qemu\|mingw\|ffmpeg"'
 check "main road adds no architecture: $log" '! has "$log" "add-architecture"'
-check "main road fetches no kernel: $out" '! has "$out" "^kernel:"'
+check "main road fetches no kernel and no source: $out" '! has "$out" "^kernel:\|^source:"'
 
 # Through sudo when the user is not root.
 run main-sudo "" 1000 yes "" ""
@@ -77,6 +80,7 @@ first=$(head -n 1 <<<"$log")
 check "the architecture comes first: $log" '[ "$first" = "root: dpkg --add-architecture i386" ]'
 check "test road installs the build and the tests: $log" 'has "$log" "^root: apt-get install .*cmake .*libgtest-dev .*wine32:i386"'
 check "test road fetches the kernel: $out" 'has "$out" "^kernel: cached"'
+check "test road fetches the Windows builds' Debian sources: $out" 'has "$out" "^source: libdeflate cached"'
 
 run test-nosudo --test 1000 no "$main_set" ""
 check "test road without sudo fails: $out" '[ $status -ne 0 ]'
