@@ -197,32 +197,43 @@ std::uint8_t PaethPredictor(int left, int up, int upLeft) {
   return static_cast<std::uint8_t>(pb <= pc ? up : upLeft);
 }
 
-// Writes the filter byte and the filtered row; `previous` is null for the first row.
+// Writes the filter byte and the filtered row; `previous` is null for the first row, which
+// reads as zeros. One loop for each filter: the choice stays out of the per-byte work.
 void FilterRow(Filter filter, const std::uint8_t* row, const std::uint8_t* previous,
                std::size_t length, int step, std::uint8_t* out) {
+  std::vector<std::uint8_t> zeros;
+  if (!previous) {
+    zeros.assign(length, 0);
+    previous = zeros.data();
+  }
   *out++ = filter;
-  for (std::size_t i = 0; i < length; ++i) {
-    int left = i >= static_cast<std::size_t>(step) ? row[i - step] : 0;
-    int up = previous ? previous[i] : 0;
-    int upLeft = previous && i >= static_cast<std::size_t>(step) ? previous[i - step] : 0;
-    int predicted = 0;
-    switch (filter) {
-      case kNone:
-        break;
-      case kSub:
-        predicted = left;
-        break;
-      case kUp:
-        predicted = up;
-        break;
-      case kAverage:
-        predicted = (left + up) / 2;
-        break;
-      case kPaeth:
-        predicted = PaethPredictor(left, up, upLeft);
-        break;
-    }
-    out[i] = static_cast<std::uint8_t>(row[i] - predicted);
+  const std::size_t left = std::min(static_cast<std::size_t>(step), length);
+  switch (filter) {
+    case kNone:
+      std::copy(row, row + length, out);
+      break;
+    case kSub:
+      std::copy(row, row + left, out);
+      for (std::size_t i = left; i < length; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - row[i - step]);
+      break;
+    case kUp:
+      for (std::size_t i = 0; i < length; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - previous[i]);
+      break;
+    case kAverage:
+      for (std::size_t i = 0; i < left; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - previous[i] / 2);
+      for (std::size_t i = left; i < length; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - (row[i - step] + previous[i]) / 2);
+      break;
+    case kPaeth:
+      for (std::size_t i = 0; i < left; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - previous[i]);
+      for (std::size_t i = left; i < length; ++i)
+        out[i] = static_cast<std::uint8_t>(
+            row[i] - PaethPredictor(row[i - step], previous[i], previous[i - step]));
+      break;
   }
 }
 
@@ -384,18 +395,18 @@ std::vector<std::uint8_t> Assemble(int width, int height, const Scanlines& image
   return png;
 }
 
-// Bands of the filtered rows spread over the picture, a quarter of them: what the quickest
-// deflate level sees of each candidate to tell which one repeats best.
-std::vector<std::uint8_t> SampleBands(const Scanlines& image,
-                                      const std::vector<std::uint8_t>& filtered) {
+// Bands of rows spread over the picture, a quarter of them: what the quickest deflate level
+// sees of each filter choice to tell which one packs best.
+Scanlines SampleBands(const Scanlines& image) {
   constexpr int kBands = 4, kBandShare = 16;
-  std::size_t stride = image.rowBytes + 1;
   int rows = std::max(1, image.height / kBandShare);
-  std::vector<std::uint8_t> sample;
-  for (int band = 0; band < kBands; ++band) {
+  Scanlines sample = image;
+  sample.rows.clear();
+  sample.height = 0;
+  for (int band = 0; band < kBands && band * rows < image.height; ++band) {
     int top = std::min(image.height - rows, band * image.height / kBands);
-    auto first = filtered.begin() + static_cast<std::ptrdiff_t>(stride * top);
-    sample.insert(sample.end(), first, first + static_cast<std::ptrdiff_t>(stride * rows));
+    sample.rows.insert(sample.rows.end(), image.Row(top), image.Row(top) + image.rowBytes * rows);
+    sample.height += rows;
   }
   return sample;
 }
@@ -409,14 +420,15 @@ std::vector<std::uint8_t> EncodeFast(const std::uint8_t* rgb, int width, int hei
   // Unfiltered rows or the entropy filters, whichever the quickest level packs smaller on a
   // sample: flat drawings repeat best unfiltered, photographs and gradients filtered, and a
   // palette ordered from dark to light lets its indices predict each other too.
-  std::vector<std::uint8_t> filtered = FilterAll(image, FixedFilters(image, kNone));
-  std::vector<std::uint8_t> predicted = FilterAll(image, AdaptiveEntropyFilters(image));
+  Scanlines sample = SampleBands(image);
   Compressor quick(kQuickLevel);
-  std::vector<std::uint8_t> plain, other;
-  if (!quick.Zlib(SampleBands(image, filtered), plain) ||
-      !quick.Zlib(SampleBands(image, predicted), other))
+  std::vector<std::uint8_t> plain, predicted;
+  if (!quick.Zlib(FilterAll(sample, FixedFilters(sample, kNone)), plain) ||
+      !quick.Zlib(FilterAll(sample, AdaptiveEntropyFilters(sample)), predicted))
     return {};
-  if (other.size() < plain.size()) filtered.swap(predicted);
+  std::vector<Filter> filters =
+      predicted.size() < plain.size() ? AdaptiveEntropyFilters(image) : FixedFilters(image, kNone);
+  std::vector<std::uint8_t> filtered = FilterAll(image, filters);
   std::vector<std::uint8_t> stream;
   if (!Compressor(kFastLevel).Zlib(filtered, stream)) return {};
   return Assemble(width, height, image, stream);
