@@ -52,6 +52,9 @@ if(CMAKE_CROSSCOMPILING)
   # Its own Makefile's language level; its sources' warnings are not ours to fix.
   target_compile_options(klav_libdeflate PRIVATE -std=c99 -w)
   target_link_libraries(klav_deflate INTERFACE klav_libdeflate)
+  # Its licence (Debian's copyright file) ships beside the DLLs that carry it.
+  configure_file(${libdeflate_dir}/debian/copyright ${CMAKE_BINARY_DIR}/LICENSE-libdeflate.txt
+                 COPYONLY)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(KLAV_LIBDEFLATE REQUIRED IMPORTED_TARGET GLOBAL libdeflate)
