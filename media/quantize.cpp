@@ -5,11 +5,12 @@
 #include <cmath>
 #include <cstddef>
 
+#include "media/picture.h"
+
 namespace media {
 
 namespace {
 
-constexpr int kChannels = 3;
 // Colours are counted at 5 bits a channel: 32768 boxes' worth of detail is more than 256
 // palette entries can tell apart, and it bounds the work whatever the picture.
 constexpr int kBinBits = 5;
@@ -250,7 +251,7 @@ std::vector<std::uint8_t> QuantizeRgb(const std::uint8_t* rgb, int width, int he
 
   ColourCounts counts(pixels);
   std::vector<std::size_t> slots(pixels);
-  for (std::size_t i = 0; i < pixels; ++i) slots[i] = counts.Add(rgb + i * kChannels, linear);
+  for (std::size_t i = 0; i < pixels; ++i) slots[i] = counts.Add(rgb + i * kRgbChannels, linear);
 
   // The most common colours keep their values exactly; the rest are counted in bins.
   std::vector<ColourCounts::Entry*> common;
@@ -291,7 +292,7 @@ std::vector<std::uint8_t> QuantizeRgb(const std::uint8_t* rgb, int width, int he
   // Floyd-Steinberg in Oklab: each pixel's error goes 7/16 right, 3/16, 5/16 and 1/16 below,
   // damped by kDiffusion.
   NearestCache nearest(palette);
-  std::vector<std::uint8_t> out(pixels * kChannels);
+  std::vector<std::uint8_t> out(pixels * kRgbChannels);
   std::vector<Lab> errors((static_cast<std::size_t>(width) + 2) * 2);
   Lab* current = errors.data() + 1;
   Lab* next = errors.data() + width + 3;
@@ -319,7 +320,7 @@ std::vector<std::uint8_t> QuantizeRgb(const std::uint8_t* rgb, int width, int he
       spread(next[x], 5 / 16.0f);
       spread(next[x + 1], 1 / 16.0f);
       std::copy(entries[index].begin(), entries[index].end(),
-                out.begin() + static_cast<std::ptrdiff_t>(i * kChannels));
+                out.begin() + static_cast<std::ptrdiff_t>(i * kRgbChannels));
     }
     std::swap(current, next);
     std::fill(next - 1, next + width + 1, Lab{});

@@ -1,7 +1,7 @@
 // A palette for pixels that have more colours than a PNG palette holds: median cut over the
-// colours in Oklab, where distances follow what the eye sees, then Floyd-Steinberg error
-// diffusion. Pixels whose colour is in the palette exactly (a dashboard's flat areas, text and
-// lines, drawn in a few colours) stay exact and pass no error on, so they stay sharp.
+// colours in Oklab, where distances follow what the eye sees, refined, then Floyd-Steinberg error
+// diffusion, damped. Pixels whose colour is in the palette exactly (a dashboard's flat areas, text
+// and lines, drawn in a few colours) stay exact and pass no error on, so they stay sharp.
 #pragma once
 
 #include <cstdint>
