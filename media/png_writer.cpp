@@ -400,9 +400,8 @@ std::vector<std::uint8_t> Assemble(int width, int height, const Scanlines& image
 Scanlines SampleBands(const Scanlines& image) {
   constexpr int kBands = 4, kBandShare = 16;
   int rows = std::max(1, image.height / kBandShare);
-  Scanlines sample = image;
-  sample.rows.clear();
-  sample.height = 0;
+  Scanlines sample{image.colourType, image.bitDepth, image.filterStep, image.rowBytes, 0, {},
+                   image.palette};
   for (int band = 0; band < kBands && band * rows < image.height; ++band) {
     int top = std::min(image.height - rows, band * image.height / kBands);
     sample.rows.insert(sample.rows.end(), image.Row(top), image.Row(top) + image.rowBytes * rows);
