@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "media/decode.h"
 #include "media/png_budget.h"
 #include "media/png_writer.h"
 #include "media/quantize.h"
@@ -48,12 +52,20 @@ std::vector<std::uint8_t> Photo() {
   return rgb;
 }
 
-// The dashboard with a band of photograph across its middle: a frame too large for the wire
-// losslessly, which klavctl show reduces to a palette.
+// The dashboard with a band of photograph across its middle (the tests' fixture strip): a frame
+// too large for the wire losslessly, which klavctl show reduces to a palette.
 std::vector<std::uint8_t> PhotoDashboard() {
-  std::vector<std::uint8_t> rgb = Dashboard(false), photo = Photo();
-  constexpr int kTop = 120, kRows = 110;
-  std::copy_n(photo.begin() + kTop * kWidth * 3, kRows * kWidth * 3,
+  std::vector<std::uint8_t> rgb = Dashboard(false);
+  std::ifstream in(KLAV_FIXTURES "/photo-strip.png", std::ios::binary);
+  std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  media::DecodedPicture strip;
+  std::string error;
+  if (media::DecodePicture(file, {kWidth * kHeight, 0}, strip, error) !=
+          media::DecodeResult::Decoded ||
+      strip.width != kWidth || strip.channels != 3)
+    return rgb;
+  constexpr int kTop = 120;
+  std::copy_n(strip.pixels.data(), static_cast<std::size_t>(strip.height) * kWidth * 3,
               rgb.begin() + kTop * kWidth * 3);
   return rgb;
 }

@@ -1,6 +1,7 @@
 // A frame within a byte budget: a dashboard with a photograph is reduced to a palette that fits,
-// close to the lossless frame by SSIM, with its text and flat areas exact; a frame that fits
-// already stays lossless. Judged on the decoded pixels.
+// close to the lossless frame by SSIM, with its text and flat areas exact; a whole photograph
+// keeps the SSIM bound before the byte bound; a frame that fits already stays lossless. Judged
+// on the decoded pixels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "media/png_budget.h"
+#include "media/ssim.h"
 #include "media/text_drawing.h"
 #include "png_read.h"
 
@@ -19,31 +21,14 @@ constexpr int kWidth = 240, kHeight = 320;
 constexpr std::size_t kFrameBytes = 16 * 1024;
 constexpr int kStripTop = 40;
 
-// SSIM of the luma of two pictures over 8x8 windows a step of 4 apart, averaged.
-double Ssim(const std::vector<std::uint8_t>& x, const std::vector<std::uint8_t>& y, int width,
-            int height) {
-  auto luma = [&](const std::vector<std::uint8_t>& rgb, int px, int py) {
-    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(py) * width + px) * 3];
-    return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
-  };
-  constexpr int kWindow = 8, kStep = 4;
-  constexpr double c1 = (0.01 * 255) * (0.01 * 255), c2 = (0.03 * 255) * (0.03 * 255);
-  double total = 0;
-  int windows = 0;
-  for (int top = 0; top + kWindow <= height; top += kStep)
-    for (int left = 0; left + kWindow <= width; left += kStep) {
-      double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, n = kWindow * kWindow;
-      for (int j = top; j < top + kWindow; ++j)
-        for (int i = left; i < left + kWindow; ++i) {
-          double a = luma(x, i, j), b = luma(y, i, j);
-          sx += a, sy += b, sxx += a * a, syy += b * b, sxy += a * b;
-        }
-      double mx = sx / n, my = sy / n, vx = sxx / n - mx * mx, vy = syy / n - my * my,
-             cov = sxy / n - mx * my;
-      total += (2 * mx * my + c1) * (2 * cov + c2) / ((mx * mx + my * my + c1) * (vx + vy + c2));
-      ++windows;
-    }
-  return total / windows;
+// The fixture's photograph strip, 240 pixels wide.
+ReadPng PhotographStrip() {
+  std::ifstream file(KLAV_FIXTURES "/photo-strip.png", std::ios::binary);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  ReadPng strip = ReadPngFile(bytes);
+  EXPECT_EQ(strip.error, "");
+  EXPECT_EQ(strip.width, kWidth);
+  return strip;
 }
 
 // A busy dashboard: a title bar, a photograph strip, bars, a graph and lines of text.
@@ -54,11 +39,7 @@ std::vector<std::uint8_t> Dashboard(bool withPhotograph) {
   media::FillRect(canvas, 0, 0, kWidth, 36, {30, 58, 95});
   media::DrawText(canvas, "CPU 42%  GPU 61C", 8, 6, 2, {255, 255, 255});
   if (withPhotograph) {
-    std::ifstream file(KLAV_FIXTURES "/photo-strip.png", std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-    ReadPng strip = ReadPngFile(bytes);
-    EXPECT_EQ(strip.error, "");
-    EXPECT_EQ(strip.width, kWidth);
+    ReadPng strip = PhotographStrip();
     for (int y = 0; y < strip.height; ++y)
       std::copy_n(&strip.rgb[static_cast<std::size_t>(y) * kWidth * 3], kWidth * 3,
                   &rgb[static_cast<std::size_t>(kStripTop + y) * kWidth * 3]);
@@ -95,11 +76,32 @@ TEST(PngBudget, APhotographFrameIsReducedWithinTheBoundsAndItsTextStaysExact) {
     ASSERT_EQ(decoded.error, "");
     ASSERT_EQ(decoded.width, kWidth);
     ASSERT_EQ(decoded.height, kHeight);
-    EXPECT_GE(Ssim(frame, decoded.rgb, kWidth, kHeight), 0.97);
+    EXPECT_GE(media::LumaSsim(frame.data(), decoded.rgb.data(), kWidth, kHeight),
+              media::kMinReducedSsim);
     // The title bar and its text, above the photograph, keep every pixel.
     EXPECT_TRUE(
         std::equal(frame.begin(), frame.begin() + kStripTop * kWidth * 3, decoded.rgb.begin()));
   }
+}
+
+// A photograph over the whole frame cannot fit 16 KiB that closely: it keeps the SSIM bound
+// and comes out larger.
+TEST(PngBudget, AWholePhotographKeepsTheSsimBoundOverTheByteBound) {
+  ReadPng strip = PhotographStrip();
+  std::vector<std::uint8_t> frame(kWidth * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y)
+    std::copy_n(&strip.rgb[static_cast<std::size_t>(y % strip.height) * kWidth * 3], kWidth * 3,
+                &frame[static_cast<std::size_t>(y) * kWidth * 3]);
+  int colours = 0;
+  std::vector<std::uint8_t> png = media::EncodePngWithin(frame.data(), kWidth, kHeight, kFrameBytes,
+                                                         media::PngMode::Fast, &colours);
+  ReadPng decoded = ReadPngFile(png);
+  ASSERT_EQ(decoded.error, "");
+  EXPECT_GT(png.size(), kFrameBytes);
+  EXPECT_GE(media::LumaSsim(frame.data(), decoded.rgb.data(), kWidth, kHeight),
+            media::kMinReducedSsim);
+  EXPECT_LT(png.size(),
+            media::EncodePngRgb(frame.data(), kWidth, kHeight, media::PngMode::Fast).size());
 }
 
 TEST(PngBudget, AFrameThatFitsStaysLossless) {
