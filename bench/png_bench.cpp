@@ -1,14 +1,21 @@
 // The PNG encoder's two modes on the panel's 240x320 pictures of three kinds: a dashboard of
 // flat colours and text (a palette fits), a chart over a gradient (too many colours for one) and
 // a photograph's grain. Fast is what a screen redrawn every second pays; Smallest what an upload
-// pays once.
+// pays once; the palette reduction what a frame too large for the wire pays.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "media/decode.h"
+#include "media/png_budget.h"
 #include "media/png_writer.h"
+#include "media/quantize.h"
 #include "media/text_drawing.h"
 
 namespace {
@@ -45,6 +52,24 @@ std::vector<std::uint8_t> Photo() {
   return rgb;
 }
 
+// The dashboard with a band of photograph across its middle (the tests' fixture strip): a frame
+// too large for the wire losslessly, which klavctl show reduces to a palette.
+std::vector<std::uint8_t> PhotoDashboard() {
+  std::vector<std::uint8_t> rgb = Dashboard(false);
+  std::ifstream in(KLAV_FIXTURES "/photo-strip.png", std::ios::binary);
+  std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+  media::DecodedPicture strip;
+  std::string error;
+  if (media::DecodePicture(file, {kWidth * kHeight, 0}, strip, error) !=
+          media::DecodeResult::Decoded ||
+      strip.width != kWidth || strip.channels != 3)
+    return rgb;
+  constexpr int kTop = 120;
+  std::copy_n(strip.pixels.data(), static_cast<std::size_t>(strip.height) * kWidth * 3,
+              rgb.begin() + kTop * kWidth * 3);
+  return rgb;
+}
+
 void Encode(benchmark::State& state, const std::vector<std::uint8_t>& rgb, media::PngMode mode) {
   std::size_t bytes = 0;
   for (auto _ : state) bytes = media::EncodePngRgb(rgb.data(), kWidth, kHeight, mode).size();
@@ -70,6 +95,37 @@ void BM_PhotoSmallest(benchmark::State& s) {
   Encode(s, Photo(), media::PngMode::Smallest);
 }
 
+// The palette reduction alone, and show's whole encoding of such a frame within 16 KiB.
+void BM_QuantizePhotoDashboard256(benchmark::State& state) {
+  std::vector<std::uint8_t> rgb = PhotoDashboard();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(media::QuantizeRgb(rgb.data(), kWidth, kHeight, 256));
+}
+void BM_PhotoDashboardWithin16KiB(benchmark::State& state) {
+  std::vector<std::uint8_t> rgb = PhotoDashboard();
+  std::size_t bytes = 0;
+  for (auto _ : state)
+    bytes =
+        media::EncodePngWithin(rgb.data(), kWidth, kHeight, 16 * 1024, media::PngMode::Fast).size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The same frame again, as show sends it every second: the search starts where the last ended.
+void BM_PhotoDashboardWithin16KiBAgain(benchmark::State& state) {
+  std::vector<std::uint8_t> rgb = PhotoDashboard();
+  int colours = 0;
+  media::EncodePngWithin(rgb.data(), kWidth, kHeight, 16 * 1024, media::PngMode::Fast, &colours);
+  for (auto _ : state) {
+    int again = colours;
+    benchmark::DoNotOptimize(media::EncodePngWithin(rgb.data(), kWidth, kHeight, 16 * 1024,
+                                                    media::PngMode::Fast, &again));
+  }
+  state.counters["colours"] = colours;
+}
+
+BENCHMARK(BM_QuantizePhotoDashboard256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoDashboardWithin16KiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoDashboardWithin16KiBAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DashboardFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DashboardSmallest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GradientChartFast)->Unit(benchmark::kMillisecond);

@@ -107,3 +107,16 @@ if(WIN32)
     -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF
     -DWEBP_BUILD_EXTRAS=OFF -DWEBP_USE_THREAD=OFF)
 endif()
+
+# libdeflate (libdeflate-dev natively): the PNG encoder's deflate, smaller at its top level and
+# faster than zlib's. The Windows builds compile Debian's own source of it into a static library,
+# so no DLL comes along.
+add_library(klav_deflate INTERFACE)
+if(WIN32)
+  klav_debian_source_library(klav_libdeflate libdeflate libdeflate.a include)
+  target_link_libraries(klav_deflate INTERFACE klav_libdeflate)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(KLAV_LIBDEFLATE REQUIRED IMPORTED_TARGET GLOBAL libdeflate)
+  target_link_libraries(klav_deflate INTERFACE PkgConfig::KLAV_LIBDEFLATE)
+endif()

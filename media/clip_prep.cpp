@@ -48,6 +48,15 @@ constexpr std::chrono::seconds kTranscodeBaseTime{60};
 constexpr double kTranscodeTimePerSecond = 10;
 // Progress stays below 1 until the result is read back.
 constexpr double kLastFraction = 0.99;
+// A clip that needs less than the watchable bitrate is measured, not refused: this much of its
+// middle is encoded at the bitrate that fits and at the watchable one, and the whole clip is
+// taken when the first's SSIM against the source, at the panel's size, is within the tolerance
+// of the second's.
+constexpr double kQualityProbeSeconds = 4;
+constexpr double kSsimTolerance = 0.01;
+// Below this share of the watchable bitrate no clip is worth the measurement: it is refused at
+// once.
+constexpr double kMeasuredShare = 0.8;
 
 std::string Filter(const FitRequest& r) {
   std::string size = std::to_string(r.width) + ":" + std::to_string(r.height);
@@ -246,6 +255,61 @@ Transcoded Transcode(const fs::path& ffmpeg, const ClipSource& input, const fs::
   return result;
 }
 
+// The SSIM of `encoded` (at the panel's size) against the source's part it was made of, taken
+// to the same size; nullopt when ffmpeg does not tell it.
+std::optional<double> MeasureSsim(const fs::path& ffmpeg, const ClipSource& source,
+                                  const fs::path& encoded, const fs::path& log,
+                                  const ClipRequest& part, double seconds) {
+  ProgramRun run;
+  run.arguments = {"-hide_banner", "-loglevel", "info", "-nostdin"};
+  for (auto& option : InputBounds(true)) run.arguments.push_back(option);
+  run.arguments.emplace_back("-i");
+  run.arguments.push_back(FileUrl(encoded));
+  for (auto& option : InputBounds(true)) run.arguments.push_back(option);
+  for (const std::string& argument :
+       {std::string("-ss"), std::to_string(part.startSeconds), std::string("-t"),
+        std::to_string(seconds), std::string("-i")})
+    run.arguments.emplace_back(argument);
+  run.arguments.push_back(source.url);
+  run.input = source.file.handle();
+  run.arguments.emplace_back("-lavfi");
+  run.arguments.emplace_back("[0:v]format=yuv420p[main];[1:v]" + Filter(part.frame) +
+                             ",format=yuv420p[reference];[main][reference]ssim");
+  for (const char* argument : {"-f", "null", "-"}) run.arguments.emplace_back(argument);
+  run.errorLog = log;
+  run.timeLimit =
+      kTranscodeBaseTime +
+      std::chrono::seconds(static_cast<long long>(std::ceil(seconds * kTranscodeTimePerSecond)));
+  run.stopRequested = part.stopRequested;
+  if (RunProgram(ffmpeg, run) != ProgramEnd::Succeeded) return std::nullopt;
+  std::string text = LogText(log);
+  std::size_t all = text.rfind(" All:");
+  if (all == std::string::npos) return std::nullopt;
+  return FlatNumber("All=" + text.substr(all + 5, 16), "All");
+}
+
+// Whether the clip at `cap` keeps the quality it has at the watchable bitrate, within the
+// tolerance, on a part of its middle.
+bool KeepsQuality(const fs::path& ffmpeg, const ClipSource& source, const fs::path& folder,
+                  const ClipRequest& request, double keptSeconds, double cap) {
+  ClipRequest part = request;
+  double seconds = std::min(kQualityProbeSeconds, keptSeconds);
+  part.startSeconds = request.startSeconds + (keptSeconds - seconds) / 2;
+  auto ignore = [](double) {};
+  std::optional<double> ssim[2];
+  const double rates[2] = {cap, kMinWatchableBitsPerSecond};
+  for (int i = 0; i < 2; ++i) {
+    fs::path encoded = folder / ("probe" + std::to_string(i) + ".mp4");
+    fs::path log = folder / "probe.log";
+    if (Transcode(ffmpeg, source, encoded, log, part, seconds, rates[i], ignore).end !=
+        ProgramEnd::Succeeded)
+      return false;
+    ssim[i] = MeasureSsim(ffmpeg, source, encoded, log, part, seconds);
+    if (!ssim[i]) return false;
+  }
+  return *ssim[0] >= *ssim[1] - kSsimTolerance;
+}
+
 std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, seconds < 10 ? "%.1f s" : "%.0f s", seconds);
@@ -347,7 +411,16 @@ ClipEnd PrepareClip(const fs::path& ffmpeg, const std::string& input, const Clip
     clip.longestSeconds = std::max(0.0, bytes * 8 / kMinWatchableBitsPerSecond - kBufferSeconds);
     watchableFrames = std::ceil(clip.longestSeconds * request.maxFps);
   }
-  if (videoBytes <= 0 || cap < kMinWatchableBitsPerSecond)
+  // The lowest bitrate a conversion may be held to: the watchable one, or the one that fits
+  // where a measurement shows the clip keeps its quality there.
+  double floor = kMinWatchableBitsPerSecond;
+  if (videoBytes > 0 && cap < floor && cap >= kMeasuredShare * floor) {
+    if (KeepsQuality(ffmpeg, source, scratch.path(), request, clip.keptSeconds, cap))
+      floor = cap * kRetryShrink;
+    if (request.stopRequested && request.stopRequested())
+      return fail(ClipEnd::Stopped, stoppedText);
+  }
+  if (videoBytes <= 0 || cap < floor)
     return fail(ClipEnd::TooLong, "plays " + Seconds(clip.keptSeconds) +
                                       ", longer than the panel's " +
                                       std::to_string(request.maxBytes) +
@@ -378,7 +451,7 @@ ClipEnd PrepareClip(const fs::path& ffmpeg, const std::string& input, const Clip
       return ClipEnd::Prepared;
     }
     cap *= kRetryShrink * request.maxBytes / static_cast<double>(size);
-    if (cap < kMinWatchableBitsPerSecond) break;
+    if (cap < floor) break;
   }
   return fail(ClipEnd::DoesNotFit, "does not fit in the panel's " +
                                        std::to_string(request.maxBytes) +

@@ -20,8 +20,10 @@ namespace media {
 // The largest frame ffmpeg decodes for the panel: 8K, a side and in all.
 inline constexpr int kMaxClipSide = 8192;
 inline constexpr long long kMaxClipPixels = 8192LL * 4320;
-// The lowest video bitrate at which a clip at the panel's size is still pleasant to watch; a
-// clip that would need less is refused, with the length that fits at this rate.
+// The lowest video bitrate at which a clip at the panel's size is still pleasant to watch. A
+// clip that would need less is measured (a part encoded at both, compared by SSIM with the
+// source) and taken when it keeps that quality; else, or when it needs far less, it is refused
+// with the length that fits at this rate.
 inline constexpr double kMinWatchableBitsPerSecond = 150'000;
 
 struct ClipRequest {
@@ -40,7 +42,7 @@ enum class ClipEnd {
   NoProbe,     // ffprobe, which comes with ffmpeg, is neither beside it nor on PATH
   Unreadable,  // no clip of a format klav converts, damaged, or without video
   TooLarge,    // its frames are over kMaxClipSide or kMaxClipPixels
-  TooLong,     // it plays longer than the byte limit holds at a watchable bitrate
+  TooLong,     // it plays longer than the byte limit holds at a watchable quality
   DoesNotFit,  // over the byte limit even at the lowest bitrate tried
   Failed,      // ffmpeg failed or ran past its time
   Stopped,     // stopRequested answered true

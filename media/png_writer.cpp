@@ -1,9 +1,11 @@
 #include "media/png_writer.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,12 +17,9 @@ namespace {
 
 constexpr int kRgbChannels = 3;
 constexpr int kMaxPaletteColours = 256;
-constexpr int kWindowBits = 15;
-constexpr int kBestMemoryLevel = 9;
-constexpr int kFastLevel = 6;
-// The most image data the whole search takes on (four times a 240x320 RGB picture); a larger
-// picture is spared the per-row search and the fixed filters that seldom win.
-constexpr std::size_t kPerRowSearchBytes = 4 * 240 * 320 * 3;
+// The most image data every filter is tried on (four times a 240x320 RGB picture); a larger
+// picture is spared the fixed filters that seldom win.
+constexpr std::size_t kAllFiltersBytes = 4 * 240 * 320 * 3;
 
 // PNG's colour types and filter types.
 constexpr std::uint8_t kGreyscale = 0;
@@ -198,32 +197,43 @@ std::uint8_t PaethPredictor(int left, int up, int upLeft) {
   return static_cast<std::uint8_t>(pb <= pc ? up : upLeft);
 }
 
-// Writes the filter byte and the filtered row; `previous` is null for the first row.
+// Writes the filter byte and the filtered row; `previous` is null for the first row, which
+// reads as zeros. One loop for each filter: the choice stays out of the per-byte work.
 void FilterRow(Filter filter, const std::uint8_t* row, const std::uint8_t* previous,
                std::size_t length, int step, std::uint8_t* out) {
+  std::vector<std::uint8_t> zeros;
+  if (!previous) {
+    zeros.assign(length, 0);
+    previous = zeros.data();
+  }
   *out++ = filter;
-  for (std::size_t i = 0; i < length; ++i) {
-    int left = i >= static_cast<std::size_t>(step) ? row[i - step] : 0;
-    int up = previous ? previous[i] : 0;
-    int upLeft = previous && i >= static_cast<std::size_t>(step) ? previous[i - step] : 0;
-    int predicted = 0;
-    switch (filter) {
-      case kNone:
-        break;
-      case kSub:
-        predicted = left;
-        break;
-      case kUp:
-        predicted = up;
-        break;
-      case kAverage:
-        predicted = (left + up) / 2;
-        break;
-      case kPaeth:
-        predicted = PaethPredictor(left, up, upLeft);
-        break;
-    }
-    out[i] = static_cast<std::uint8_t>(row[i] - predicted);
+  const std::size_t left = std::min(static_cast<std::size_t>(step), length);
+  switch (filter) {
+    case kNone:
+      std::copy(row, row + length, out);
+      break;
+    case kSub:
+      std::copy(row, row + left, out);
+      for (std::size_t i = left; i < length; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - row[i - step]);
+      break;
+    case kUp:
+      for (std::size_t i = 0; i < length; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - previous[i]);
+      break;
+    case kAverage:
+      for (std::size_t i = 0; i < left; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - previous[i] / 2);
+      for (std::size_t i = left; i < length; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - (row[i - step] + previous[i]) / 2);
+      break;
+    case kPaeth:
+      for (std::size_t i = 0; i < left; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - previous[i]);
+      for (std::size_t i = left; i < length; ++i)
+        out[i] = static_cast<std::uint8_t>(
+            row[i] - PaethPredictor(row[i - step], previous[i], previous[i - step]));
+      break;
   }
 }
 
@@ -254,89 +264,38 @@ std::vector<std::uint8_t> FilterAll(const Scanlines& s, const std::vector<Filter
   return out;
 }
 
-struct ZlibSettings {
-  int level = Z_BEST_COMPRESSION;
-  int memoryLevel = kBestMemoryLevel;
-  int strategy = Z_DEFAULT_STRATEGY;
+// Deflate levels of libdeflate: a cheap one ranks the candidates, the strongest finishes the
+// few best; the fast mode tells its filters apart with the quickest and finishes between.
+constexpr int kRankLevel = 2;
+constexpr int kFinishLevel = 12;
+constexpr int kFastLevel = 6;
+constexpr int kQuickLevel = 1;
+constexpr std::size_t kFinalists = 2;
+// A candidate ranked more than this much (in thousandths) above the best is no finalist.
+constexpr std::size_t kFinalistRankPermille = 1020;
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-class Deflater {
+// A zlib stream maker at one level, for the streams of one picture.
+class Compressor {
  public:
-  explicit Deflater(ZlibSettings settings) {
-    ok_ = deflateInit2(&stream_, settings.level, Z_DEFLATED, kWindowBits, settings.memoryLevel,
-                       settings.strategy) == Z_OK;
-  }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-  ~Deflater() {
-    if (ok_) deflateEnd(&stream_);
-  }
-  // A copy of this stream's state, to try a continuation without disturbing it.
-  explicit Deflater(Deflater& from) {
-    ok_ = from.ok_ && deflateCopy(&stream_, &from.stream_) == Z_OK;
-  }
-  bool ok() const { return ok_; }
-  uLong written() const { return stream_.total_out; }
-
-  // Feeds the bytes; with `finish`, ends the stream. The output goes to `sink`, which a
-  // measurement may reuse and discard.
-  bool Feed(const std::uint8_t* data, std::size_t size, bool finish,
-            std::vector<std::uint8_t>& sink) {
-    stream_.next_in = const_cast<std::uint8_t*>(data);
-    stream_.avail_in = static_cast<uInt>(size);
-    constexpr std::size_t kChunk = 1 << 16;
-    for (;;) {
-      std::size_t used = sink.size();
-      sink.resize(used + kChunk);
-      stream_.next_out = sink.data() + used;
-      stream_.avail_out = static_cast<uInt>(kChunk);
-      int status = deflate(&stream_, finish ? Z_FINISH : Z_NO_FLUSH);
-      sink.resize(used + kChunk - stream_.avail_out);
-      if (status == Z_STREAM_END) return true;
-      if (status != Z_OK && status != Z_BUF_ERROR) return false;
-      if (!finish && stream_.avail_in == 0 && stream_.avail_out != 0) return true;
-    }
+  explicit Compressor(int level) : level_(level) {}
+  // One zlib stream of the bytes into `out`; false when memory runs out.
+  bool Zlib(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& out) {
+    if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(level_));
+    if (!compressor_) return false;
+    out.resize(libdeflate_zlib_compress_bound(compressor_.get(), data.size()));
+    out.resize(libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), out.data(),
+                                        out.size()));
+    return !out.empty();
   }
 
  private:
-  z_stream stream_{};
-  bool ok_ = false;
+  int level_;
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
 };
-
-// One zlib stream of the bytes; empty when zlib fails.
-std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& data, ZlibSettings settings) {
-  std::vector<std::uint8_t> out;
-  Deflater deflater(settings);
-  if (!deflater.ok() || !deflater.Feed(data.data(), data.size(), true, out)) out.clear();
-  return out;
-}
-
-// Each row's filter chosen by what the compressed stream grows by when the row follows the
-// rows already chosen: slow, but it sees what the estimate cannot.
-std::vector<Filter> SmallestPerRow(const Scanlines& s, ZlibSettings settings) {
-  std::vector<Filter> filters(s.height, kNone);
-  Deflater stream(settings);
-  if (!stream.ok()) return {};
-  std::vector<std::uint8_t> row(s.rowBytes + 1), sink, trial;
-  for (int y = 0; y < s.height; ++y) {
-    const std::uint8_t* previous = y > 0 ? s.Row(y - 1) : nullptr;
-    uLong best = ~0UL;
-    for (int f = 0; f < kFilterCount; ++f) {
-      FilterRow(static_cast<Filter>(f), s.Row(y), previous, s.rowBytes, s.filterStep, row.data());
-      Deflater copy(stream);
-      trial.clear();
-      if (!copy.ok() || !copy.Feed(row.data(), row.size(), true, trial)) return {};
-      if (copy.written() < best) {
-        best = copy.written();
-        filters[y] = static_cast<Filter>(f);
-      }
-    }
-    FilterRow(filters[y], s.Row(y), previous, s.rowBytes, s.filterStep, row.data());
-    sink.clear();
-    if (!stream.Feed(row.data(), row.size(), false, sink)) return {};
-  }
-  return filters;
-}
 
 std::vector<Filter> FixedFilters(const Scanlines& s, Filter filter) {
   return std::vector<Filter>(s.height, filter);
@@ -349,22 +308,60 @@ std::vector<Filter> MinimumSumFilters(const Scanlines& s) {
   return filters;
 }
 
-struct Encoded {
-  const Scanlines* image = nullptr;
-  std::vector<std::uint8_t> stream;
-  std::vector<std::uint8_t> filtered;
-  int strategy = Z_DEFAULT_STRATEGY;
-};
-
-void KeepSmaller(Encoded& best, const Scanlines& image, std::vector<std::uint8_t> filtered,
-                 ZlibSettings settings) {
-  std::vector<std::uint8_t> stream = Deflate(filtered, settings);
-  if (stream.empty() || (!best.stream.empty() && stream.size() >= best.stream.size())) return;
-  best.image = &image;
-  best.stream = std::move(stream);
-  best.filtered = std::move(filtered);
-  best.strategy = settings.strategy;
+// Each row's filter chosen by the fewest bits its bytes would take under the byte counts of the
+// rows already chosen and its own: an estimate that sees what repeats across rows, which the sum
+// of magnitudes cannot.
+std::vector<Filter> AdaptiveEntropyFilters(const Scanlines& s) {
+  std::vector<Filter> filters(s.height);
+  std::vector<std::uint8_t> scratch(s.rowBytes + 1);
+  std::array<std::uint32_t, 256> history{}, row{}, bestRow{};
+  std::uint64_t total = 0;
+  for (int y = 0; y < s.height; ++y) {
+    const std::uint8_t* previous = y > 0 ? s.Row(y - 1) : nullptr;
+    double all = std::log2(static_cast<double>(total + s.rowBytes)), bestBits = 1e300;
+    for (int f = 0; f < kFilterCount; ++f) {
+      FilterRow(static_cast<Filter>(f), s.Row(y), previous, s.rowBytes, s.filterStep,
+                scratch.data());
+      row.fill(0);
+      for (std::size_t i = 1; i <= s.rowBytes; ++i) ++row[scratch[i]];
+      double bits = static_cast<double>(s.rowBytes) * all;
+      for (int b = 0; b < 256; ++b)
+        if (row[b]) bits -= row[b] * std::log2(static_cast<double>(history[b] + row[b]));
+      if (bits < bestBits) {
+        bestBits = bits;
+        filters[y] = static_cast<Filter>(f);
+        bestRow = row;
+      }
+    }
+    for (int b = 0; b < 256; ++b) history[b] += bestRow[b];
+    total += s.rowBytes;
+  }
+  return filters;
 }
+
+// zlib's run-length strategy, which only finds repeats of the previous byte: on the noisy
+// residues of a photograph's filters it spends fewer bits than a full search's matches do.
+bool ZlibRunLength(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& out) {
+  constexpr int kWindowBits = 15, kMemoryLevel = 9;
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_RLE) != Z_OK)
+    return false;
+  out.resize(deflateBound(&z, data.size()));
+  z.next_in = const_cast<std::uint8_t*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return done;
+}
+
+struct Candidate {
+  const Scanlines* image = nullptr;
+  std::vector<std::uint8_t> filtered;
+  std::size_t rank = 0;
+};
 
 void PutUint32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -376,7 +373,7 @@ void PutChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8
   std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   if (size) out.insert(out.end(), data, data + size);
-  PutUint32(out, crc32(0, out.data() + start, static_cast<uInt>(out.size() - start)));
+  PutUint32(out, libdeflate_crc32(0, out.data() + start, out.size() - start));
 }
 
 std::vector<std::uint8_t> Assemble(int width, int height, const Scanlines& image,
@@ -398,17 +395,41 @@ std::vector<std::uint8_t> Assemble(int width, int height, const Scanlines& image
   return png;
 }
 
+// Bands of rows spread over the picture, a quarter of them: what the quickest deflate level
+// sees of each filter choice to tell which one packs best.
+Scanlines SampleBands(const Scanlines& image) {
+  constexpr int kBands = 4, kBandShare = 16;
+  int rows = std::max(1, image.height / kBandShare);
+  Scanlines sample{image.colourType, image.bitDepth, image.filterStep, image.rowBytes, 0, {},
+                   image.palette};
+  for (int band = 0; band < kBands && band * rows < image.height; ++band) {
+    int top = std::min(image.height - rows, band * image.height / kBands);
+    sample.rows.insert(sample.rows.end(), image.Row(top), image.Row(top) + image.rowBytes * rows);
+    sample.height += rows;
+  }
+  return sample;
+}
+
 std::vector<std::uint8_t> EncodeFast(const std::uint8_t* rgb, int width, int height,
                                      const Colours& colours) {
-  Scanlines image = colours.fitsPalette ? Indexed(rgb, width, height, colours.palette)
-                                        : Truecolour(rgb, width, height);
-  // Indices are no quantities that predict each other: their rows go unfiltered.
+  Scanlines image = colours.grey ? Greyscale(rgb, width, height, colours.greyDepth)
+                    : colours.fitsPalette
+                        ? Indexed(rgb, width, height, ByLuminance(colours.palette))
+                        : Truecolour(rgb, width, height);
+  // Unfiltered rows or the entropy filters, whichever the quickest level packs smaller on a
+  // sample: flat drawings repeat best unfiltered, photographs and gradients filtered, and a
+  // palette ordered from dark to light lets its indices predict each other too.
+  Scanlines sample = SampleBands(image);
+  Compressor quick(kQuickLevel);
+  std::vector<std::uint8_t> plain, predicted;
+  if (!quick.Zlib(FilterAll(sample, FixedFilters(sample, kNone)), plain) ||
+      !quick.Zlib(FilterAll(sample, AdaptiveEntropyFilters(sample)), predicted))
+    return {};
   std::vector<Filter> filters =
-      colours.fitsPalette ? FixedFilters(image, kNone) : MinimumSumFilters(image);
-  ZlibSettings settings{kFastLevel, kBestMemoryLevel,
-                        colours.fitsPalette ? Z_DEFAULT_STRATEGY : Z_FILTERED};
-  std::vector<std::uint8_t> stream = Deflate(FilterAll(image, filters), settings);
-  if (stream.empty()) return {};
+      predicted.size() < plain.size() ? AdaptiveEntropyFilters(image) : FixedFilters(image, kNone);
+  std::vector<std::uint8_t> filtered = FilterAll(image, filters);
+  std::vector<std::uint8_t> stream;
+  if (!Compressor(kFastLevel).Zlib(filtered, stream)) return {};
   return Assemble(width, height, image, stream);
 }
 
@@ -440,48 +461,51 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
   if (colours.grey) images.push_back(Greyscale(rgb, width, height, colours.greyDepth));
   if (images.empty()) images.push_back(Truecolour(rgb, width, height));
 
-  // Filtered photographs often shrink most with zlib's run-length strategy, drawings with its
-  // default one: each filter strategy meets all three.
-  static constexpr int kStrategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE};
-  // A photograph gains next to nothing from the searches below over the minimum-sum filters
-  // with zlib's filtered and run-length strategies, and they would cost most of its preparation.
+  // A photograph gains next to nothing from the fixed filters, whose trials would cost most of
+  // its preparation.
   const bool photograph = !colours.fitsPalette && !colours.grey && IsPhotograph(rgb, width, height);
-  Encoded best;
+  std::vector<Candidate> candidates;
+  std::vector<std::uint8_t> stream;
+  Compressor rank(kRankLevel), finish(kFinishLevel);
   for (const Scanlines& image : images) {
     // Past a few panels' worth of data the fixed filters that seldom win are left out.
-    bool large = image.rows.size() > kPerRowSearchBytes;
+    bool large = image.rows.size() > kAllFiltersBytes;
     std::vector<std::vector<Filter>> choices;
     for (Filter f : {kNone, kSub, kUp, kAverage, kPaeth})
       if (!photograph && (!large || f == kNone || f == kPaeth))
         choices.push_back(FixedFilters(image, f));
     choices.push_back(MinimumSumFilters(image));
+    choices.push_back(AdaptiveEntropyFilters(image));
     for (const std::vector<Filter>& filters : choices) {
-      std::vector<std::uint8_t> filtered = FilterAll(image, filters);
-      for (int strategy : kStrategies)
-        if (!photograph || strategy != Z_DEFAULT_STRATEGY)
-          KeepSmaller(best, image, filtered, {Z_BEST_COMPRESSION, kBestMemoryLevel, strategy});
+      Candidate c{&image, FilterAll(image, filters), 0};
+      if (!rank.Zlib(c.filtered, stream)) return {};
+      c.rank = stream.size() + image.palette.size();
+      candidates.push_back(std::move(c));
     }
   }
-  if (best.stream.empty()) return {};
-  if (photograph) return Assemble(width, height, *best.image, best.stream);
-  // The per-row search costs a trial stream for every row and filter: it runs only on the
-  // colour type that has already won, with the strategy that won.
-  const Scanlines& winner = *best.image;
-  std::vector<Filter> perRow;
-  if (winner.rows.size() <= kPerRowSearchBytes)
-    perRow = SmallestPerRow(winner, {Z_BEST_COMPRESSION, kBestMemoryLevel, best.strategy});
-  if (!perRow.empty()) {
-    std::vector<std::uint8_t> filtered = FilterAll(winner, perRow);
-    for (int strategy : kStrategies)
-      KeepSmaller(best, winner, filtered, {Z_BEST_COMPRESSION, kBestMemoryLevel, strategy});
+  // The cheap level ranks the candidates nearly as the strongest one would: only the best few
+  // pay for the strongest.
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+  const Candidate* winner = nullptr;
+  std::vector<std::uint8_t> best;
+  std::size_t bestBytes = 0;
+  auto keepSmaller = [&](const Candidate& c) {
+    if (!winner || stream.size() + c.image->palette.size() < bestBytes) {
+      winner = &c;
+      bestBytes = stream.size() + c.image->palette.size();
+      best.swap(stream);
+    }
+  };
+  for (std::size_t i = 0; i < std::min(kFinalists, candidates.size()); ++i) {
+    const Candidate& c = candidates[i];
+    if (c.rank * 1000 > candidates[0].rank * kFinalistRankPermille) break;
+    if (!finish.Zlib(c.filtered, stream)) return {};
+    keepSmaller(c);
+    if (!ZlibRunLength(c.filtered, stream)) return {};
+    keepSmaller(c);
   }
-  // A smaller hash table or Huffman codes alone occasionally find a shorter stream for the
-  // data already chosen.
-  std::vector<std::uint8_t> chosen = best.filtered;
-  for (int strategy : kStrategies)
-    KeepSmaller(best, winner, chosen, {Z_BEST_COMPRESSION, kBestMemoryLevel - 1, strategy});
-  KeepSmaller(best, winner, chosen, {Z_BEST_COMPRESSION, kBestMemoryLevel, Z_HUFFMAN_ONLY});
-  return Assemble(width, height, *best.image, best.stream);
+  return Assemble(width, height, *winner->image, best);
 }
 
 }  // namespace

@@ -3,19 +3,20 @@
 // long search; a frame redrawn every second is not.
 //
 // Which mode when:
-//   - Smallest: pictures a user uploads (klavctl upload, klav_media_prepare_*, slideshows). Tries
-//     every colour reduction that is lossless (palette at 1, 2, 4 or 8 bits, greyscale), every
-//     filter strategy (none, each fixed filter, the minimum-sum heuristic, the smallest filter
-//     per row by compressed size) and zlib's strategies, and keeps the smallest file: at or
-//     below `optipng -o7`'s size (bench/pictures.sh). 70 to 300 ms for a 240x320 drawing
-//     (bench/png_bench.cpp); past four times that much data the per-row search and the
-//     seldom-winning fixed filters are left out (about 1.3 s a megapixel). A photograph (more
-//     than one distinct colour for every four pixels), which those searches barely shrink, gets
-//     the minimum-sum filters with zlib's filtered and run-length strategies alone: about 25 ms.
+//   - Smallest: pictures a user uploads (klavctl upload, klav_media_prepare_*, slideshows). Every
+//     lossless colour reduction (palette at 1, 2, 4 or 8 bits, greyscale) with every filter
+//     strategy (none, each fixed filter, the minimum-sum heuristic, a per-row entropy estimate)
+//     is ranked at a cheap libdeflate level; the best two are finished at libdeflate's strongest
+//     and with zlib's run-length strategy. About 1.03x zopflipng's size and at most optipng -o7's
+//     on bench/corpus/ (bench/corpus.sh), 30 to 150 ms for any 240x320 picture. Past four times
+//     that much data the seldom-winning fixed filters are left out; a photograph (more than one
+//     distinct colour for every four pixels) skips them.
 //   - Fast: frames drawn again and again (show's dashboards, the simulated panel's screen).
-//     A palette when the picture has 256 colours or fewer (unfiltered rows), else RGB with the
-//     minimum-sum filter; one zlib pass at level 6. Under a millisecond for a 240x320 dashboard,
-//     8 ms for a photograph; a few percent larger than Smallest.
+//     A palette from dark to light when the picture has 256 colours or fewer, greyscale when
+//     every pixel is grey, else RGB; unfiltered rows or the per-row entropy filters, whichever
+//     libdeflate's quickest level packs smaller on a quarter of the rows; one pass at a middle
+//     level. Under 2 ms for a 240x320 dashboard, about 8 ms for a photograph; about 1.10x the
+//     smallest mode's size on bench/corpus/.
 #pragma once
 
 #include <cstdint>

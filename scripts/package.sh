@@ -17,7 +17,7 @@ binaries=(klav.dll klav_sim.dll klav_media.dll klavctl.exe)
 # The build's mingw-w64 import libraries, the licence of the fonts klavctl carries and those of
 # the libraries built in from Debian's sources.
 build_files=(libklav.dll.a libklav_sim.dll.a libklav_media.dll.a LICENSE-DejaVu.txt
-  LICENSE-freetype.txt LICENSE-giflib.txt LICENSE-libwebp.txt)
+  LICENSE-freetype.txt LICENSE-giflib.txt LICENSE-libwebp.txt LICENSE-libdeflate.txt)
 # DLLs whose MSVC import library (DLL.lib) is made from the export list alone.
 msvc_imports=(klav klav_sim)
 # Files of the sources, at the zip folder's top.

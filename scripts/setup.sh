@@ -35,7 +35,7 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                mingw-w64-i686-dev
                g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                mingw-w64-x86-64-dev wine64 llvm zip unzip libz-mingw-w64-dev ffmpeg
-               imagemagick jq optipng libvips-tools
+               imagemagick jq optipng zopfli libvips-tools
                qemu-system-x86 busybox-static cpio xz-utils
                clang libclang-rt-14-dev
                python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pil

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "media/png_budget.h"
 #include "media/stop_request.h"
 #include "media/utf8_path.h"
 #include "show/builtin_configs.h"
@@ -35,6 +36,9 @@ constexpr milliseconds kPreviewWarmUp{500};
 // A frame interval of whole seconds starts each frame this long after a second begins, so
 // that a clock on the glass turns with the second.
 constexpr milliseconds kAfterSecond{20};
+// The most bytes a frame takes on the wire, a quarter of a second at full speed: a frame that
+// would be larger is reduced to a palette (media/png_budget.h).
+constexpr std::size_t kFrameBytes = 16 * 1024;
 
 void Say(const std::string& sentence) {
   std::fprintf(stderr, "klavctl show: %s\n", sentence.c_str());
@@ -298,7 +302,9 @@ class Loop {
     // The pixels decide: a frame like the last one the panel took is neither encoded nor sent.
     if (picture->rgb == lastPixels_) return true;
     // Frames come again and again: the fast mode costs a fraction of the smallest one's time.
-    std::vector<std::uint8_t> png = media::EncodePng(*picture, media::PngMode::Fast);
+    std::vector<std::uint8_t> png =
+        media::EncodePngWithin(picture->rgb.data(), picture->width, picture->height, kFrameBytes,
+                               media::PngMode::Fast, &frameColours_);
     if (png.empty()) {
       Problem("a frame cannot be encoded: out of memory");
       return false;
@@ -335,6 +341,8 @@ class Loop {
   // said once, not at every round.
   std::set<std::string> said_;
   std::vector<std::uint8_t> lastPixels_;
+  // The colours the last frame too large for the wire was reduced to, where the next one starts.
+  int frameColours_ = 0;
   bool clipShown_ = false;
   std::unique_ptr<MissingNames> missing_;
   // The picture size the widgets' places were checked for.

@@ -124,6 +124,23 @@ EOF
   sim upload "$work/hour.mp4" --start 3600
   check "--start at the end leaves nothing: $status $err" '[ $status -eq 1 ] && [[ $err == *"nothing of it is left"* ]]'
 
+  # ---- A minute needs a little less than the watchable bitrate: a part of it is measured at
+  # both. A test pattern keeps its SSIM, so all of it is taken at the bitrate that fits; under
+  # grain that changes every frame it loses more than the tolerance, and is refused as before.
+  lavfi testsrc2=s=320x240:r=10 -t 60 -c:v libx264 -preset ultrafast "$work/minute.mp4"
+  lavfi "testsrc2=s=320x240:r=10,noise=alls=60:allf=t" -t 60 -c:v libx264 -preset ultrafast \
+    "$work/grainy-minute.mp4"
+  fresh
+  sim upload "$work/minute.mp4"
+  length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$stored" 2>/dev/null)
+  check "a minute's clip is measured and taken whole: $status $out $err $length" \
+    '[ $status -eq 0 ] && [[ $out == *"bitrate of 60 s of clip was held to "* ]] && grep -q ssim "$calls" &&
+     awk -v d="$length" "BEGIN { exit !(d >= 59.5 && d <= 60.5) }"'
+  fresh
+  sim upload "$work/grainy-minute.mp4"
+  check "a grainy minute is measured and refused with the length that fits: $status $err" \
+    '[ $status -eq 1 ] && [[ $err == *"would keep 5"?" s"* ]] && grep -q ssim "$calls" && [ ! -e "$stored" ]'
+
   # A WMV written to a pipe does not say how long it plays: its packets are counted instead.
   lavfi testsrc=s=64x48:r=10 -t 100 -c:v mpeg4 -f asf pipe:1 >"$work/long.wmv"
   lavfi testsrc=s=64x48:r=10 -t 3 -c:v mpeg4 -f asf pipe:1 >"$work/short.wmv"

@@ -153,8 +153,8 @@ for row in "${picture_cases[@]}"; do
   [ "$options" != - ] && IFS=, read -r -a opts <<<"$options"
   sim upload "$(win "$work/$fixture")" "${opts[@]}"
   stored=$(stored_picture "$name")
-  check "$fixture at $degrees degrees ${opts[*]}: uploaded, bytes and time printed: $out $err" \
-    '[ $status -eq 0 ] && [[ $out =~ [0-9]+\ bytes\ in\ [0-9.]+\ s ]]'
+  check "$fixture at $degrees degrees ${opts[*]}: uploaded, bytes and both times printed: $out $err" \
+    '[ $status -eq 0 ] && [[ $out =~ [0-9]+\ bytes\ in\ [0-9.]+\ s\ \([0-9.]+\ s\ preparing,\ [0-9.]+\ s\ sending\) ]]'
   check "$fixture at $degrees degrees ${opts[*]}: stored at $size" '[ "$(size_of "$stored")" = "$size" ]'
   # shellcheck disable=SC2086
   check "$fixture at $degrees degrees ${opts[*]}: upright ($pixels)" 'pixels_are "$stored" $pixels'

@@ -32,8 +32,9 @@ int SendToPanel(const Session& session, const std::string& what,
   // No rate: the panel's fixed pause after each transfer would dominate it for small files.
   char times[96];
   if (preparingSeconds > 0)
-    std::snprintf(times, sizeof times, "%.2f s (%.2f s converting, %.2f s sending)",
-                  preparingSeconds + taken.count(), preparingSeconds, taken.count());
+    std::snprintf(times, sizeof times, "%.2f s (%.2f s %s, %.2f s sending)",
+                  preparingSeconds + taken.count(), preparingSeconds,
+                  video ? "converting" : "preparing", taken.count());
   else
     std::snprintf(times, sizeof times, "%.2f s", taken.count());
   Say("uploaded " + what + ": " + Counted(size, "byte") + " in " + times);

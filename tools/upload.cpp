@@ -64,11 +64,13 @@ int UploadPicture(const Session& session, const UploadOptions& options,
   if (code != Success) return Fail(session, code);
   media::Picture prepared;
   std::string error;
+  auto begun = std::chrono::steady_clock::now();
   if (!media::PreparePicture(file, {limit.width, limit.height, options.fit, options.background},
                              prepared, error))
     return FailWith(options.name + " " + error);
   std::vector<std::uint8_t> png = media::EncodePng(prepared);
   if (png.empty()) return FailWith(options.name + " cannot be encoded: out of memory");
+  std::chrono::duration<double> preparing = std::chrono::steady_clock::now() - begun;
   long long width = 0, height = 0;
   if (media::DeclaredPictureSize(file, width, height))
     NoteCrop(options, width, height, limit.width, limit.height);
@@ -78,7 +80,7 @@ int UploadPicture(const Session& session, const UploadOptions& options,
          " to clips only: ignored for the still picture " + options.name);
   return SendToPanel(session,
                      options.name + " as a " + SizeText(limit.width, limit.height) + " PNG", png,
-                     false, limit.limitA);
+                     false, limit.limitA, preparing.count());
 }
 
 bool OnTerminal() {

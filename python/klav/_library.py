@@ -14,9 +14,7 @@ from __future__ import annotations
 
 import ctypes
 import os
-import shutil
 import sys
-import tempfile
 import threading
 from ctypes import (
     POINTER,
@@ -30,7 +28,6 @@ from ctypes import (
     c_uint32,
     c_void_p,
 )
-from pathlib import Path
 from typing import Any, Dict, Optional, Tuple, Union
 
 from klav._errors import LibraryError
@@ -38,7 +35,7 @@ from klav._errors import LibraryError
 PathArg = Union[str, "os.PathLike[str]"]
 
 WINDOWS = sys.platform == "win32"
-PACKAGE_DIR = Path(__file__).resolve().parent
+PACKAGE_DIR = os.path.dirname(os.path.realpath(__file__))
 
 # The environment variable the simulated library reads its folder from.
 SIM_FOLDER_VARIABLE = "KLAV_SIM_DIR"
@@ -171,7 +168,7 @@ class Library:
         self.panel: Optional[Any] = None
         #: Where klav_media is looked for after the package's folder: beside this library.
         self.media_dir: Optional[str] = (
-            str(Path(path).resolve().parent) if os.path.dirname(path) else None)
+            os.path.dirname(os.path.realpath(path)) if os.path.dirname(path) else None)
 
 
 _lock = threading.Lock()
@@ -263,9 +260,9 @@ def _sim_original(library: Optional[PathArg]) -> str:
     """The simulated library's own file: given, in the package, or where the system finds it."""
     if library is not None:
         return os.fspath(library)
-    bundled = PACKAGE_DIR / file_name("klav_sim")
-    if bundled.is_file():
-        return str(bundled)
+    bundled = os.path.join(PACKAGE_DIR, file_name("klav_sim"))
+    if os.path.isfile(bundled):
+        return bundled
     # Loaded once by name, without a folder (its panel then lives in memory), to learn the file.
     saved = os.environ.pop(SIM_FOLDER_VARIABLE, None)
     try:
@@ -291,6 +288,9 @@ def _copies_dir() -> Optional[str]:
     their own, where those of earlier processes are removed once nothing holds them."""
     if not WINDOWS:
         return None
+    import shutil
+    import tempfile
+
     root = os.path.join(tempfile.gettempdir(), "klav-sim-copies")
     os.makedirs(root, exist_ok=True)
     for entry in os.listdir(root):
@@ -301,10 +301,14 @@ def _copies_dir() -> Optional[str]:
 def simulated_library(folder: PathArg, library: Optional[PathArg] = None) -> Library:
     """A simulated panel keeping its state in ``folder``: one private copy of the simulated
     library per folder (by its real path), made and loaded on first use."""
+    # Copying a library is the simulated panel's alone: its modules stay out of ``import klav``.
+    import shutil
+    import tempfile
+
     folder_text = os.fspath(folder)
     if not folder_text:
         raise LibraryError("the simulated panel needs a folder: klav.open(sim=DIR)")
-    folder_path = str(Path(folder_text).resolve())
+    folder_path = os.path.realpath(folder_text)
     with _lock:
         if folder_path in _simulated:
             return _simulated[folder_path]

@@ -1,13 +1,10 @@
-"""The typed records the package answers."""
+"""The typed records the package answers: immutable named tuples, which cost a fraction of what
+dataclasses cost ``import klav``."""
 
-from __future__ import annotations
-
-from dataclasses import dataclass
-from typing import Optional, Tuple
+from typing import NamedTuple, Optional, Tuple
 
 
-@dataclass(frozen=True)
-class Screen:
+class Screen(NamedTuple):
     """The glass and the direction it is turned to."""
 
     #: Width of the glass in pixels (240), whatever the direction.
@@ -20,8 +17,7 @@ class Screen:
     directions: Tuple[int, ...]
 
 
-@dataclass(frozen=True)
-class PictureLimit:
+class PictureLimit(NamedTuple):
     """What a picture for the panel's current direction must be."""
 
     #: Width in pixels: 240 at 0 or 180 degrees, 320 at 90 or 270.
@@ -34,8 +30,7 @@ class PictureLimit:
     name_bytes: int
 
 
-@dataclass(frozen=True)
-class VideoLimit:
+class VideoLimit(NamedTuple):
     """What a video for the panel's current direction must be."""
 
     #: Width in pixels, as :attr:`PictureLimit.width`.
@@ -46,8 +41,7 @@ class VideoLimit:
     bytes: int
 
 
-@dataclass(frozen=True)
-class PanelInfo:
+class PanelInfo(NamedTuple):
     """What the panel is and what it takes, read from it when asked for.
 
     The identity fields are ``None`` when the panel's device information could not be read when
@@ -78,8 +72,7 @@ class PanelInfo:
     sync_mode: Optional[int]
 
 
-@dataclass(frozen=True)
-class Attributes:
+class Attributes(NamedTuple):
     """A HID device's USB attributes."""
 
     #: USB vendor ID.

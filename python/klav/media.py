@@ -213,6 +213,10 @@ def _take(dll: Any, code: int, out: _Buffer, operation: str) -> bytes:
         dll.klav_media_free(ctypes.byref(out))
 
 
+#: The EXIF tag that says how a picture is turned; 1 is upright.
+_EXIF_ORIENTATION = 0x0112
+
+
 def _is_pillow_image(picture: Any) -> bool:
     return any(cls.__module__.startswith("PIL.") and cls.__name__ == "Image"
                for cls in type(picture).__mro__)
@@ -220,9 +224,11 @@ def _is_pillow_image(picture: Any) -> bool:
 
 def _pillow_pixels(image: Any) -> Tuple[bytes, int, int, int]:
     """A Pillow image's pixels, upright by its EXIF orientation, as RGB or RGBA."""
-    from PIL import ImageOps
+    # Turning copies the pixels: only an image whose orientation tag asks for it is turned.
+    if image.getexif().get(_EXIF_ORIENTATION, 1) != 1:
+        from PIL import ImageOps
 
-    image = ImageOps.exif_transpose(image)
+        image = ImageOps.exif_transpose(image)
     transparent = image.mode in ("RGBA", "LA", "PA", "RGBa", "La") or "transparency" in image.info
     mode = "RGBA" if transparent else "RGB"
     if image.mode != mode:

@@ -7,7 +7,7 @@ set -u
 source_dir=$1
 . "$(dirname "$0")/../script_kit.sh"
 
-# A copy of the scripts, so the kernel cache it finds is the test's own.
+# A copy of the scripts, so the kernel and source caches it finds are the test's own.
 mkdir -p "$work/repo/scripts" "$work/bin"
 cp "$source_dir/scripts/setup.sh" "$source_dir/scripts/fetch_kernel.sh" \
   "$source_dir/scripts/fetch_source.sh" "$work/repo/scripts/"
@@ -62,7 +62,7 @@ check "apt-get waits for a package lock another install holds: $log" \
   'has "$log" "^root: apt-get update .*DPkg::Lock::Timeout=600" && has "$log" "^root: apt-get install .*DPkg::Lock::Timeout=600"'
 check "main road installs no test package: $log" '! has "$log" "libgtest-dev\|wine\|qemu\|mingw\|ffmpeg"'
 check "main road adds no architecture: $log" '! has "$log" "add-architecture"'
-check "main road fetches no kernel: $out" '! has "$out" "^kernel:"'
+check "main road fetches no kernel and no source: $out" '! has "$out" "^kernel:\|^source:"'
 
 # Through sudo when the user is not root.
 run main-sudo "" 1000 yes "" ""
