@@ -13,6 +13,7 @@
 #include "media/clip_prep.h"
 #include "media/input_file.h"
 #include "media/picture_prep.h"
+#include "media/png_budget.h"
 #include "media/program.h"
 
 namespace {
@@ -126,13 +127,16 @@ int32_t Guarded(klav_media_buffer* out, Work work) {
   }
 }
 
-}  // namespace
+// The PNG of a prepared picture, within `maxBytes` when that is not 0.
+std::vector<std::uint8_t> Encoded(const media::Picture& picture, const klav_media_target& target,
+                                  std::uint32_t maxBytes) {
+  if (maxBytes == 0) return media::EncodePng(picture, ModeOf(target));
+  return media::EncodePngWithin(picture.rgb.data(), picture.width, picture.height, maxBytes,
+                                ModeOf(target));
+}
 
-extern "C" {
-
-int32_t KLAV_MEDIA_CALL klav_media_prepare_picture(const uint8_t* data, size_t size,
-                                                   const klav_media_target* target,
-                                                   klav_media_buffer* out) {
+int32_t PrepareFile(const uint8_t* data, size_t size, const klav_media_target* target,
+                    std::uint32_t maxBytes, klav_media_buffer* out) {
   return Guarded(out, [&]() -> int32_t {
     if (!data || !target || !out)
       return Fail(KLAV_MEDIA_INVALID_ARGUMENT, "data, target and out must not be null");
@@ -144,14 +148,13 @@ int32_t KLAV_MEDIA_CALL klav_media_prepare_picture(const uint8_t* data, size_t s
     media::DecodeResult refusal = media::DecodeResult::Damaged;
     if (!media::PreparePicture(std::span(data, size), request, picture, error, &refusal))
       return PictureFailure(refusal, error);
-    return Deliver(media::EncodePng(picture, ModeOf(*target)), out);
+    return Deliver(Encoded(picture, *target, maxBytes), out);
   });
 }
 
-int32_t KLAV_MEDIA_CALL klav_media_prepare_pixels(const uint8_t* pixels, int32_t width,
-                                                  int32_t height, int32_t stride, int32_t channels,
-                                                  const klav_media_target* target,
-                                                  klav_media_buffer* out) {
+int32_t PreparePixels(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+                      int32_t channels, const klav_media_target* target, std::uint32_t maxBytes,
+                      klav_media_buffer* out) {
   return Guarded(out, [&]() -> int32_t {
     if (!pixels || !target || !out)
       return Fail(KLAV_MEDIA_INVALID_ARGUMENT, "pixels, target and out must not be null");
@@ -177,8 +180,38 @@ int32_t KLAV_MEDIA_CALL klav_media_prepare_pixels(const uint8_t* pixels, int32_t
                       std::to_string(KLAV_MEDIA_MAX_SOURCE_PIXELS / 1'000'000) + " megapixels)");
     media::Picture picture = media::PreparePixels(
         pixels, width, height, static_cast<std::size_t>(stride), channels, request);
-    return Deliver(media::EncodePng(picture, ModeOf(*target)), out);
+    return Deliver(Encoded(picture, *target, maxBytes), out);
   });
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t KLAV_MEDIA_CALL klav_media_prepare_picture(const uint8_t* data, size_t size,
+                                                   const klav_media_target* target,
+                                                   klav_media_buffer* out) {
+  return PrepareFile(data, size, target, 0, out);
+}
+
+int32_t KLAV_MEDIA_CALL klav_media_prepare_picture_within(const uint8_t* data, size_t size,
+                                                          const klav_media_target* target,
+                                                          uint32_t max_bytes,
+                                                          klav_media_buffer* out) {
+  return PrepareFile(data, size, target, max_bytes, out);
+}
+
+int32_t KLAV_MEDIA_CALL klav_media_prepare_pixels(const uint8_t* pixels, int32_t width,
+                                                  int32_t height, int32_t stride, int32_t channels,
+                                                  const klav_media_target* target,
+                                                  klav_media_buffer* out) {
+  return PreparePixels(pixels, width, height, stride, channels, target, 0, out);
+}
+
+int32_t KLAV_MEDIA_CALL klav_media_prepare_pixels_within(
+    const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t channels,
+    const klav_media_target* target, uint32_t max_bytes, klav_media_buffer* out) {
+  return PreparePixels(pixels, width, height, stride, channels, target, max_bytes, out);
 }
 
 int32_t KLAV_MEDIA_CALL klav_media_prepare_clip(const char* path_utf8,

@@ -140,7 +140,7 @@ typedef enum klav_media_fit {
 typedef enum klav_media_png_mode {
   /* The smallest file the encoder finds: every lossless colour reduction (palette, greyscale)
    * and filter strategy tried, at or below the size of the best general PNG optimisers.
-   * 70 to 300 ms for a 240x320 picture, about 1.3 s a megapixel for larger ones; use it for
+   * 30 to 100 ms of CPU for a 240x320 picture, more for larger ones; use it for
    * a picture uploaded once, since every kibibyte costs 16 ms on the panel's wire. */
   KLAV_MEDIA_PNG_SMALLEST = 0,
   /* One good choice of filter and compression: under a millisecond for a 240x320 drawing of
@@ -220,6 +220,21 @@ int32_t KLAV_MEDIA_CALL klav_media_prepare_pixels(const uint8_t* pixels, int32_t
                                                   int32_t height, int32_t stride, int32_t channels,
                                                   const klav_media_target* target,
                                                   klav_media_buffer* out);
+
+/* The same two calls with the PNG held to a byte budget, as klavctl show holds its frames to
+ * the panel's wire: a picture whose PNG is larger than max_bytes is reduced to the most colours
+ * (a palette, with error diffusion) whose file fits, but never to one whose SSIM against the
+ * lossless picture falls below 0.97: a picture that cannot fit that closely comes as the
+ * smallest file that keeps it, so larger than max_bytes. A picture that fits stays lossless,
+ * byte for byte what the plain call makes. max_bytes 0 sets no budget. (A call of its own, so
+ * that klav_media_target keeps the layout hosts of 1.0 were built with.) */
+int32_t KLAV_MEDIA_CALL klav_media_prepare_picture_within(const uint8_t* data, size_t size,
+                                                          const klav_media_target* target,
+                                                          uint32_t max_bytes,
+                                                          klav_media_buffer* out);
+int32_t KLAV_MEDIA_CALL klav_media_prepare_pixels_within(
+    const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t channels,
+    const klav_media_target* target, uint32_t max_bytes, klav_media_buffer* out);
 
 /* ==== Clips ==== */
 

@@ -307,13 +307,14 @@ class Panel:
         return size
 
     def show(self, picture: media.Picture, fit: media.Fit = "cover",
-             background: media.Colour = "black", raw: bool = False, fast: bool = False) -> int:
+             background: media.Colour = "black", raw: bool = False, fast: bool = False,
+             max_bytes: Optional[int] = None) -> int:
         """Shows a picture: prepared for the panel's current direction (its
         :attr:`picture_limit`) and stored as that direction's picture. Answers the bytes sent.
 
         ``picture``: a path, a picture file's bytes, a Pillow ``Image`` or an array (see
-        :func:`klav.media.prepare_picture`, which also explains ``fit``, ``background`` and
-        ``fast``). ``raw=True`` sends a file's bytes (a path or bytes) as they are: a PNG of
+        :func:`klav.media.prepare_picture`, which also explains ``fit``, ``background``,
+        ``fast`` and ``max_bytes``). ``raw=True`` sends a file's bytes (a path or bytes) as they are: a PNG of
         the panel's size. A panel not in dynamic mode is switched to it first (as
         :meth:`dynamic`); a picture takes about 16 ms per kibibyte on the panel's wire.
         """
@@ -325,7 +326,7 @@ class Panel:
                 invalid(operation, "raw=True sends a file's bytes: give a path or bytes")
         else:
             data = media.prepare_picture(picture, limit.width, limit.height, fit, background, fast,
-                                         library_dir=self._library.media_dir)
+                                         max_bytes=max_bytes, library_dir=self._library.media_dir)
         return self._upload(operation, data, limit.bytes, False)
 
     def play(self, clip: Union[PathArg, bytes], fit: media.Fit = "cover",

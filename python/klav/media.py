@@ -141,6 +141,10 @@ def _library(beside: Optional[str] = None) -> Any:
             for name, restype, argtypes in (
                 ("klav_media_prepare_picture", i32, [address, ctypes.c_size_t, target, buffer]),
                 ("klav_media_prepare_pixels", i32, [address, i32, i32, i32, i32, target, buffer]),
+                ("klav_media_prepare_picture_within", i32,
+                 [address, ctypes.c_size_t, target, ctypes.c_uint32, buffer]),
+                ("klav_media_prepare_pixels_within", i32,
+                 [address, i32, i32, i32, i32, target, ctypes.c_uint32, buffer]),
                 ("klav_media_prepare_clip", i32,
                  [text, ctypes.POINTER(_ClipTarget), _Progress, address, buffer]),
                 ("klav_media_free", None, [buffer]),
@@ -305,6 +309,7 @@ def picture_bytes(picture: Any, operation: str) -> Optional[bytes]:
 
 def prepare_picture(picture: Picture, width: int, height: int, fit: Fit = "cover",
                     background: Colour = "black", fast: bool = False, *,
+                    max_bytes: Optional[int] = None,
                     library_dir: Optional[str] = None) -> bytes:
     """A PNG of ``width`` x ``height`` pixels made from ``picture``.
 
@@ -315,8 +320,12 @@ def prepare_picture(picture: Picture, width: int, height: int, fit: Fit = "cover
     (height, width, 3) RGB or (height, width, 4) RGBA with straight alpha. ``fit`` is
     ``"cover"``, ``"contain"`` or ``"stretch"`` (see :data:`FITS`); transparency and the
     margins of ``contain`` show ``background``. ``fast`` trades a larger file for an encoding
-    of a few milliseconds, for frames redrawn often. ``library_dir`` is a folder to look for
-    the media library in before the system's search path.
+    of a few milliseconds, for frames redrawn often. ``max_bytes`` holds the PNG to that many
+    bytes where it keeps the picture close: a larger one is reduced to a palette with error
+    diffusion, never below an SSIM of 0.97 against the lossless picture (so a picture that
+    cannot fit that closely comes larger); a picture that fits stays lossless.
+    ``library_dir`` is a folder to look for the media library in before the system's search
+    path.
 
     Raises :class:`klav.InvalidParameter` for an argument out of range or a file that cannot be
     read, and :class:`klav.MediaError` with the library's sentence when preparing fails (not a
@@ -324,6 +333,10 @@ def prepare_picture(picture: Picture, width: int, height: int, fit: Fit = "cover
     """
     operation = "prepare_picture"
     target = _target(width, height, fit, background, fast, operation)
+    if max_bytes is not None and (not isinstance(max_bytes, int) or isinstance(max_bytes, bool)
+                                  or not 1 <= max_bytes <= 0xFFFFFFFF):
+        invalid(operation, f"max_bytes {max_bytes!r} is not 1 to 4294967295")
+    budget = max_bytes or 0
     data = picture_bytes(picture, operation)
     pixels_given = _is_pillow_image(picture) or hasattr(picture, "__array_interface__")
     if data is None and not pixels_given:
@@ -334,16 +347,16 @@ def prepare_picture(picture: Picture, width: int, height: int, fit: Fit = "cover
     if data is not None:
         if not data:
             invalid(operation, "the picture is empty (0 bytes)")
-        code = dll.klav_media_prepare_picture(data, len(data), ctypes.byref(target),
-                                              ctypes.byref(out))
+        code = dll.klav_media_prepare_picture_within(data, len(data), ctypes.byref(target),
+                                                     budget, ctypes.byref(out))
         return _take(dll, code, out, operation)
     if _is_pillow_image(picture):
         pixels, w, h, channels = _pillow_pixels(picture)
         stride = w * channels
     else:
         pixels, w, h, stride, channels = _array_pixels(picture, operation)
-    code = dll.klav_media_prepare_pixels(pixels, w, h, stride, channels, ctypes.byref(target),
-                                         ctypes.byref(out))
+    code = dll.klav_media_prepare_pixels_within(pixels, w, h, stride, channels,
+                                                ctypes.byref(target), budget, ctypes.byref(out))
     return _take(dll, code, out, operation)
 
 

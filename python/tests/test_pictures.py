@@ -204,6 +204,7 @@ def test_a_picture_of_costly_chunks_is_shown_at_once(panel: klav.Panel, folder: 
     (banded((10, 10)), {"fit": "fill"}, "fit 'fill'"),
     (banded((10, 10)), {"background": "mauve"}, "mauve"),
     (banded((10, 10)), {"background": (256, 0, 0)}, "no colour"),
+    (banded((10, 10)), {"max_bytes": 0}, "max_bytes 0"),
 ])
 def test_bad_pictures_are_refused_before_anything_is_sent(panel: klav.Panel, folder: Path,
                                                           picture, kwargs, match: str) -> None:
@@ -225,3 +226,22 @@ def test_prepare_without_a_panel_at_the_target_bounds(width: int, height: int) -
 def test_prepare_refuses_a_target_out_of_bounds(width, height) -> None:
     with pytest.raises(klav.InvalidParameter, match="1 to 8192 pixels"):
         klav.media.prepare_picture(banded((4, 4)), width, height)
+
+
+def test_a_budget_holds_a_photograph_close_and_leaves_a_drawing_lossless(panel: klav.Panel,
+                                                                       folder: Path) -> None:
+    strip = Path(__file__).parents[2] / "tests" / "media_library" / "fixtures" / "photo-strip.png"
+    with Image.open(strip) as opened:
+        photograph = numpy.asarray(opened.convert("RGB").resize((240, 320)))
+    lossless = klav.media.prepare_picture(photograph, 240, 320)
+    budget = len(lossless) // 2
+    reduced = klav.media.prepare_picture(photograph, 240, 320, max_bytes=budget)
+    assert len(reduced) <= budget
+    with Image.open(io.BytesIO(reduced)) as decoded:
+        error = numpy.abs(numpy.asarray(decoded.convert("RGB")).astype(int) - photograph).mean()
+    assert error < 8
+    drawing = banded((240, 320))
+    assert (klav.media.prepare_picture(drawing, 240, 320, max_bytes=10**6)
+            == klav.media.prepare_picture(drawing, 240, 320))
+    panel.dynamic()
+    assert panel.show(photograph, max_bytes=budget) <= budget

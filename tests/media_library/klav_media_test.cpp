@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +266,42 @@ TEST(KlavMediaPicture, APngComesBackFitted) {
   EXPECT_EQ(png.height, 5);
   EXPECT_TRUE(Near(png.At(1, 0), kBackground));
   EXPECT_TRUE(Near(png.At(1, 2), 0x404040));
+}
+
+// The budgeted call: a photograph whose PNG is larger than the budget comes within it and close
+// to the lossless picture; a budget it fits, or none, gives the plain call's very bytes.
+TEST(KlavMediaPicture, ABudgetReducesOnlyWhatDoesNotFit) {
+  std::ifstream stream(KLAV_FIXTURES "/photo-strip.png", std::ios::binary);
+  std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(stream), {}};
+  ReadPng source = ReadPngFile(file);
+  ASSERT_EQ(source.error, "");
+  klav_media_target target = Target(source.width, source.height, KLAV_MEDIA_FIT_STRETCH);
+  auto prepare = [&](std::uint32_t maxBytes) {
+    klav_media_buffer out{};
+    EXPECT_EQ(klav_media_prepare_picture_within(file.data(), file.size(), &target, maxBytes, &out),
+              KLAV_MEDIA_OK)
+        << klav_media_error_text();
+    std::vector<std::uint8_t> png(out.data, out.data + out.size);
+    klav_media_free(&out);
+    return png;
+  };
+  klav_media_buffer plain{};
+  ASSERT_EQ(klav_media_prepare_picture(file.data(), file.size(), &target, &plain), KLAV_MEDIA_OK);
+  std::vector<std::uint8_t> lossless(plain.data, plain.data + plain.size);
+  klav_media_free(&plain);
+  EXPECT_EQ(prepare(0), lossless);
+  EXPECT_EQ(prepare(static_cast<std::uint32_t>(lossless.size())), lossless);
+
+  const std::size_t budget = lossless.size() / 2;
+  std::vector<std::uint8_t> reduced = prepare(static_cast<std::uint32_t>(budget));
+  EXPECT_LE(reduced.size(), budget);
+  ReadPng exact = ReadPngFile(lossless), within = ReadPngFile(reduced);
+  ASSERT_EQ(within.error, "");
+  ASSERT_EQ(within.rgb.size(), exact.rgb.size());
+  double error = 0;
+  for (std::size_t i = 0; i < exact.rgb.size(); ++i)
+    error += std::abs(within.rgb[i] - exact.rgb[i]);
+  EXPECT_LT(error / exact.rgb.size(), 8.0) << "mean error per sample";
 }
 
 // Every refusal answers its code, a sentence, and an empty buffer, whatever `out` held before.
