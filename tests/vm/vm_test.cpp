@@ -1,7 +1,8 @@
 // Runs inside the virtual machine, against the kernel's own HID stack: first the panel as a real
 // USB device (the USB group), then a panel and a plain HID device made over /dev/uhid, driven
-// through libklav.so by the plain exports, the object exports and klavctl. The panel checks every frame it is sent; the stored files are compared byte for
-// byte. Ends with the line "N passed, M failed".
+// through libklav.so by the plain exports, the object exports and klavctl. The panel checks every
+// frame it is sent; the stored files are compared byte for byte. Ends with the line "N passed, M
+// failed".
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
