@@ -122,6 +122,8 @@ class Loop {
   // A changed configuration file replaces the running one when it reads well; otherwise the
   // running one goes on, and the reason is said once.
   void Reload() {
+    if (options_.replacement)
+      if (std::optional<Config> next = options_.replacement()) Replace(std::move(*next));
     if (options_.configFile.empty()) return;
     std::optional<FileStamp> stamp = StampOf(options_.configFile);
     if (stamp == stamp_) return;
@@ -132,10 +134,14 @@ class Loop {
       Say("the changed configuration is not used, the previous one goes on: " + error);
       return;
     }
+    Replace(std::move(config));
+  }
+
+  void Replace(Config config) {
     bool turned = config.direction != running_->config().direction;
     running_.reset();
     running_ = std::make_unique<RunningConfig>(std::move(config), Clock::now(), Say);
-    Say("configuration " + media::Utf8Of(options_.configFile) + " reloaded");
+    Say("configuration " + media::Utf8Of(running_->config().file) + " reloaded");
     said_.clear();
     lastPixels_.clear();
     // A new direction is set by opening the panel afresh.
@@ -190,6 +196,7 @@ class Loop {
     const Page& page = running_->page();
     std::string problem;
     if (page.kind == PageKind::Clip) {
+      if (options_.onFrame) options_.onFrame({nullptr, values, running_->pageIndex(), connected_});
       if (!connected_ || clipShown_) return true;
       const std::vector<std::uint8_t>* mp4 = running_->Clip(size_, problem);
       Problem(problem);
@@ -203,6 +210,7 @@ class Loop {
     int height = connected_ ? size_.height : DefaultHeight(running_->config().direction);
     const media::Picture* picture = running_->Still(values, start, width, height, problem);
     Problem(problem);
+    if (options_.onFrame) options_.onFrame({picture, values, running_->pageIndex(), connected_});
     if (!picture || !connected_) return picture != nullptr;
     // The pixels decide: a frame like the last one the panel took is neither encoded nor sent.
     if (picture->rgb == lastPixels_) return true;
@@ -258,6 +266,10 @@ ShowEnd LoadShowConfig(const ShowOptions& options, Config& config) {
 ShowEnd RunShow(const ShowOptions& options, PanelLink& panel) {
   Config config;
   if (LoadShowConfig(options, config) != ShowEnd::Done) return ShowEnd::ConfigError;
+  return RunShowConfig(options, std::move(config), panel);
+}
+
+ShowEnd RunShowConfig(const ShowOptions& options, Config config, PanelLink& panel) {
   InstallStopHandlers();
   Loop loop(options, std::move(config), panel);
   return loop.Run();

@@ -6,12 +6,23 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "show/config.h"
 #include "show/panel_link.h"
+#include "show/values/values.h"
 
 namespace show {
+
+// One frame as the loop drew it: the still picture (nullptr on a clip page or when there is
+// none to show), the values it was drawn from, the page, and whether the panel took part.
+struct FrameShown {
+  const media::Picture* picture = nullptr;
+  const Values& values;
+  std::size_t pageIndex = 0;
+  bool onPanel = false;
+};
 
 struct ShowOptions {
   // Empty: the built-in default dashboard.
@@ -24,6 +35,10 @@ struct ShowOptions {
   long long frames = 0;
   // Each frame's values as one line of JSON on stdout.
   bool printValues = false;
+  // The studio's hooks: every frame as drawn, and at the start of every frame a configuration
+  // that replaces the running one when it gives one.
+  std::function<void(const FrameShown&)> onFrame;
+  std::function<std::optional<Config>()> replacement;
 };
 
 enum class ShowEnd { Done, Failed, ConfigError };
@@ -33,6 +48,8 @@ ShowEnd LoadShowConfig(const ShowOptions& options, Config& config);
 
 // Runs on the panel until stopped (or for the frames asked for).
 ShowEnd RunShow(const ShowOptions& options, PanelLink& panel);
+// The same with a configuration already read.
+ShowEnd RunShowConfig(const ShowOptions& options, Config config, PanelLink& panel);
 
 // Draws the first page's first frame into a PNG file; needs no panel and no library.
 ShowEnd PreviewShow(const ShowOptions& options, const std::filesystem::path& out);

@@ -16,6 +16,7 @@
 #include "tools/doctor.h"
 #include "tools/help_format.h"
 #include "tools/show_command.h"
+#include "tools/studio_command.h"
 #include "tools/system_checks.h"
 
 namespace {
@@ -193,6 +194,7 @@ int Run(int argc, char** argv) {
                                   "identify, go dynamic, upload a portrait picture at 0 and "
                                   "a landscape one at 90 degrees");
   auto show = tools::ShowCommand::Add(app);
+  auto studio = tools::StudioCommand::Add(app);
   auto* screen = app.add_subcommand(
       "screen", "print the path of the simulated panel's screen.png (with --sim)");
   auto* doctor = app.add_subcommand(
@@ -232,6 +234,8 @@ int Run(int argc, char** argv) {
     return UsageError(*screen, "screen shows the simulated panel's screen: give --sim DIR");
   if (show->Parsed())
     if (std::optional<int> ended = show->RunBeforeLibrary()) return *ended;
+  if (studio->Parsed())
+    if (std::optional<int> ended = studio->RunBeforeLibrary()) return *ended;
   media::ParseColour(background, upload.background);
   upload.fit = kFits.at(fit);
 
@@ -266,6 +270,7 @@ int Run(int argc, char** argv) {
   if (uploadCommand->parsed()) return tools::Upload(session, upload);
   if (demo->parsed()) return tools::Demo(session);
   if (show->Parsed()) return show->Run(session);
+  if (studio->Parsed()) return studio->Run(session);
   return UsageError(app, "no command given");
 }
 

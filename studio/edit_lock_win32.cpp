@@ -1,0 +1,23 @@
+#include <windows.h>
+
+#include "studio/edit_lock.h"
+
+namespace studio {
+
+std::unique_ptr<EditLock> EditLock::Take(const std::filesystem::path& config) {
+  std::filesystem::path file = LockFileOf(config);
+  // Opened for no one else, and gone when the last handle closes.
+  HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return nullptr;
+    return std::unique_ptr<EditLock>(new EditLock(-1, {}));
+  }
+  return std::unique_ptr<EditLock>(new EditLock(reinterpret_cast<std::intptr_t>(handle), file));
+}
+
+EditLock::~EditLock() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+}  // namespace studio
