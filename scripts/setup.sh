@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks, on one of two roads:
 #   setup.sh          what building the library and klavctl needs: the compiler, CMake,
-#                     pkg-config and klavctl's libraries (scripts/demo.sh takes this road)
+#                     pkg-config and klavctl's libraries, and cpp-httplib's header-only source
+#                     from Debian's source package (scripts/demo.sh takes this road)
 #   setup.sh --test   all of that, and what the test command needs: GoogleTest, Google
 #                     Benchmark, mingw-w64 for i686 and x86-64 (posix thread model), Wine with its
 #                     32-bit part (the i386 architecture), LLVM's tools and zip for the release
 #                     package, QEMU, busybox and cpio for the VM test, clang for the fuzz targets,
-#                     ffmpeg and the tools the tests compare with; then it fetches the
+#                     ffmpeg and the tools the tests compare with, chromium with its driver and
+#                     Selenium for the studio's page; then it fetches the
 #                     distribution's kernel for the VM test (once, into build/vm-cache)
 # As root it installs; otherwise through sudo; without sudo it prints the command to run as root
 # and stops before changing anything.
@@ -23,7 +25,9 @@ esac
 main_packages=(cmake g++ make pkgconf libstb-dev zlib1g-dev libcli11-dev nlohmann-json3-dev
                libpng-dev libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core
                # WebP pictures, decoded natively by Debian's libwebp
-               libwebp-dev)
+               libwebp-dev
+               # klavctl studio: CodeMirror 5 for its page; dpkg-dev unpacks cpp-httplib's source
+               libjs-codemirror dpkg-dev)
 # What the test command needs beyond that.
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
@@ -36,7 +40,9 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pil
                python3-pytest python3-numpy
                # the install test's user who is not root
-               passwd util-linux)
+               passwd util-linux
+               # the studio's page in a real browser
+               chromium chromium-driver python3-selenium)
 # Wine's 32-bit part, from the i386 architecture.
 test_foreign_packages=(wine wine32:i386)
 
@@ -75,6 +81,28 @@ if [ "${#need[@]}" -gt 0 ] || [ -n "$add_arch" ]; then
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
       --no-install-recommends "${need[@]}"
   fi
+fi
+
+# cpp-httplib for klavctl studio: Debian's binary package splits it into a compiled library, so
+# the header-only file comes from its source package, for the native and the Windows builds.
+httplib_dir=/usr/local/src/cpp-httplib
+if [ ! -f "$httplib_dir/httplib.h" ]; then
+  if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+    echo "setup: as root, run this command again to fetch cpp-httplib's source into $httplib_dir" >&2
+    exit 1
+  fi
+  as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
+      "${as_root[@]}" tee /etc/apt/sources.list.d/klav-debian-src.sources >/dev/null
+    "${as_root[@]}" apt-get update -q
+  fi
+  source_dir=$(mktemp -d)
+  (cd "$source_dir" && apt-get source -q cpp-httplib >/dev/null)
+  "${as_root[@]}" mkdir -p "$httplib_dir"
+  "${as_root[@]}" cp "$source_dir"/cpp-httplib-*/httplib.h "$source_dir"/cpp-httplib-*/LICENSE "$httplib_dir"/
+  rm -rf "$source_dir"
 fi
 echo "setup: every package of the $road road is present"
 if [ "$road" = test ]; then

@@ -219,7 +219,9 @@ function drawValues() {
     const row = body.insertRow();
     row.dataset.name = value.name;
     row.insertCell().textContent = value.name;
-    row.insertCell().textContent = value.value;
+    const number = Number(value.value);
+    row.insertCell().textContent = value.value !== '' && Number.isFinite(number)
+      ? String(Math.round(number * 100) / 100) : value.value;
     const unit = row.insertCell();
     unit.className = 'unit';
     unit.textContent = value.unit;
