@@ -88,7 +88,7 @@ def main():
         preview_pixels = pixels_of_png(file.read())
     studio = Studio(klavctl, "", work, "cfg/screen.toml")
     options = Options()
-    for argument in ["--headless=new", "--no-sandbox", "--window-size=1400,950",
+    for argument in ["--headless=new", "--no-sandbox", "--window-size=1400,1060",
                      "--disable-gpu", "--no-first-run"]:
         options.add_argument(argument)
     options.binary_location = shutil.which("chromium")
