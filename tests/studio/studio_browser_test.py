@@ -176,17 +176,32 @@ def main():
         # An error: its line and column; the file and the glass stay as they were.
         good_text = open(config).read()
         _, good_glass = glass()
-        driver.execute_script("const cm = document.querySelector('.CodeMirror').CodeMirror;"
-                              "cm.replaceRange('size = 2000', {line: 7, ch: cm.getLine(7).indexOf('size = 28')},"
-                              "{line: 7, ch: cm.getLine(7).indexOf('size = 28') + 9});")
+        line = driver.execute_script(
+            "const cm = document.querySelector('.CodeMirror').CodeMirror;"
+            "for (let l = 0; l < cm.lineCount(); ++l) {"
+            "  const at = cm.getLine(l).indexOf('size = 28');"
+            "  if (at >= 0) { cm.replaceRange('size = 2000', {line: l, ch: at}, {line: l, ch: at + 9});"
+            "                 return l + 1; } }")
         driver.find_element(By.ID, "save").click()
         shown = wait_for("the error", lambda: driver.find_element(By.ID, "error").is_displayed()
                          and driver.find_element(By.ID, "error").text)
-        checks.check("the error shows its line and column", shown.startswith("line 8, column "), shown)
+        checks.check("the error shows its line and column",
+                     shown.startswith("line %d, column " % line), shown)
         checks.check("the error's line is marked", driver.find_elements(By.CSS_SELECTOR, ".error-line"))
         time.sleep(1)
         checks.check("a wrong text leaves the file", open(config).read() == good_text)
         checks.check("the glass keeps the last good frame", glass()[1] == good_glass)
+        driver.execute_script("document.querySelector('.CodeMirror').CodeMirror.undo()")
+
+        # A widget added at the glass's centre, then the glass turned sideways.
+        driver.find_element(By.CSS_SELECTOR, "#widgets button[data-type='bar']").click()
+        checks.check("a new bar joins the page", wait_for(
+            "the new bar", lambda: open(config).read().count('type = "bar"') == 2))
+        driver.find_element(By.CSS_SELECTOR, "#directions button[data-degrees='90']").click()
+        wait_for("the direction in the file", lambda: "\ndirection = 90\n" in open(config).read())
+        checks.check("the glass turns with the direction",
+                     wait_for("a sideways glass", lambda: driver.execute_script(
+                         "return document.getElementById('frame').naturalWidth") == 320))
     finally:
         if driver:
             driver.quit()
