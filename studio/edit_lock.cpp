@@ -13,10 +13,6 @@ fs::path LockFileOf(const fs::path& config) {
   return absolute.parent_path() / ("." + media::Utf8Of(absolute.filename()) + ".studio-lock");
 }
 
-bool BeingEdited(const fs::path& config) {
-  return EditLock::Take(config) == nullptr;
-}
-
 std::string BeingEditedSentence(const fs::path& config) {
   return media::Utf8Of(config) +
          " is already being edited in klavctl studio; end that one first (Ctrl+C where it "

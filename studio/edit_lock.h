@@ -28,7 +28,7 @@ class EditLock {
 // The file beside `config` that the lock is taken on.
 std::filesystem::path LockFileOf(const std::filesystem::path& config);
 
-// True when a studio edits `config` now.
+// True when a studio edits `config` now. It only looks: it takes no lock and makes no file.
 bool BeingEdited(const std::filesystem::path& config);
 
 // The sentence for a configuration that a studio edits.

@@ -18,6 +18,15 @@ std::unique_ptr<EditLock> EditLock::Take(const std::filesystem::path& config) {
   return std::unique_ptr<EditLock>(new EditLock(fd, file));
 }
 
+bool BeingEdited(const std::filesystem::path& config) {
+  int fd = open(LockFileOf(config).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  // A shared lock: lookers do not exclude each other, only the studio's exclusive one.
+  bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
+  close(fd);
+  return held;
+}
+
 EditLock::~EditLock() {
   if (handle_ < 0) return;
   unlink(file_.c_str());

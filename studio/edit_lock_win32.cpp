@@ -16,6 +16,17 @@ std::unique_ptr<EditLock> EditLock::Take(const std::filesystem::path& config) {
   return std::unique_ptr<EditLock>(new EditLock(reinterpret_cast<std::intptr_t>(handle), file));
 }
 
+bool BeingEdited(const std::filesystem::path& config) {
+  // The studio's file exists only while it is held, opened for no one else.
+  HANDLE handle = CreateFileW(LockFileOf(config).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 EditLock::~EditLock() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }

@@ -96,6 +96,20 @@ class BoundedPool final : public httplib::TaskQueue {
   bool stopping_ = false;
 };
 
+std::string RefusalSentence(int verdict) {
+  switch (verdict) {
+    case kForbidden:
+      return "refused: open the address klavctl studio printed, with its token, and change "
+             "things from the studio's own page";
+    case kNotFound:
+      return "the studio has no such page";
+    case kLengthRequired:
+      return "refused: a body needs its length";
+    default:
+      return "refused: the body is larger than the studio takes here";
+  }
+}
+
 RequestView ViewOf(const httplib::Request& request) {
   RequestView view;
   view.method = request.method;
@@ -254,7 +268,7 @@ void StudioServer::Start(const Rules& rules) {
         [rules](const httplib::Request& request, httplib::Response& response) {
           int verdict = Verdict(ViewOf(request), rules);
           if (verdict == kAllowed) return httplib::Server::HandlerResponse::Unhandled;
-          Refuse(response, verdict, "refused");
+          Refuse(response, verdict, RefusalSentence(verdict));
           response.set_header("Connection", "close");
           return httplib::Server::HandlerResponse::Handled;
         });
