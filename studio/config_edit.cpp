@@ -194,4 +194,11 @@ EditResult AddWidget(std::string_view text, std::size_t page,
   return Apply(text, {{at, 0, block}});
 }
 
+EditResult AddPage(std::string_view text,
+                   const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string block = text.empty() || text.back() == '\n' ? "\n[[page]]\n" : "\n\n[[page]]\n";
+  for (const auto& [key, value] : fields) block += key + " = " + value + "\n";
+  return Apply(text, {{text.size(), 0, block}});
+}
+
 }  // namespace studio

@@ -34,6 +34,10 @@ EditResult SetDirection(std::string_view text, int degrees);
 EditResult AddWidget(std::string_view text, std::size_t page,
                      const std::vector<std::pair<std::string, std::string>>& fields);
 
+// A page appended at the end of the file: `fields` as for AddWidget.
+EditResult AddPage(std::string_view text,
+                   const std::vector<std::pair<std::string, std::string>>& fields);
+
 // The byte offset in `text` of a line and column as the TOML reader counts them (from 1, the
 // column in code points); npos when the text has no such place.
 std::size_t OffsetOf(std::string_view text, std::size_t line, std::size_t column);

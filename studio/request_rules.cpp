@@ -64,14 +64,19 @@ bool LoopbackHost(std::string_view host, int port) {
   return LoopbackName(host.substr(0, colon)) && host.substr(colon + 1) == std::to_string(port);
 }
 
-std::string_view CarriedToken(const RequestView& request) {
+std::string CookieName(int port) {
+  return kTokenName + std::to_string(port);
+}
+
+std::string_view CarriedToken(const RequestView& request, int port) {
   if (request.path == kPathPage && !request.queryToken.empty()) return request.queryToken;
+  const std::string name = CookieName(port);
   std::string_view cookies = request.cookie;
   while (!cookies.empty()) {
     std::size_t end = cookies.find(';');
     std::string_view pair = Trimmed(cookies.substr(0, end));
     std::size_t equals = pair.find('=');
-    if (equals != std::string_view::npos && pair.substr(0, equals) == kTokenName)
+    if (equals != std::string_view::npos && pair.substr(0, equals) == name)
       return pair.substr(equals + 1);
     if (end == std::string_view::npos) break;
     cookies.remove_prefix(end + 1);
@@ -95,7 +100,8 @@ std::optional<std::uint64_t> BodyLimit(std::string_view method, std::string_view
 
 int Verdict(const RequestView& request, const Rules& rules) {
   if (!LoopbackHost(request.host, rules.port)) return kForbidden;
-  if (rules.token.empty() || !SameToken(CarriedToken(request), rules.token)) return kForbidden;
+  if (rules.token.empty() || !SameToken(CarriedToken(request, rules.port), rules.token))
+    return kForbidden;
   std::optional<std::uint64_t> limit = BodyLimit(request.method, request.path);
   if (!limit) return kNotFound;
   if (ChangesSomething(request.method)) {

@@ -21,8 +21,9 @@ constexpr int kTooLarge = 413;
 constexpr std::uint64_t kMaxConfigBody = 1u << 20;
 constexpr std::uint64_t kMaxPictureBody = 64u << 20;
 
-// The name of the cookie that carries the token, and of the first URL's query parameter.
-inline constexpr char kTokenName[] = "klav_studio";
+// The start of the name of the cookie that carries the token (the port follows, since a
+// browser keeps one set of cookies for every port of a host), and the first URL's parameter.
+inline constexpr char kTokenName[] = "klav_studio_";
 inline constexpr char kTokenQuery[] = "token";
 inline constexpr char kAssetPrefix[] = "/assets/";
 
@@ -59,8 +60,11 @@ struct Rules {
 // kAllowed, or the status the request is refused with.
 int Verdict(const RequestView& request, const Rules& rules);
 
-// The token a request carries in its cookie, or in the page's query; empty when none.
-std::string_view CarriedToken(const RequestView& request);
+// The name of the token's cookie for the studio on `port`.
+std::string CookieName(int port);
+
+// The token a request carries in its cookie for `port`, or in the page's query; empty when none.
+std::string_view CarriedToken(const RequestView& request, int port);
 
 // True when the two are equal; the time taken depends only on their lengths.
 bool SameToken(std::string_view a, std::string_view b);

@@ -166,7 +166,8 @@ T Field(const json& body, const char* key, T fallback) {
   }
 }
 
-// The edits of the text: moving and resizing a widget, the direction, a new widget.
+// The edits of the text: moving and resizing a widget, the direction, a new widget, a new
+// picture page.
 Reply Edit(const json& body) {
   std::string text = Field<std::string>(body, "text", "");
   std::string op = Field<std::string>(body, "op", "");
@@ -182,6 +183,9 @@ Reply Edit(const json& body) {
     result = degrees % 90 == 0 && degrees >= 0 && degrees <= 270
                  ? SetDirection(text, degrees)
                  : EditResult{text, "a direction is 0, 90, 180 or 270"};
+  } else if (op == "page") {
+    json path = Field<std::string>(body, "path", "");
+    result = AddPage(text, {{"kind", "\"picture\""}, {"path", path.dump()}});
   } else if (op == "add") {
     std::string type = Field<std::string>(body, "type", "");
     int x = Field<int>(body, "x", 0), y = Field<int>(body, "y", 0);
@@ -284,7 +288,7 @@ void StudioServer::Start(const Rules& rules) {
     s.Get(kPathPage, [rules](const httplib::Request& request, httplib::Response& response) {
       // The token moves from the address into a cookie that only this origin's requests carry.
       if (request.has_param(kTokenQuery)) {
-        response.set_header("Set-Cookie", std::string(kTokenName) + "=" + rules.token +
+        response.set_header("Set-Cookie", CookieName(rules.port) + "=" + rules.token +
                                               "; Path=/; HttpOnly; SameSite=Strict");
         response.set_redirect(kPathPage, 303);
         return;

@@ -250,7 +250,7 @@ async function startFrom(name, layouts) {
 }
 
 // A picture kept in the configuration's folder, then shown by a new image widget at the
-// glass's centre, at most half the glass each way.
+// glass's centre, at most half the glass each way, or by a picture page of its own.
 async function addPicture(file) {
   const bytes = await file.arrayBuffer();
   const reply = await call(`/api/picture?name=${encodeURIComponent(file.name)}`, {
@@ -260,6 +260,10 @@ async function addPicture(file) {
   });
   if (reply.status !== 200) {
     say(reply.body.error ? reply.body.error.sentence : `not kept (${reply.status})`, true);
+    return;
+  }
+  if ($('aspage').checked) {
+    await edit({ op: 'page', path: reply.body.path });
     return;
   }
   const fit = Math.min(1, state.width / 2 / reply.body.width, state.height / 2 / reply.body.height);

@@ -51,7 +51,7 @@ void CheckRules(const std::vector<std::string>& f, std::uint32_t length) {
   int verdict = studio::Verdict(view, rules);
   if (verdict == studio::kAllowed) {
     fuzz::Require(studio::LoopbackHost(view.host, kPort), "allowed without the loopback's Host");
-    fuzz::Require(studio::SameToken(studio::CarriedToken(view), rules.token),
+    fuzz::Require(studio::SameToken(studio::CarriedToken(view, kPort), rules.token),
                   "allowed without the token");
     std::optional<std::uint64_t> limit = studio::BodyLimit(view.method, view.path);
     fuzz::Require(limit && view.contentLength.value_or(0) <= *limit && !view.chunked,

@@ -78,10 +78,10 @@ class Studio:
         return int(status_line.split()[1]), answered, rest
 
     def cookie(self):
-        return {"Cookie": "klav_studio=" + self.token}
+        return {"Cookie": "klav_studio_%d=%s" % (self.port, self.token)}
 
     def changing(self):
-        return {"Cookie": "klav_studio=" + self.token, "Origin": self.origin}
+        return dict(self.cookie(), Origin=self.origin)
 
     def stop(self):
         """Ctrl+C as a person gives it; the exit status."""

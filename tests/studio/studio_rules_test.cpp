@@ -23,7 +23,7 @@ RequestView Good(std::string_view method, std::string_view path) {
   view.method = method;
   view.path = path;
   view.host = "127.0.0.1:8123";
-  view.cookie = "other=1; klav_studio=secret-token";
+  view.cookie = "klav_studio_8124=other; klav_studio_8123=secret-token";
   if (method == "POST") view.origin = "http://127.0.0.1:8123";
   return view;
 }
@@ -40,8 +40,10 @@ TEST(RequestRules, EachRuleRefusesWithItsStatus) {
   RequestView view = Good("GET", kPathState);
   view.cookie = "";
   cases.push_back({"no token", view, kForbidden});
-  view.cookie = "klav_studio=secret-tokeN";
+  view.cookie = "klav_studio_8123=secret-tokeN";
   cases.push_back({"a wrong token", view, kForbidden});
+  view.cookie = "klav_studio_8124=secret-token";
+  cases.push_back({"the token of another port's studio", view, kForbidden});
   view = Good("GET", kPathState);
   view.queryToken = "secret-token";
   view.cookie = "";
@@ -165,6 +167,14 @@ TEST(ConfigEdit, AWidgetJoinsItsPageInTheFormThePageUses) {
             "[[page]]\nkind = \"dashboard\"\n\n[[page.widget]]\ntype = \"bar\"\nx = 1\n");
   EXPECT_NE(AddWidget("[[page]]\n", 1, fields).error, "");
   EXPECT_NE(AddWidget("page = [ { widget = [] } ]\n", 0, fields).error, "");
+}
+
+TEST(ConfigEdit, APageGoesAtTheEnd) {
+  const std::vector<std::pair<std::string, std::string>> fields = {{"kind", "\"picture\""},
+                                                                   {"path", "\"a.png\""}};
+  EXPECT_EQ(AddPage("[[page]]\n[[exec]]\nname = \"a\"", fields).text,
+            "[[page]]\n[[exec]]\nname = \"a\"\n\n[[page]]\nkind = \"picture\"\npath = \"a.png\"\n");
+  EXPECT_NE(AddPage("page = 1\n", fields).error, "") << "page is no array of tables there";
 }
 
 TEST(ConfigEdit, OffsetsCountCodePoints) {

@@ -39,7 +39,7 @@ def main():
     try:
         status, headers, _ = studio.request("GET", "/?token=" + studio.token)
         checks.check("the first address sets the cookie", status == 303 and
-                     "klav_studio=" + studio.token in headers.get("set-cookie", ""), str(headers))
+                     "klav_studio_%d=%s" % (studio.port, studio.token) in headers.get("set-cookie", ""), str(headers))
         status, _, page = studio.request("GET", "/", studio.cookie())
         checks.check("the page is served", status == 200 and b"klavctl studio" in page, str(status))
         status, _, script = studio.request("GET", "/assets/codemirror.js", studio.cookie())
@@ -50,7 +50,7 @@ def main():
         own = "127.0.0.1:%d" % studio.port
         refusals = [
             ("no token", "GET", "/api/state", {}, b"", own, 403),
-            ("a wrong token", "GET", "/api/state", {"Cookie": "klav_studio=" + "0" * 48}, b"",
+            ("a wrong token", "GET", "/api/state", {"Cookie": "klav_studio_%d=%s" % (studio.port, "0" * 48)}, b"",
              own, 403),
             ("the token in another route's query", "GET", "/api/state?token=" + studio.token, {},
              b"", own, 403),
