@@ -23,6 +23,9 @@ install(EXPORT klavTargets NAMESPACE klav:: DESTINATION ${klav_cmake_dir})
 # klavctl show: the licence of the font it carries, and a systemd user unit that starts it. The
 # unit names klavctl where this install puts it, so it is written at install time.
 install(FILES ${CMAKE_BINARY_DIR}/LICENSE-DejaVu.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# klavctl studio: the licences of the page's editor and of the web server it carries.
+install(FILES ${CMAKE_BINARY_DIR}/LICENSE-CodeMirror.txt ${CMAKE_BINARY_DIR}/LICENSE-cpp-httplib.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(CODE "
   file(READ \"${PROJECT_SOURCE_DIR}/packaging/klavctl-show.service.in\" unit)
   string(REPLACE \"@KLAV_BIN_DIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")

@@ -14,8 +14,10 @@ mkdir -p dist
 # What each zip holds; tests/check_package.sh names the same files.
 # The binaries, stripped, their debug information in the -debug.zip.
 binaries=(klav.dll klav_sim.dll klav_media.dll klavctl.exe)
-# The build's mingw-w64 import libraries, and the licence of the font klavctl carries.
-build_files=(libklav.dll.a libklav_sim.dll.a libklav_media.dll.a LICENSE-DejaVu.txt)
+# The build's mingw-w64 import libraries, and the licences of the font, the editor and the web
+# server klavctl carries.
+build_files=(libklav.dll.a libklav_sim.dll.a libklav_media.dll.a LICENSE-DejaVu.txt
+  LICENSE-CodeMirror.txt LICENSE-cpp-httplib.txt)
 # DLLs whose MSVC import library (DLL.lib) is made from the export list alone.
 msvc_imports=(klav klav_sim)
 # Files of the sources, at the zip folder's top.
