@@ -1,6 +1,7 @@
 #include "studio/studio_server.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <thread>
@@ -21,11 +22,13 @@ using nlohmann::json;
 
 // Connections served at once, and accepted ones that wait for a thread; past both the server
 // accepts no more until one ends, and the system's queue holds the rest.
-constexpr std::size_t kThreads = 8;
+constexpr std::size_t kThreads = 12;
 constexpr std::size_t kWaiting = 16;
 // A client that sends or reads too slowly loses its connection after this long.
 constexpr time_t kTimeoutSeconds = 5;
 constexpr std::size_t kRequestsPerConnection = 100;
+// How long a page's question for the next frame waits at most; well within the time limits.
+constexpr std::chrono::milliseconds kFrameWait{2000};
 
 constexpr char kJson[] = "application/json";
 constexpr char kNoIndex[] = "index.html";
@@ -310,8 +313,13 @@ void StudioServer::Start(const Rules& rules) {
               }
             Refuse(response, kNotFound, "no such file");
           });
-    s.Get(kPathState, [this](const httplib::Request&, httplib::Response& response) {
-      SendReply(response, workspace_.State());
+    s.Get(kPathState, [this](const httplib::Request& request, httplib::Response& response) {
+      std::optional<std::uint64_t> after;
+      if (request.has_param("after")) {
+        long long frame = std::atoll(request.get_param_value("after").c_str());
+        if (frame >= 0) after = static_cast<std::uint64_t>(frame);
+      }
+      SendReply(response, workspace_.State(after, kFrameWait));
     });
     s.Get(kPathValues, [this](const httplib::Request&, httplib::Response& response) {
       SendReply(response, workspace_.ValuesList());

@@ -79,6 +79,7 @@ void Workspace::TakeFrame(const show::FrameShown& frame) {
   values_ = frame.values;
   pageIndex_ = frame.pageIndex;
   onPanel_ = frame.onPanel;
+  drawn_.notify_all();
 }
 
 std::optional<show::Config> Workspace::TakeReplacement() {
@@ -88,8 +89,9 @@ std::optional<show::Config> Workspace::TakeReplacement() {
   return next;
 }
 
-Reply Workspace::State() {
-  std::lock_guard<std::mutex> hold(mutex_);
+Reply Workspace::State(std::optional<std::uint64_t> after, std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> hold(mutex_);
+  if (after) drawn_.wait_for(hold, wait, [&] { return frameNumber_ > *after; });
   json widgets = json::array();
   if (pageIndex_ < running_.pages.size()) {
     const show::Page& page = running_.pages[pageIndex_];

@@ -4,6 +4,8 @@
 // only copies under the lock, so that no request holds the loop up.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -37,8 +39,10 @@ class Workspace {
   std::optional<show::Config> TakeReplacement();
 
   // The server's side. The state: the file, the text as saved, the frame's number and size,
-  // whether the panel takes part, the direction and each widget's box on the glass.
-  Reply State();
+  // whether the panel takes part, the direction and each widget's box on the glass; given a
+  // frame's number, once a later frame was drawn or `wait` has passed.
+  Reply State(std::optional<std::uint64_t> after = std::nullopt,
+              std::chrono::milliseconds wait = std::chrono::milliseconds(0));
   // The last frame as a PNG; empty before the first.
   std::vector<std::uint8_t> FramePng();
   Reply ValuesList();
@@ -50,6 +54,7 @@ class Workspace {
 
  private:
   std::mutex mutex_;
+  std::condition_variable drawn_;
   std::filesystem::path file_;
   std::filesystem::path folder_;
   std::string text_;

@@ -4,7 +4,9 @@
 'use strict';
 
 const SCALE = 2;
-const POLL_MS = 300;
+// The state is asked for again as soon as it came: the studio answers when the loop has drawn
+// a frame after the one the page has (or after a while without one).
+const RETRY_MS = 1000;
 const VALUES_MS = 2000;
 const DIRECTIONS = [0, 90, 180, 270];
 
@@ -182,7 +184,12 @@ function drawBoxes() {
 }
 
 async function poll() {
-  const reply = await call('/api/state');
+  let reply = { status: 0 };
+  try {
+    reply = await call(`/api/state?after=${state ? state.frame : -1}`);
+  } catch (ignored) {
+    reply = { status: 0 };
+  }
   if (reply.status === 200) {
     const first = state === null;
     const dragging = document.querySelector('.box.dragging');
@@ -207,7 +214,7 @@ async function poll() {
     }
     if (!dragging && JSON.stringify(state.widgets) !== before) drawBoxes();
   }
-  setTimeout(poll, POLL_MS);
+  setTimeout(poll, reply.status === 200 ? 0 : RETRY_MS);
 }
 
 function drawValues() {
@@ -311,7 +318,8 @@ async function start() {
     if (e.dataTransfer.files.length) addPicture(e.dataTransfer.files[0]);
   });
   window.addEventListener('keydown', (e) => {
-    if ((e.ctrlKey || e.metaKey) && e.key === 's') {
+    // In the editor its own Ctrl-S has saved already.
+    if ((e.ctrlKey || e.metaKey) && e.key === 's' && !e.defaultPrevented) {
       e.preventDefault();
       save();
     }
