@@ -1,8 +1,6 @@
 #include "studio/studio_run.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "media/utf8_path.h"
 #include "show/builtin_configs.h"
@@ -19,16 +17,6 @@ namespace fs = std::filesystem;
 void Say(const std::string& sentence) {
   std::fprintf(stderr, "klavctl studio: %s\n", sentence.c_str());
   std::fflush(stderr);
-}
-
-// The text of the file, bounded as show bounds a configuration; false when it cannot be read.
-bool ReadText(const fs::path& file, std::string& text) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  text = whole.str();
-  return in.good() || in.eof();
 }
 
 }  // namespace
@@ -54,7 +42,7 @@ show::ShowEnd RunStudio(const StudioOptions& options, show::PanelLink& panel) {
   }
   bool exists = !file.empty() && fs::exists(file, ignored);
   if (exists) {
-    if (!fs::is_regular_file(file, ignored) || !ReadText(file, text)) {
+    if (!fs::is_regular_file(file, ignored) || !ReadConfigText(file, text)) {
       Say(media::Utf8Of(file) + " cannot be read");
       return show::ShowEnd::Failed;
     }

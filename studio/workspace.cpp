@@ -1,5 +1,8 @@
 #include "studio/workspace.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "media/media_kind.h"
@@ -41,7 +44,29 @@ std::string ValueText(const show::Value& value) {
   return "";
 }
 
+// The file's text now, or nothing when there is no file; a file the studio cannot read has a
+// text no file holds, so that it counts as changed.
+std::optional<std::string> DiskText(const fs::path& file) {
+  std::string text;
+  std::error_code error;
+  if (file.empty() || !fs::exists(file, error)) return std::nullopt;
+  if (!ReadConfigText(file, text)) return std::string("\n(unreadable)");
+  return text;
+}
+
 }  // namespace
+
+bool ReadConfigText(const fs::path& file, std::string& text) {
+  std::error_code error;
+  std::uintmax_t size = fs::file_size(file, error);
+  if (error || size > kMaxConfigBody) return false;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  text = whole.str();
+  return !in.bad();
+}
 
 void ErrorPlace(const std::string& sentence, const std::string& name, int& line, int& column) {
   line = column = 0;
@@ -68,6 +93,7 @@ Workspace::Workspace(fs::path file, fs::path folder, std::string text, std::stri
     : file_(std::move(file)),
       folder_(std::move(folder)),
       text_(std::move(text)),
+      diskText_(DiskText(file_)),
       problem_(std::move(problem)),
       running_(std::move(running)),
       lock_(std::move(lock)) {}
@@ -161,6 +187,9 @@ Reply Workspace::Save(const std::string& text, const std::string& name) {
     if (!PlainRelativeName(name) || name.find('/') != std::string::npos)
       return Refusal(kForbidden, "\"" + name + "\" is no file name in " + media::Utf8Of(folder_));
     file = folder_ / media::PathFromUtf8(name);
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(file, ignored)))
+      return Refusal(409, media::Utf8Of(file) + " exists already: give another name");
     lock = EditLock::Take(file);
     if (!lock) return Refusal(409, BeingEditedSentence(file));
   }
@@ -172,6 +201,17 @@ Reply Workspace::Save(const std::string& text, const std::string& name) {
     return {422, json{{"error", {{"line", line}, {"column", column}, {"sentence", error}}}}.dump(
                      -1, ' ', false, json::error_handler_t::replace)};
   }
+  std::optional<std::string> disk = DiskText(file);
+  if (disk != diskText_ && !lock) {
+    diskText_ = disk;
+    return {409, json{{"error",
+                       {{"sentence", media::Utf8Of(file) +
+                                         " was changed by another program since the studio read "
+                                         "it; nothing was written. Its text is in the answer; "
+                                         "save again to write yours over it."}}},
+                      {"text", disk.value_or("")}}
+                     .dump(-1, ' ', false, json::error_handler_t::replace)};
+  }
   std::string why;
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   WriteEnd end = WriteInside(file.parent_path(), media::Utf8Of(file.filename()), bytes, why);
@@ -179,6 +219,7 @@ Reply Workspace::Save(const std::string& text, const std::string& name) {
   if (lock) lock_ = std::move(lock);
   file_ = file;
   text_ = text;
+  diskText_ = text;
   problem_.clear();
   running_ = config;
   replacement_ = std::move(config);

@@ -47,7 +47,9 @@ class Workspace {
   std::vector<std::uint8_t> FramePng();
   Reply ValuesList();
   // Reads `text`; when it reads well, writes it over the file (or under `name`, the first time)
-  // and the loop runs it. An error names its line and column and changes nothing.
+  // and the loop runs it. An error names its line and column and changes nothing. A file that
+  // another program changed since the studio read it is not written over: the answer carries
+  // its text, and the next save writes.
   Reply Save(const std::string& text, const std::string& name);
   // Checks a picture as upload does and keeps it in the folder's pictures/ under `name`.
   Reply KeepPicture(const std::string& name, const std::vector<std::uint8_t>& bytes);
@@ -58,6 +60,9 @@ class Workspace {
   std::filesystem::path file_;
   std::filesystem::path folder_;
   std::string text_;
+  // The file's text as the studio last read or wrote it, or nothing when there was no file:
+  // a save over a file another program changed since is refused, so that nothing is lost.
+  std::optional<std::string> diskText_;
   // The sentence of the file's error when the studio began with it; cleared by a good save.
   std::string problem_;
   show::Config running_;
@@ -70,6 +75,10 @@ class Workspace {
   bool onPanel_ = false;
   show::Font font_;
 };
+
+// The text of a configuration file, within the bound of a configuration; false when it cannot
+// be read or is larger.
+bool ReadConfigText(const std::filesystem::path& file, std::string& text);
 
 // Where a sentence of show's configuration reader places its error: the line and the column
 // after the file's name; zeros when it names none.

@@ -91,6 +91,9 @@ async function save() {
   }
   if (reply.body.error) showError(reply.body.error);
   else say(`not saved (${reply.status})`, true);
+  if (typeof reply.body.text === 'string' &&
+      window.confirm('The file was changed by another program. Load its text? (Undo brings yours back.)'))
+    editor.setValue(reply.body.text);
   return false;
 }
 

@@ -102,6 +102,17 @@ def main():
         with open(config) as saved:
             checks.check("a save from the studio is written", status == 200 and
                          "Changed" in saved.read(), body.decode(errors="replace"))
+        # A file changed by another program is not written over at the first save.
+        with open(config, "w") as other:
+            other.write(CONFIG_TEXT.replace("Hello", "Theirs"))
+        status, _, body = studio.request("POST", "/api/save", studio.changing(), good_save)
+        with open(config) as kept:
+            checks.check("a save over another program's change is refused with 409, with its text",
+                         status == 409 and "Theirs" in kept.read() and
+                         "Theirs" in json.loads(body).get("text", ""), "(%d)" % status)
+        status, _, _ = studio.request("POST", "/api/save", studio.changing(), good_save)
+        with open(config) as saved:
+            checks.check("the next save writes", status == 200 and "Changed" in saved.read())
         status, _, body = studio.request("POST", "/api/save", studio.changing(),
                                          json.dumps({"text": "direction = 45\n"}).encode())
         error = json.loads(body or b"{}").get("error", {})
