@@ -99,6 +99,17 @@ class BoundedPool final : public httplib::TaskQueue {
   bool stopping_ = false;
 };
 
+// The port is the studio's alone: cpp-httplib's default would let another program listen on it
+// too (SO_REUSEPORT here, SO_REUSEADDR on Windows) and take some of the page's connections.
+void OwnPort(socket_t socket) {
+  int yes = 1;
+#ifdef _WIN32
+  setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<char*>(&yes), sizeof yes);
+#else
+  setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
+}
+
 std::string RefusalSentence(int verdict) {
   switch (verdict) {
     case kForbidden:
@@ -249,6 +260,7 @@ int StudioServer::Bind(int port, std::string& why) {
   // Each address its own server: one answers on 127.0.0.1, the other on ::1 when it can.
   for (const char* address : {"127.0.0.1", "::1"}) {
     auto server = std::make_unique<httplib::Server>();
+    server->set_socket_options(OwnPort);
     bool first = listeners_->servers.empty();
     bool bound = port == 0 ? (port = server->bind_to_any_port(address)) > 0
                            : server->bind_to_port(address, port);

@@ -119,6 +119,13 @@ def main():
         checks.check("a wrong text is answered with its line and column", status == 422 and
                      error.get("line") == 1 and error.get("column") == 13, body.decode())
 
+        second = subprocess.run(([runner] if runner else []) +
+                                [klavctl, "--sim", "sim", "studio", "--no-browser", "--port",
+                                 str(studio.port), "cfg/other.toml"],
+                                cwd=work, capture_output=True, text=True, timeout=120)
+        checks.check("a second studio cannot listen on the first one's port",
+                     second.returncode == 1 and "cannot listen" in second.stderr,
+                     "(%d: %s)" % (second.returncode, second.stderr.strip()))
         for what, command in [("a second studio", ["studio", "--no-browser", "cfg/screen.toml"]),
                               ("show", ["show", "--frames", "1", "cfg/screen.toml"])]:
             second = subprocess.run(([runner] if runner else []) + [klavctl, "--sim", "sim", *command],
