@@ -205,7 +205,8 @@ def main():
     finally:
         if driver:
             driver.quit()
-        studio.stop()
+        code = studio.stop()
+        checks.check("the studio ends well on Ctrl+C", code == 0, "(%s)" % code)
         if checks.failures:
             print(studio.said())
         remove(work)
