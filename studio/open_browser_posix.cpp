@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "studio/open_browser.h"
 
@@ -19,7 +22,10 @@ bool OpenBrowser(const std::string& address) {
   pid_t child = 0;
   int failed = posix_spawnp(&child, program.c_str(), &actions, nullptr, arguments, environ);
   posix_spawn_file_actions_destroy(&actions);
-  return failed == 0;
+  if (failed != 0) return false;
+  // xdg-open hands the address on and ends; it is waited for, so that it leaves no zombie.
+  std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+  return true;
 }
 
 }  // namespace studio

@@ -25,6 +25,7 @@ using nlohmann::json;
 constexpr char kPictureFolder[] = "pictures/";
 // A picture is checked by fitting it as the glass would show it whole.
 constexpr int kCheckSide = 240;
+constexpr int kMaxCopies = 100;
 
 const char* TypeName(show::WidgetType type) {
   static const char* const kNames[] = {"text", "bar", "gauge", "graph", "image"};
@@ -52,6 +53,21 @@ std::optional<std::string> DiskText(const fs::path& file) {
   if (file.empty() || !fs::exists(file, error)) return std::nullopt;
   if (!ReadConfigText(file, text)) return std::string("\n(unreadable)");
   return text;
+}
+
+// `name` inside `folder`, or with -2, -3, ... before its extension when a file has it already,
+// so that a picture dropped twice keeps the first; empty when every try is taken.
+std::string FreeName(const fs::path& folder, const std::string& name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot < name.rfind('/')) dot = name.size();
+  for (int copy = 1; copy <= kMaxCopies; ++copy) {
+    std::string candidate =
+        copy == 1 ? name : name.substr(0, dot) + "-" + std::to_string(copy) + name.substr(dot);
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(folder / media::PathFromUtf8(candidate), error)))
+      return candidate;
+  }
+  return {};
 }
 
 }  // namespace
@@ -240,7 +256,8 @@ Reply Workspace::KeepPicture(const std::string& name, const std::vector<std::uin
   if (!media::PreparePicture(bytes, {kCheckSide, kCheckSide, media::Fit::Contain, {}}, checked,
                              error))
     return Refusal(422, name + " " + error);
-  std::string kept = kPictureFolder + name;
+  std::string kept = FreeName(folder, kPictureFolder + name);
+  if (kept.empty()) return Refusal(409, "pictures/ holds too many pictures named like " + name);
   std::string why;
   WriteEnd end = WriteInside(folder, kept, bytes, why);
   if (end != WriteEnd::Written) return Refusal(end == WriteEnd::Refused ? kForbidden : 500, why);

@@ -86,6 +86,10 @@ def main():
             status, _, _ = studio.request("POST", "/api/picture?name=x.png", studio.changing(),
                                           picture)
             checks.check("pictures/ is made inside", status == 200)
+            status, _, body = studio.request("POST", "/api/picture?name=x.png", studio.changing(),
+                                             picture)
+            checks.check("a second picture of the same name keeps the first",
+                         status == 200 and json.loads(body)["path"] == "pictures/x-2.png", body)
             os.rename(os.path.join(work, "cfg", "pictures"), os.path.join(work, "cfg", "kept"))
             os.symlink(os.path.join(work, "outside"), os.path.join(work, "cfg", "pictures"))
             status, _, _ = studio.request("POST", "/api/picture?name=cat.png", studio.changing(),
