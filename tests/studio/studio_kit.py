@@ -16,13 +16,13 @@ START_SECONDS = 90
 
 
 class Studio:
-    """klavctl studio running on CONFIG (relative to the work folder), with the simulated panel
-    in work/sim."""
+    """klavctl studio running on CONFIG (relative to the work folder; none: the built-in
+    dashboard), with the simulated panel in work/sim."""
 
     def __init__(self, klavctl, runner, work, config, extra=()):
         self.work = work
         command = ([runner] if runner else []) + [klavctl, "--sim", "sim", "studio", "--no-browser",
-                                                  *extra, config]
+                                                  *extra] + ([config] if config else [])
         self.log = open(os.path.join(work, "studio.log"), "w+")
         self.process = subprocess.Popen(command, cwd=work, stdout=subprocess.PIPE, stderr=self.log,
                                         text=True, start_new_session=True)

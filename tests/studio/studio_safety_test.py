@@ -141,6 +141,27 @@ def main():
         code = studio.stop()
         said = studio.said()
         remove(work)
+    # Without a configuration the first save needs a name, a plain one, in the current folder.
+    work = work_folder()
+    studio = Studio(klavctl, runner, work, None)
+    try:
+        text = json.dumps({"text": CONFIG_TEXT}).encode()
+        named = lambda name: json.dumps({"text": CONFIG_TEXT, "name": name}).encode()
+        for what, body, expected in [("a first save without a name", text, 409),
+                                     ("a name with ..", named("../mine.toml"), 403),
+                                     ("a name in a folder", named("cfg/mine.toml"), 403),
+                                     ("a name that exists", named("studio.log"), 409),
+                                     ("a plain name", named("mine.toml"), 200),
+                                     ("the next save, without a name", text, 200)]:
+            status, _, _ = studio.request("POST", "/api/save", studio.changing(), body)
+            checks.check(what + " is answered with %d" % expected, status == expected,
+                         "(answered %d)" % status)
+        checks.check("the named file is written in the current folder",
+                     os.path.isfile(os.path.join(work, "mine.toml")) and
+                     not os.path.exists(os.path.join(os.path.dirname(work), "mine.toml")))
+    finally:
+        studio.stop()
+        remove(work)
     if not runner:
         checks.check("Ctrl+C ends the studio as show ends", code == 0 and "stopped" in said,
                      "(%s: %s)" % (code, said))
