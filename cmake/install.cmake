@@ -20,20 +20,26 @@ set(KLAV_UDEV_RULES_DIR lib/udev/rules.d CACHE STRING
     "Where the panel's udev rule is installed, relative to the prefix unless absolute")
 install(FILES packaging/70-klav.rules DESTINATION ${KLAV_UDEV_RULES_DIR})
 install(EXPORT klavTargets NAMESPACE klav:: DESTINATION ${klav_cmake_dir})
-# klavctl show: the licence of the font it carries, and a systemd user unit that starts it. The
-# unit names klavctl where this install puts it, so it is written at install time.
+# klavctl show: the licence of the font it carries, a systemd user unit that starts it at login,
+# a system unit that starts it at boot as the system user klav, and the sysusers.d file that makes
+# that user. The units name klavctl where this install puts it, so they are written at install
+# time.
 install(FILES ${CMAKE_BINARY_DIR}/LICENSE-DejaVu.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # klavctl studio: the licences of the page's editor and of the web server it carries.
 install(FILES ${CMAKE_BINARY_DIR}/LICENSE-CodeMirror.txt ${CMAKE_BINARY_DIR}/LICENSE-cpp-httplib.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(CODE "
-  file(READ \"${PROJECT_SOURCE_DIR}/packaging/klavctl-show.service.in\" unit)
-  string(REPLACE \"@KLAV_BIN_DIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
-  set(unit_file \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user/klavctl-show.service\")
-  message(STATUS \"Installing: \$ENV{DESTDIR}\${unit_file}\")
-  file(WRITE \"\$ENV{DESTDIR}\${unit_file}\" \"\${unit}\")
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit_file}\")
-")
+install(FILES packaging/klav-sysusers.conf DESTINATION lib/sysusers.d RENAME klav.conf)
+foreach(unit user/klavctl-show system/klavctl-show-system)
+  get_filename_component(unit_name ${unit} NAME)
+  install(CODE "
+    file(READ \"${PROJECT_SOURCE_DIR}/packaging/${unit_name}.service.in\" unit)
+    string(REPLACE \"@KLAV_BIN_DIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\" unit \"\${unit}\")
+    set(unit_file \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/${unit}.service\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${unit_file}\")
+    file(WRITE \"\$ENV{DESTDIR}\${unit_file}\" \"\${unit}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit_file}\")
+  ")
+endforeach()
 
 configure_package_config_file(cmake/klavConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/install/klavConfig.cmake INSTALL_DESTINATION ${klav_cmake_dir})

@@ -41,6 +41,8 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                python3-pytest python3-numpy
                # the install test's user who is not root
                passwd util-linux
+               # systemd-analyze and udevadm check the service units and the udev rule
+               systemd udev
                # the studio's page in a real browser
                chromium chromium-driver python3-selenium)
 # Wine's 32-bit part, from the i386 architecture.

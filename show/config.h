@@ -14,7 +14,7 @@
 namespace show {
 
 enum class OnExit { Keep, Builtin };
-enum class WidgetType { Text, Bar, Gauge, Graph, Image };
+enum class WidgetType { Text, Bar, Gauge, Graph, Image, Rect, Line };
 enum class PageKind { Dashboard, Picture, Slideshow, Clip };
 enum class Align { Left, Center, Right };
 enum class VerticalAlign { Top, Middle, Bottom };
@@ -24,13 +24,17 @@ enum class SlideOrder { Name, Random };
 enum class Resampling { Srgb, Linear };
 
 // The number a bar, gauge or graph shows: a value by name (the first of several that the system
-// gives), or a fixed number.
+// gives), arithmetic over values, or a fixed number.
 struct ValueSource {
+  // The alternatives; or, for arithmetic, its names.
   std::vector<std::string> names;
+  std::optional<Expression> arithmetic;
   std::optional<double> fixed;
+
+  bool Given() const { return fixed || arithmetic || !names.empty(); }
 };
 
-// From `above` on (inclusive), a bar or gauge takes this colour.
+// From `above` on (inclusive), a widget takes this colour.
 struct Threshold {
   double above = 0;
   media::Rgb colour;
@@ -47,9 +51,17 @@ struct Widget {
   int size = 16;
   Align align = Align::Left;
   VerticalAlign valign = VerticalAlign::Top;
-  // bar, gauge, graph
+  // a repeat: the pattern with one '*', the grid's columns (0: one row) and the gap between
+  // its cells
+  std::string each;
+  int columns = 0;
+  int gap = 2;
+  // bar, gauge, graph; a text's thresholds compare its value too
   ValueSource value;
   double min = 0, max = 100;
+  // graph: the scale follows its values
+  bool autoMin = false, autoMax = false;
+  TextTemplate scaleLabel;
   media::Rgb track{48, 48, 48};
   std::vector<Threshold> thresholds;
   // gauge: the ring's width in pixels and its angles, clockwise from twelve o'clock
@@ -58,6 +70,13 @@ struct Widget {
   // graph: how many frames it shows, and the area under the line
   int history = 0;
   std::optional<media::Rgb> fill;
+  // rect: a border inside the box, and round corners
+  int border = 0;
+  media::Rgb borderColour{255, 255, 255};
+  double radius = 0;
+  // line: from (x, y) to (x2, y2)
+  int x2 = 0, y2 = 0;
+  double lineWidth = 1;
   // image
   std::filesystem::path path;
   media::Fit fit = media::Fit::Contain;
@@ -103,9 +122,8 @@ struct Config {
 };
 
 constexpr std::chrono::milliseconds kDefaultPageTime{10000};
-constexpr std::chrono::milliseconds kDefaultPictureTime{5000};
+// The schema's default of an exec's interval, as a duration.
 constexpr std::chrono::milliseconds kDefaultExecInterval{10000};
-constexpr std::chrono::milliseconds kDefaultExecTimeLimit{2000};
 
 // The size of the picture the panel shows in `direction` when it does not say (240x320 upright).
 int DefaultWidth(int direction);

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <initializer_list>
+#include <locale>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include <toml++/toml.h>
 
 #include "media/utf8_path.h"
+#include "show/config_schema.h"
 
 namespace show {
 
@@ -17,14 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxCoordinate = 4096;
-constexpr int kMinTextSize = 4, kMaxTextSize = 400;
-constexpr int kMaxHistory = 4096;
-constexpr double kMinInterval = 0.05, kMaxInterval = 3600;
-constexpr double kMaxSeconds = 86400;
-// A reload or a stop waits for a program that is running: its time limit bounds that wait.
-constexpr double kMaxExecTimeLimit = 10;
-constexpr int kMaxFps = 60;
 constexpr std::size_t kMaxConfigBytes = 1 << 20;
 
 // An error found in the file: where, and the sentence without the place.
@@ -56,18 +50,19 @@ std::string TypeName(const toml::node& node) {
   }
 }
 
-// One table of the file with the keys it may hold, read key by key.
+// One table of the file read key by key through its table of the schema, which gives each key's
+// default and range.
 class Section {
  public:
-  Section(const toml::table& table, std::string what, const fs::path& folder)
-      : table_(table), what_(std::move(what)), folder_(folder) {}
+  Section(const toml::table& table, const TableSpec& spec, const fs::path& folder)
+      : table_(table), spec_(spec), what_(spec.what), folder_(folder) {}
 
-  // Every key of the table is one of `keys`; otherwise the first other one is an error.
-  void AllowOnly(std::initializer_list<std::string_view> keys) const {
+  // Every key of the table is one of the schema's; otherwise the first other one is an error.
+  void AllowOnly() const {
     for (auto&& [key, node] : table_) {
-      if (std::find(keys.begin(), keys.end(), key.str()) != keys.end()) continue;
+      if (FindKey(spec_, key.str())) continue;
       std::string list;
-      for (std::string_view k : keys) list += (list.empty() ? "" : ", ") + std::string(k);
+      for (const KeySpec& k : spec_.keys) list += (list.empty() ? "" : ", ") + std::string(k.key);
       Fail(key.source(),
            what_ + " has no key '" + std::string(key.str()) + "' (its keys are " + list + ")");
     }
@@ -81,20 +76,39 @@ class Section {
     Fail(node.source(), key_(key) + " is " + Shown(node) + ", expected " + expected);
   }
 
-  double Number(std::string_view key, double fallback, double low, double high) const {
+  double Number(std::string_view key) const { return Number(key, Fallback(key)); }
+
+  double Number(std::string_view key, double fallback) const {
+    const KeySpec& spec = Spec(key);
     const toml::node* node = Find(key);
     if (!node) return fallback;
-    std::string range = "a number from " + Plain(low) + " to " + Plain(high);
+    std::string range = "a number from " + Plain(spec.low) + " to " + Plain(spec.high);
     if (!node->is_number()) Expected(*node, key, range);
     double value = node->is_integer() ? static_cast<double>(node->as_integer()->get())
                                       : node->as_floating_point()->get();
-    if (!(value >= low && value <= high)) Expected(*node, key, range);
+    if (!(value >= spec.low && value <= spec.high)) Expected(*node, key, range);
     return value;
   }
 
-  int Integer(std::string_view key, int fallback, int low, int high) const {
+  // A number, or "auto" (which sets `automatic` and answers the default).
+  double NumberOrAuto(std::string_view key, bool& automatic) const {
+    const KeySpec& spec = Spec(key);
+    const toml::node* node = Find(key);
+    automatic = node && node->is_string() && node->as_string()->get() == "auto";
+    if (automatic) return Fallback(key);
+    if (node && !node->is_number())
+      Expected(*node, key,
+               "a number from " + Plain(spec.low) + " to " + Plain(spec.high) + ", or \"auto\"");
+    return Number(key);
+  }
+
+  int Integer(std::string_view key) const { return Integer(key, static_cast<int>(Fallback(key))); }
+
+  int Integer(std::string_view key, int fallback) const {
+    const KeySpec& spec = Spec(key);
     const toml::node* node = Find(key);
     if (!node) return fallback;
+    auto low = static_cast<std::int64_t>(spec.low), high = static_cast<std::int64_t>(spec.high);
     std::string range =
         "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
     if (!node->is_integer()) Expected(*node, key, range);
@@ -104,6 +118,7 @@ class Section {
   }
 
   std::optional<std::string> Text(std::string_view key, const std::string& expected) const {
+    Spec(key);
     const toml::node* node = Find(key);
     if (!node) return std::nullopt;
     if (!node->is_string()) Expected(*node, key, expected);
@@ -117,22 +132,27 @@ class Section {
     return *text;
   }
 
+  // The enumerator of the key's word, or of its default.
   template <typename T>
-  T Choice(std::string_view key, T fallback,
-           std::initializer_list<std::pair<std::string_view, T>> choices) const {
+  T Choice(std::string_view key) const {
+    const KeySpec& spec = Spec(key);
     const toml::node* node = Find(key);
-    if (!node) return fallback;
-    std::string expected;
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-      if (i > 0) expected += i + 1 == choices.size() ? " or " : ", ";
-      expected += '"';
-      expected += choices.begin()[i].first;
-      expected += '"';
-    }
-    if (!node->is_string()) Expected(*node, key, expected);
-    for (const auto& [name, value] : choices)
-      if (node->as_string()->get() == name) return value;
-    Expected(*node, key, expected);
+    std::string_view word = spec.fallback;
+    std::string expected = ChoiceList(spec.choices);
+    if (node && !node->is_string()) Expected(*node, key, expected);
+    if (node) word = node->as_string()->get();
+    for (const ChoiceSpec& choice : spec.choices)
+      if (choice.word == word) return static_cast<T>(choice.value);
+    if (node) Expected(*node, key, expected);
+    throw std::logic_error("the default of " + std::string(key) + " is none of its choices");
+  }
+
+  media::Rgb Colour(std::string_view key) const {
+    media::Rgb colour{};
+    const KeySpec& spec = Spec(key);
+    if (!spec.fallback.empty() && !media::ParseColour(std::string(spec.fallback), colour))
+      throw std::logic_error("the default of " + std::string(key) + " is not a colour");
+    return Colour(key, colour);
   }
 
   media::Rgb Colour(std::string_view key, media::Rgb fallback) const {
@@ -145,14 +165,19 @@ class Section {
     return colour;
   }
 
-  std::chrono::milliseconds Seconds(std::string_view key, std::chrono::milliseconds fallback,
-                                    double low, double high) const {
+  std::chrono::milliseconds Seconds(std::string_view key) const {
+    return Seconds(key, Milliseconds(Fallback(key)));
+  }
+
+  std::chrono::milliseconds Seconds(std::string_view key,
+                                    std::chrono::milliseconds fallback) const {
     if (!Find(key)) return fallback;
-    return std::chrono::milliseconds(std::llround(Number(key, 0, low, high) * 1000));
+    return Milliseconds(Number(key, 0));
   }
 
   // A path relative to the configuration's folder, that must lead to a file or a folder.
-  fs::path Path(std::string_view key, bool folder) const {
+  fs::path Path(std::string_view key) const {
+    bool folder = Spec(key).type == KeyType::Folder;
     std::string expected = folder ? "the path of a folder" : "the path of a file";
     std::string text = RequiredText(key, expected);
     fs::path path = media::PathFromUtf8(text);
@@ -170,6 +195,28 @@ class Section {
   const std::string& What() const { return what_; }
 
  private:
+  // The schema's row of the key: the readers ask only for keys their table has.
+  const KeySpec& Spec(std::string_view key) const {
+    const KeySpec* spec = FindKey(spec_, key);
+    if (!spec)
+      throw std::logic_error(what_ + " is read for a key it does not have: " + std::string(key));
+    return *spec;
+  }
+
+  double Fallback(std::string_view key) const {
+    const KeySpec& spec = Spec(key);
+    if (spec.fallback.empty()) throw std::logic_error(std::string(key) + " has no default to read");
+    std::istringstream in{std::string(spec.fallback)};
+    in.imbue(std::locale::classic());
+    double value = 0;
+    in >> value;
+    return value;
+  }
+
+  static std::chrono::milliseconds Milliseconds(double seconds) {
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
+  }
+
   std::string key_(std::string_view key) const { return what_ + "'s " + std::string(key); }
 
   static std::string Plain(double v) {
@@ -186,6 +233,7 @@ class Section {
   }
 
   const toml::table& table_;
+  const TableSpec& spec_;
   std::string what_;
   const fs::path& folder_;
 };
@@ -205,32 +253,22 @@ std::vector<const toml::table*> Tables(const Section& parent, std::string_view k
   return tables;
 }
 
-std::vector<std::string> ValueNames(const Section& section, const toml::node& node,
-                                    const std::string& text) {
-  std::vector<std::string> names;
-  std::size_t from = 0;
-  while (true) {
-    std::size_t bar = text.find('|', from);
-    std::string name = text.substr(from, bar == std::string::npos ? bar : bar - from);
-    if (name.empty() || name.find_first_of("{}") != std::string::npos || name.front() == ' ' ||
-        name.back() == ' ')
-      section.Expected(node, "value", "the name of a value such as \"cpu.percent\"");
-    names.push_back(name);
-    if (bar == std::string::npos) return names;
-    from = bar + 1;
-  }
-}
-
 ValueSource ReadValue(const Section& section) {
   const toml::node* node = section.Find("value");
   const std::string expected = "the name of a value such as \"cpu.percent\", or a number";
   if (!node) Fail(section.Table().source(), section.What() + " has no value: expected " + expected);
   ValueSource source;
   if (node->is_number())
-    source.fixed = section.Number("value", 0, -1e300, 1e300);
-  else if (node->is_string())
-    source.names = ValueNames(section, *node, node->as_string()->get());
-  else
+    source.fixed = section.Number("value", 0);
+  else if (node->is_string()) {
+    const std::string& text = node->as_string()->get();
+    std::string why =
+        ParseValueText(text, section.What() + "'s value", source.names, source.arithmetic);
+    if (!why.empty() && LooksLikeExpression(text) && text.find('|') == std::string::npos)
+      Fail(node->source(), why);
+    if (!why.empty())
+      section.Expected(*node, "value", "the name of a value such as \"cpu.percent\"");
+  } else
     section.Expected(*node, "value", expected);
   return source;
 }
@@ -239,173 +277,168 @@ std::vector<Threshold> ReadThresholds(const Section& widget, const fs::path& fol
   std::vector<Threshold> thresholds;
   const std::string expected = "an array of tables such as { above = 80, color = \"red\" }";
   for (const toml::table* table : Tables(widget, "thresholds", expected)) {
-    Section threshold(*table, "a threshold", folder);
-    threshold.AllowOnly({"above", "color"});
+    Section threshold(*table, ThresholdTable(), folder);
+    threshold.AllowOnly();
     if (!threshold.Find("above") || !threshold.Find("color"))
       Fail(table->source(), "a threshold needs both above and color");
-    thresholds.push_back(
-        {threshold.Number("above", 0, -1e300, 1e300), threshold.Colour("color", {})});
+    thresholds.push_back({threshold.Number("above", 0), threshold.Colour("color", {})});
   }
   std::sort(thresholds.begin(), thresholds.end(),
             [](const Threshold& a, const Threshold& b) { return a.above < b.above; });
   return thresholds;
 }
 
-Resampling ReadResampling(const Section& section) {
-  return section.Choice<Resampling>("resample", Resampling::Srgb,
-                                    {{"srgb", Resampling::Srgb}, {"linear", Resampling::Linear}});
+// A template key, needed or not: `key` is read only when present unless it is needed.
+void ReadTemplate(const Section& section, std::string_view key, const std::string& expected,
+                  TextTemplate& parsed) {
+  std::string text = section.RequiredText(key, expected);
+  std::string why = ParseTemplate(text, parsed);
+  if (why.empty()) return;
+  // The text of a text widget; the scale_label of a graph widget.
+  std::string whose =
+      key == "text" ? "the text of " + section.What() : section.What() + "'s " + std::string(key);
+  Fail(section.Find(key)->source(), whose + " is wrong: " + why);
 }
 
-media::Fit ReadFit(const Section& section, media::Fit fallback) {
-  return section.Choice<media::Fit>("fit", fallback,
-                                    {{"cover", media::Fit::Cover},
-                                     {"contain", media::Fit::Contain},
-                                     {"stretch", media::Fit::Stretch}});
+// `each`: a value name with one '*' (which a repeated text shows as {*}), laid out in the box.
+void ReadRepeat(const Section& section, Widget& w) {
+  const std::string expected = "a value name with one '*', such as \"cpu.*.percent\"";
+  w.each = section.RequiredText("each", expected);
+  std::size_t star = w.each.find('*');
+  if (star == std::string::npos || w.each.find('*', star + 1) != std::string::npos ||
+      w.each.find_first_of("{}|") != std::string::npos)
+    section.Expected(*section.Find("each"), "each", expected);
+  if (w.width <= 0 || w.height <= 0)
+    Fail(section.Find("each")->source(),
+         section.What() + " drawn for each value needs a width and a height: the grid's box");
+  w.columns = section.Integer("columns", 0);
+  w.gap = section.Integer("gap");
+}
+
+// A line has its two ends and a width of its own; no box.
+void ReadLine(const Section& section, Widget& w) {
+  w.x2 = section.Integer("x2");
+  w.y2 = section.Integer("y2");
+  w.lineWidth = section.Number("width");
+  w.colour = section.Colour("color");
+}
+
+// The table of the schema that the table's `key` (a widget's type, a page's kind) selects.
+const TableSpec& Selected(const toml::table& table, std::span<const TableSpec> tables,
+                          std::string_view key, std::string_view what, const fs::path& folder) {
+  const KeySpec& selector = *FindKey(tables.front(), key);
+  TableSpec probe{{}, what, std::span(&selector, 1)};
+  Section section(table, probe, folder);
+  if (selector.fallback.empty() && !section.Find(key))
+    Fail(table.source(), std::string(what) + " has no " + std::string(key) + ": expected " +
+                             ChoiceList(selector.choices));
+  int value = section.Choice<int>(key);
+  for (const TableSpec& spec : tables)
+    if (spec.value == value) return spec;
+  throw std::logic_error("no table for " + std::string(what));
 }
 
 Widget ReadWidget(const toml::table& table, const fs::path& folder) {
-  Section probe(table, "a widget", folder);
-  WidgetType type = probe.Choice<WidgetType>("type", WidgetType::Text,
-                                             {{"text", WidgetType::Text},
-                                              {"bar", WidgetType::Bar},
-                                              {"gauge", WidgetType::Gauge},
-                                              {"graph", WidgetType::Graph},
-                                              {"image", WidgetType::Image}});
-  if (!probe.Find("type"))
-    Fail(table.source(),
-         "a widget has no type: expected \"text\", \"bar\", \"gauge\", \"graph\" or \"image\"");
-  static const char* const kNames[] = {"a text widget", "a bar widget", "a gauge widget",
-                                       "a graph widget", "an image widget"};
-  Section section(table, kNames[static_cast<int>(type)], folder);
+  const TableSpec& spec = Selected(table, WidgetTables(), "type", "a widget", folder);
+  Section section(table, spec, folder);
+  section.AllowOnly();
   Widget w;
-  w.type = type;
+  w.type = static_cast<WidgetType>(spec.value);
   w.line = static_cast<int>(table.source().begin.line);
-  switch (type) {
-    case WidgetType::Text:
-      section.AllowOnly(
-          {"type", "x", "y", "width", "height", "color", "text", "size", "align", "valign"});
-      break;
-    case WidgetType::Bar:
-      section.AllowOnly({"type", "x", "y", "width", "height", "color", "value", "min", "max",
-                         "track", "thresholds"});
-      break;
-    case WidgetType::Gauge:
-      section.AllowOnly({"type", "x", "y", "width", "height", "color", "value", "min", "max",
-                         "track", "thresholds", "thickness", "start", "sweep"});
-      break;
-    case WidgetType::Graph:
-      section.AllowOnly(
-          {"type", "x", "y", "width", "height", "color", "value", "min", "max", "history", "fill"});
-      break;
-    case WidgetType::Image:
-      section.AllowOnly({"type", "x", "y", "width", "height", "path", "fit", "resample"});
-      break;
+  const WidgetType type = w.type;
+  w.x = section.Integer("x");
+  w.y = section.Integer("y");
+  if (type == WidgetType::Line) {
+    ReadLine(section, w);
+    return w;
   }
-  w.x = section.Integer("x", 0, -kMaxCoordinate, kMaxCoordinate);
-  w.y = section.Integer("y", 0, -kMaxCoordinate, kMaxCoordinate);
+  w.width = section.Integer("width", 0);
+  w.height = section.Integer("height", 0);
   bool sized = type != WidgetType::Text;
-  w.width = section.Integer("width", 0, sized ? 1 : 0, kMaxCoordinate);
-  w.height = section.Integer("height", 0, sized ? 1 : 0, kMaxCoordinate);
   if (sized && (!section.Find("width") || !section.Find("height")))
     Fail(table.source(), section.What() + " needs a width and a height in pixels");
-  w.colour = section.Colour("color", w.colour);
+  if (FindKey(spec, "color")) w.colour = section.Colour("color");
   if (type == WidgetType::Text) {
-    std::string text =
-        section.RequiredText("text", "a template such as \"CPU {cpu.percent:.0f}%\"");
-    std::string why = ParseTemplate(text, w.text);
-    if (!why.empty())
-      Fail(section.Find("text")->source(), "the text of a text widget is wrong: " + why);
-    w.size = section.Integer("size", w.size, kMinTextSize, kMaxTextSize);
-    w.align = section.Choice<Align>(
-        "align", Align::Left,
-        {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}});
-    w.valign = section.Choice<VerticalAlign>("valign", VerticalAlign::Top,
-                                             {{"top", VerticalAlign::Top},
-                                              {"middle", VerticalAlign::Middle},
-                                              {"bottom", VerticalAlign::Bottom}});
+    ReadTemplate(section, "text", "a template such as \"CPU {cpu.percent:.0f}%\"", w.text);
+    w.size = section.Integer("size");
+    w.align = section.Choice<Align>("align");
+    w.valign = section.Choice<VerticalAlign>("valign");
+    if (section.Find("value")) w.value = ReadValue(section);
+    if (section.Find("thresholds") && !w.value.Given())
+      Fail(section.Find("thresholds")->source(),
+           "a text widget's thresholds compare its value, and it has none");
   }
   if (type == WidgetType::Bar || type == WidgetType::Gauge || type == WidgetType::Graph) {
-    w.value = ReadValue(section);
-    w.min = section.Number("min", 0, -1e300, 1e300);
-    w.max = section.Number("max", 100, -1e300, 1e300);
-    if (!(w.max > w.min))
+    // A repeated widget shows its matched value unless it says otherwise.
+    if (section.Find("each") && !section.Find("value"))
+      w.value.names = {"."};
+    else
+      w.value = ReadValue(section);
+    bool scaled = type == WidgetType::Graph;
+    w.min = scaled ? section.NumberOrAuto("min", w.autoMin) : section.Number("min");
+    w.max = scaled ? section.NumberOrAuto("max", w.autoMax) : section.Number("max");
+    if (!w.autoMin && !w.autoMax && !(w.max > w.min))
       Fail(section.Find("max") ? section.Find("max")->source() : table.source(),
            section.What() + "'s max must be greater than its min");
-    if (type != WidgetType::Graph) w.track = section.Colour("track", w.track);
+    if (FindKey(spec, "track")) w.track = section.Colour("track");
   }
-  if (type == WidgetType::Bar || type == WidgetType::Gauge)
-    w.thresholds = ReadThresholds(section, folder);
+  if (FindKey(spec, "thresholds")) w.thresholds = ReadThresholds(section, folder);
   if (type == WidgetType::Gauge) {
-    w.thickness = section.Integer("thickness", 0, 1, kMaxCoordinate);
-    w.start = section.Number("start", w.start, -360, 360);
-    w.sweep = section.Number("sweep", w.sweep, 1, 360);
+    w.thickness = section.Integer("thickness", 0);
+    w.start = section.Number("start");
+    w.sweep = section.Number("sweep");
   }
   if (type == WidgetType::Graph) {
-    w.history = section.Integer("history", w.width, 2, kMaxHistory);
-    if (section.Find("fill")) w.fill = section.Colour("fill", {});
+    w.history = section.Integer("history", w.width);
+    if (section.Find("fill")) w.fill = section.Colour("fill");
+    if (section.Find("scale_label"))
+      ReadTemplate(section, "scale_label", "a template such as \"{max:.0f}\"", w.scaleLabel);
   }
+  if (type == WidgetType::Rect) {
+    w.border = section.Integer("border");
+    w.borderColour = section.Colour("border_color");
+    w.radius = section.Number("radius");
+  }
+  if (section.Find("each")) ReadRepeat(section, w);
   if (type == WidgetType::Image) {
-    w.path = section.Path("path", false);
-    w.fit = ReadFit(section, media::Fit::Contain);
-    w.resampling = ReadResampling(section);
+    w.path = section.Path("path");
+    w.fit = section.Choice<media::Fit>("fit");
+    w.resampling = section.Choice<Resampling>("resample");
   }
   return w;
 }
 
 Page ReadPage(const toml::table& table, const fs::path& folder) {
-  Section probe(table, "a page", folder);
-  PageKind kind = probe.Choice<PageKind>("kind", PageKind::Dashboard,
-                                         {{"dashboard", PageKind::Dashboard},
-                                          {"picture", PageKind::Picture},
-                                          {"slideshow", PageKind::Slideshow},
-                                          {"clip", PageKind::Clip}});
-  static const char* const kNames[] = {"a dashboard page", "a picture page", "a slideshow page",
-                                       "a clip page"};
-  Section section(table, kNames[static_cast<int>(kind)], folder);
+  const TableSpec& spec = Selected(table, PageTables(), "kind", "a page", folder);
+  Section section(table, spec, folder);
+  section.AllowOnly();
   Page page;
-  page.kind = kind;
+  page.kind = static_cast<PageKind>(spec.value);
+  const PageKind kind = page.kind;
   page.line = static_cast<int>(table.source().begin.line);
-  switch (kind) {
-    case PageKind::Dashboard:
-      section.AllowOnly({"kind", "seconds", "background", "background_image", "widget"});
-      break;
-    case PageKind::Picture:
-      section.AllowOnly({"kind", "seconds", "path", "fit", "background", "resample"});
-      break;
-    case PageKind::Slideshow:
-      section.AllowOnly(
-          {"kind", "seconds", "path", "fit", "background", "resample", "order", "picture_seconds"});
-      break;
-    case PageKind::Clip:
-      section.AllowOnly({"kind", "seconds", "path", "fit", "background", "fps"});
-      break;
-  }
-  page.duration = section.Seconds("seconds", page.duration, kMinInterval, kMaxSeconds);
-  page.background = section.Colour("background", page.background);
+  page.duration = section.Seconds("seconds", page.duration);
+  page.background = section.Colour("background");
   if (kind == PageKind::Dashboard) {
-    if (section.Find("background_image"))
-      page.backgroundImage = section.Path("background_image", false);
+    if (section.Find("background_image")) page.backgroundImage = section.Path("background_image");
     for (const toml::table* widget :
          Tables(section, "widget", "an array of tables, written [[page.widget]]"))
       page.widgets.push_back(ReadWidget(*widget, folder));
     return page;
   }
-  page.path = section.Path("path", kind == PageKind::Slideshow);
-  page.fit = ReadFit(section, media::Fit::Cover);
-  page.resampling = ReadResampling(section);
+  page.path = section.Path("path");
+  page.fit = section.Choice<media::Fit>("fit");
+  if (FindKey(spec, "resample")) page.resampling = section.Choice<Resampling>("resample");
   if (kind == PageKind::Slideshow) {
-    page.order = section.Choice<SlideOrder>(
-        "order", SlideOrder::Name, {{"name", SlideOrder::Name}, {"random", SlideOrder::Random}});
-    page.perPicture =
-        section.Seconds("picture_seconds", kDefaultPictureTime, kMinInterval, kMaxSeconds);
+    page.order = section.Choice<SlideOrder>("order");
+    page.perPicture = section.Seconds("picture_seconds");
   }
-  if (kind == PageKind::Clip) page.fps = section.Integer("fps", page.fps, 1, kMaxFps);
+  if (kind == PageKind::Clip) page.fps = section.Integer("fps");
   return page;
 }
 
 ExecSource ReadExec(const toml::table& table, const fs::path& folder) {
-  Section section(table, "an exec", folder);
-  section.AllowOnly({"name", "command", "interval", "timeout"});
+  Section section(table, ExecTable(), folder);
+  section.AllowOnly();
   ExecSource exec;
   exec.name = section.RequiredText("name", "a name of letters, digits, '_' and '-'");
   bool plain = !exec.name.empty();
@@ -426,9 +459,8 @@ ExecSource ReadExec(const toml::table& table, const fs::path& folder) {
   fs::path& program = exec.command.front();
   if (program.is_relative() && program.has_parent_path())
     program = (folder / program).lexically_normal();
-  exec.interval = section.Seconds("interval", kDefaultExecInterval, kMinInterval, kMaxSeconds);
-  exec.timeLimit =
-      section.Seconds("timeout", kDefaultExecTimeLimit, kMinInterval, kMaxExecTimeLimit);
+  exec.interval = section.Seconds("interval");
+  exec.timeLimit = section.Seconds("timeout");
   return exec;
 }
 
@@ -456,16 +488,15 @@ std::string ParseConfig(std::string_view text, const fs::path& file, Config& con
       throw Problem{error.source().begin,
                     "the file is not valid TOML: " + std::string(error.description())};
     }
-    Section top(root, "the configuration", folder);
-    top.AllowOnly({"direction", "interval", "on_exit", "page", "exec"});
+    Section top(root, TopTable(), folder);
+    top.AllowOnly();
     Config read;
     read.file = file;
-    read.direction = top.Integer("direction", 0, 0, 270);
+    read.direction = top.Integer("direction");
     if (read.direction % 90 != 0)
       top.Expected(*top.Find("direction"), "direction", "0, 90, 180 or 270");
-    read.interval = top.Seconds("interval", read.interval, kMinInterval, kMaxInterval);
-    read.onExit = top.Choice<OnExit>("on_exit", OnExit::Keep,
-                                     {{"keep", OnExit::Keep}, {"builtin", OnExit::Builtin}});
+    read.interval = top.Seconds("interval");
+    read.onExit = top.Choice<OnExit>("on_exit");
     for (const toml::table* page : Tables(top, "page", "an array of tables, written [[page]]"))
       read.pages.push_back(ReadPage(*page, folder));
     for (const toml::table* exec : Tables(top, "exec", "an array of tables, written [[exec]]")) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "show/graph_scale.h"
 #include "show/shapes.h"
 
 namespace show {
@@ -12,6 +13,9 @@ namespace {
 constexpr double kGaugeThicknessShare = 0.18;
 constexpr double kGraphLineWidth = 2;
 constexpr int kMinMissingSize = 8, kMaxMissingSize = 24;
+// A graph's scale label: small, a little in from its top left corner.
+constexpr int kScaleLabelSize = 11;
+constexpr int kScaleLabelInset = 2;
 
 double Share(double value, double min, double max) {
   double share = (value - min) / (max - min);
@@ -29,15 +33,37 @@ Box BoxOf(const Widget& widget) {
   return {widget.x, widget.y, widget.x + widget.width, widget.y + widget.height};
 }
 
+// Cell `index` of `count` in a repeated widget's grid: `columns` across (all in one row when
+// not given), filled row by row, `gap` pixels apart.
+Widget CellOf(const Widget& widget, std::size_t index, std::size_t count) {
+  const int n = static_cast<int>(count), i = static_cast<int>(index);
+  const int columns = widget.columns > 0 ? std::min(widget.columns, n) : n;
+  const int rows = (n + columns - 1) / columns;
+  Widget cell = widget;
+  cell.width = (widget.width - widget.gap * (columns - 1)) / columns;
+  cell.height = (widget.height - widget.gap * (rows - 1)) / rows;
+  cell.x = widget.x + (i % columns) * (cell.width + widget.gap);
+  cell.y = widget.y + (i / columns) * (cell.height + widget.gap);
+  return cell;
+}
+
+// The newest value a graph has, for its thresholds.
+std::optional<double> Newest(const std::vector<std::optional<double>>& points) {
+  for (auto it = points.rbegin(); it != points.rend(); ++it)
+    if (*it) return *it;
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<double> ResolveNumber(const ValueSource& source, const Values& values) {
+std::optional<double> ResolveNumber(const ValueSource& source, const Values& values,
+                                    const Repeat* repeat) {
   if (source.fixed) return source.fixed;
-  for (const std::string& name : source.names) {
-    auto found = values.find(name);
-    if (found == values.end()) continue;
-    if (const auto* number = std::get_if<double>(&found->second.data)) return *number;
-  }
+  if (source.arithmetic)
+    return Evaluate(*source.arithmetic,
+                    [&](const std::string& name) { return NumberOf(name, values, repeat); });
+  for (const std::string& name : source.names)
+    if (std::optional<double> number = NumberOf(name, values, repeat)) return number;
   return std::nullopt;
 }
 
@@ -61,32 +87,62 @@ media::Picture DashboardPainter::Paint(const Page& page, std::size_t pageIndex,
   }
   for (std::size_t i = 0; i < page.widgets.size(); ++i) {
     const Widget& widget = page.widgets[i];
-    switch (widget.type) {
-      case WidgetType::Text:
-        DrawText(canvas, widget, values);
-        break;
-      case WidgetType::Bar:
-        DrawBar(canvas, widget, ResolveNumber(widget.value, values));
-        break;
-      case WidgetType::Gauge:
-        DrawGauge(canvas, widget, ResolveNumber(widget.value, values));
-        break;
-      case WidgetType::Graph:
-        DrawGraph(canvas, widget, history.Points(pageIndex, i));
-        break;
-      case WidgetType::Image: {
-        std::string why;
-        DrawImage(canvas, widget, page.background, why);
-        if (!why.empty() && problem.empty()) problem = why;
-        break;
-      }
+    if (widget.each.empty()) {
+      DrawWidget(canvas, widget, values, nullptr, history.Points(pageIndex, i), page.background,
+                 problem);
+      continue;
+    }
+    std::vector<Repeat> cells = MatchesOf(widget.each, values);
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      Widget cell = CellOf(widget, k, cells.size());
+      if (cell.width > 0 && cell.height > 0)
+        DrawWidget(canvas, cell, values, &cells[k], history.Points(pageIndex, i, cells[k].name),
+                   page.background, problem);
     }
   }
   return picture;
 }
 
-void DashboardPainter::DrawText(Canvas& canvas, const Widget& widget, const Values& values) {
-  std::string text = ExpandTemplate(widget.text, values);
+void DashboardPainter::DrawWidget(Canvas& canvas, const Widget& widget, const Values& values,
+                                  const Repeat* repeat,
+                                  const std::vector<std::optional<double>>& points,
+                                  media::Rgb background, std::string& problem) {
+  switch (widget.type) {
+    case WidgetType::Text:
+      DrawText(canvas, widget, values, repeat);
+      break;
+    case WidgetType::Bar:
+      DrawBar(canvas, widget, ResolveNumber(widget.value, values, repeat));
+      break;
+    case WidgetType::Gauge:
+      DrawGauge(canvas, widget, ResolveNumber(widget.value, values, repeat));
+      break;
+    case WidgetType::Graph:
+      DrawGraph(canvas, widget, points);
+      break;
+    case WidgetType::Image: {
+      std::string why;
+      DrawImage(canvas, widget, background, why);
+      if (!why.empty() && problem.empty()) problem = why;
+      break;
+    }
+    case WidgetType::Rect:
+      DrawRect(canvas, widget);
+      break;
+    case WidgetType::Line:
+      show::DrawLine(canvas, widget.x, widget.y, widget.x2, widget.y2, widget.lineWidth,
+                     widget.colour);
+      break;
+  }
+}
+
+void DashboardPainter::DrawText(Canvas& canvas, const Widget& widget, const Values& values,
+                                const Repeat* repeat) {
+  std::string text = ExpandTemplate(widget.text, values, repeat);
+  media::Rgb colour = widget.colour;
+  if (!widget.thresholds.empty())
+    if (std::optional<double> number = ResolveNumber(widget.value, values, repeat))
+      colour = ColourAt(widget, *number);
   Font::LineMetrics metrics = font_.Metrics(widget.size);
   int width = font_.Width(text, widget.size);
   // With a width the text is aligned in its box; without one, around its x.
@@ -104,7 +160,7 @@ void DashboardPainter::DrawText(Canvas& canvas, const Widget& widget, const Valu
                   widget.height > 0 ? widget.y : -kUnbounded,
                   widget.width > 0 ? widget.x + widget.width : kUnbounded,
                   widget.height > 0 ? widget.y + widget.height : kUnbounded});
-  font_.Draw(canvas, text, x, baseline, widget.size, widget.colour);
+  font_.Draw(canvas, text, x, baseline, widget.size, colour);
   canvas.ClearClip();
 }
 
@@ -149,14 +205,33 @@ void DashboardPainter::DrawGauge(Canvas& canvas, const Widget& widget,
 
 void DashboardPainter::DrawGraph(Canvas& canvas, const Widget& widget,
                                  const std::vector<std::optional<double>>& points) {
+  GraphScale scale = ScaleOf(points, widget.autoMin, widget.min, widget.autoMax, widget.max);
   Plot plot;
   plot.box = BoxOf(widget);
-  plot.min = widget.min;
-  plot.max = widget.max;
+  plot.min = scale.min;
+  plot.max = scale.max;
   plot.lineWidth = kGraphLineWidth;
   plot.points = points;
   plot.capacity = widget.history;
-  DrawPlot(canvas, plot, widget.colour, widget.fill);
+  std::optional<double> newest = Newest(points);
+  DrawPlot(canvas, plot, newest ? ColourAt(widget, *newest) : widget.colour, widget.fill);
+  if (widget.scaleLabel.parts.empty()) return;
+  const Values ends = {{"min", {scale.min, ""}}, {"max", {scale.max, ""}}};
+  canvas.SetClip(plot.box);
+  font_.Draw(canvas, ExpandTemplate(widget.scaleLabel, ends), widget.x + kScaleLabelInset,
+             widget.y + kScaleLabelInset + font_.Metrics(kScaleLabelSize).ascent, kScaleLabelSize,
+             widget.colour);
+  canvas.ClearClip();
+}
+
+void DashboardPainter::DrawRect(Canvas& canvas, const Widget& widget) {
+  const double x0 = widget.x, y0 = widget.y;
+  const double x1 = widget.x + widget.width, y1 = widget.y + widget.height;
+  if (widget.border > 0)
+    FillRoundedRect(canvas, x0, y0, x1, y1, widget.radius, widget.borderColour);
+  const double b = widget.border;
+  FillRoundedRect(canvas, x0 + b, y0 + b, x1 - b, y1 - b, std::max(widget.radius - b, 0.0),
+                  widget.colour);
 }
 
 void DashboardPainter::DrawImage(Canvas& canvas, const Widget& widget, media::Rgb background,

@@ -13,9 +13,10 @@
 
 namespace show {
 
-// The number a widget shows this frame: its fixed number, or the first of its values that the
-// system gives as a number; nothing when there is none.
-std::optional<double> ResolveNumber(const ValueSource& source, const Values& values);
+// The number a widget shows this frame: its fixed number, its arithmetic, or the first of its
+// values that the system gives as a number; nothing when there is none.
+std::optional<double> ResolveNumber(const ValueSource& source, const Values& values,
+                                    const Repeat* repeat = nullptr);
 
 class DashboardPainter {
  public:
@@ -28,7 +29,12 @@ class DashboardPainter {
   PictureCache& Pictures() { return pictures_; }
 
  private:
-  void DrawText(Canvas& canvas, const Widget& widget, const Values& values);
+  // One widget (or one cell of a repeated one) with the graph points it shows.
+  void DrawWidget(Canvas& canvas, const Widget& widget, const Values& values, const Repeat* repeat,
+                  const std::vector<std::optional<double>>& points, media::Rgb background,
+                  std::string& problem);
+  void DrawText(Canvas& canvas, const Widget& widget, const Values& values, const Repeat* repeat);
+  void DrawRect(Canvas& canvas, const Widget& widget);
   void DrawBar(Canvas& canvas, const Widget& widget, std::optional<double> value);
   void DrawGauge(Canvas& canvas, const Widget& widget, std::optional<double> value);
   void DrawGraph(Canvas& canvas, const Widget& widget,

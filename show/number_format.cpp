@@ -60,6 +60,8 @@ std::string FormatBytes(double value) {
 
 std::string FormatDuration(double seconds) {
   if (!std::isfinite(seconds) || seconds < 0) return FormatFixed(seconds, 0);
+  // Past whole numbers of seconds (a program's output, arithmetic) only the days are told.
+  if (seconds >= kMaxFixed) return FormatFixed(seconds / kDay, 0) + "d";
   auto whole = static_cast<std::int64_t>(seconds);
   auto part = [&](double unit) { return std::to_string(static_cast<std::int64_t>(whole / unit)); };
   auto rest = [&](double unit, double next) {

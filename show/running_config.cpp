@@ -4,8 +4,8 @@
 
 #include "media/clip_prep.h"
 #include "media/program.h"
+#include "media/stop_request.h"
 #include "media/utf8_path.h"
-#include "show/stop_signal.h"
 
 namespace show {
 
@@ -21,9 +21,14 @@ void RunningConfig::Record(const Values& values) {
   for (std::size_t p = 0; p < config_.pages.size(); ++p)
     for (std::size_t w = 0; w < config_.pages[p].widgets.size(); ++w) {
       const Widget& widget = config_.pages[p].widgets[w];
-      if (widget.type == WidgetType::Graph)
-        history_.Record(p, w, ResolveNumber(widget.value, values),
-                        static_cast<std::size_t>(widget.history));
+      if (widget.type != WidgetType::Graph) continue;
+      const auto capacity = static_cast<std::size_t>(widget.history);
+      if (widget.each.empty()) {
+        history_.Record(p, w, ResolveNumber(widget.value, values), capacity);
+        continue;
+      }
+      for (const Repeat& cell : MatchesOf(widget.each, values))
+        history_.Record(p, w, ResolveNumber(widget.value, values, &cell), capacity, cell.name);
     }
 }
 
@@ -65,7 +70,7 @@ const std::vector<std::uint8_t>* RunningConfig::Clip(const PanelSize& size, std:
     request.maxFps = current.fps;
     request.maxBytes = static_cast<std::uint32_t>(std::max(size.videoLimit, 0));
     // A stop ends a long conversion too.
-    request.stopRequested = [] { return StopRequested(); };
+    request.stopRequested = [] { return media::StopRequests::Requested(); };
     media::PreparedClip prepared;
     if (media::PrepareClip(*ffmpeg, media::Utf8Of(current.path), request, {}, prepared) ==
         media::ClipEnd::Prepared)

@@ -72,6 +72,43 @@ void FillArc(Canvas& canvas, const Arc& arc, media::Rgb colour) {
     }
 }
 
+void FillRoundedRect(Canvas& canvas, double x0, double y0, double x1, double y1, double radius,
+                     media::Rgb colour) {
+  if (!(x1 > x0 && y1 > y0)) return;
+  const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  const double hx = (x1 - x0) / 2, hy = (y1 - y0) / 2;
+  const double r = std::clamp(radius, 0.0, std::min(hx, hy));
+  const int top = std::max(static_cast<int>(std::floor(y0)), 0);
+  const int bottom = std::min(static_cast<int>(std::ceil(y1)), canvas.Height());
+  const int left = std::max(static_cast<int>(std::floor(x0)), 0);
+  const int right = std::min(static_cast<int>(std::ceil(x1)), canvas.Width());
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      // The share of the pixel inside each straight edge, and near a corner its distance from
+      // the corner's circle.
+      double share = Clamp01(std::min(x + 1.0, x1) - std::max<double>(x, x0)) *
+                     Clamp01(std::min(y + 1.0, y1) - std::max<double>(y, y0));
+      const double qx = std::fabs(x + 0.5 - cx) - (hx - r), qy = std::fabs(y + 0.5 - cy) - (hy - r);
+      if (r > 0 && qx > 0 && qy > 0)
+        share = std::min(share, Clamp01(r - std::sqrt(qx * qx + qy * qy) + 0.5));
+      canvas.Blend(x, y, colour, CoverageOf(share));
+    }
+}
+
+void DrawLine(Canvas& canvas, int ax, int ay, int bx, int by, double width, media::Rgb colour) {
+  const double half = width / 2;
+  const double pax = ax + 0.5, pay = ay + 0.5, pbx = bx + 0.5, pby = by + 0.5;
+  const int left = static_cast<int>(std::floor(std::min(pax, pbx) - half - 1));
+  const int right = static_cast<int>(std::ceil(std::max(pax, pbx) + half + 1));
+  const int top = static_cast<int>(std::floor(std::min(pay, pby) - half - 1));
+  const int bottom = static_cast<int>(std::ceil(std::max(pay, pby) + half + 1));
+  for (int y = std::max(top, 0); y < std::min(bottom, canvas.Height()); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, canvas.Width()); ++x) {
+      double distance = SegmentDistance(x + 0.5, y + 0.5, pax, pay, pbx, pby);
+      canvas.Blend(x, y, colour, CoverageOf(half + 0.5 - distance));
+    }
+}
+
 void DrawPlot(Canvas& canvas, const Plot& plot, media::Rgb line, std::optional<media::Rgb> fill) {
   const int width = plot.box.x1 - plot.box.x0, height = plot.box.y1 - plot.box.y0;
   if (width <= 0 || height <= 0 || plot.points.empty() || !(plot.max > plot.min)) return;

@@ -1,4 +1,5 @@
-// Anti-aliased shapes beyond rectangles: the ring of a gauge and the line of a graph. They use
+// Anti-aliased shapes beyond rectangles: the ring of a gauge, the line of a graph, a rectangle
+// with round corners and a straight line. They use
 // only arithmetic that IEEE 754 defines to the last bit (no library trigonometry), so that a
 // shape has the same pixels on every platform.
 #pragma once
@@ -30,6 +31,14 @@ struct Plot {
   int capacity = 0;
 };
 void DrawPlot(Canvas& canvas, const Plot& plot, media::Rgb line, std::optional<media::Rgb> fill);
+
+// The rectangle from (x0, y0) to (x1, y1) with corners of `radius` (at most half its shorter
+// side), each pixel covered by its share.
+void FillRoundedRect(Canvas& canvas, double x0, double y0, double x1, double y1, double radius,
+                     media::Rgb colour);
+
+// A line `width` pixels wide between the centres of two pixels, its ends round.
+void DrawLine(Canvas& canvas, int ax, int ay, int bx, int by, double width, media::Rgb colour);
 
 // The angle of (dx, dy) in degrees clockwise from straight up (dy < 0), in [0, 360), to
 // within a thousandth of a degree.

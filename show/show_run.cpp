@@ -5,12 +5,13 @@
 #include <memory>
 #include <set>
 
+#include "media/stop_request.h"
 #include "media/utf8_path.h"
 #include "show/builtin_configs.h"
+#include "show/config_checks.h"
 #include "show/config_file.h"
 #include "show/frame_values.h"
 #include "show/running_config.h"
-#include "show/stop_signal.h"
 #include "show/values_json.h"
 
 namespace show {
@@ -23,6 +24,8 @@ using std::chrono::milliseconds;
 
 // How often a missing panel is searched for.
 constexpr milliseconds kSearchPause{2000};
+// How often the panel's direction is read again, to see a turn by another program.
+constexpr milliseconds kDirectionPause{5000};
 // Rates and the CPU load need two samples: a preview waits this long between them.
 constexpr milliseconds kPreviewWarmUp{500};
 // A frame interval of whole seconds starts each frame this long after a second begins, so
@@ -95,26 +98,28 @@ class Loop {
         running_(std::make_unique<RunningConfig>(std::move(config), Clock::now(), Say)),
         system_(SystemRootFromEnvironment()) {
     if (!options_.configFile.empty()) stamp_ = StampOf(options_.configFile);
+    Began();
   }
 
   ShowEnd Run() {
     long long frames = 0;
     ShowEnd end = ShowEnd::Done;
-    while (!StopRequested()) {
+    while (!media::StopRequests::Requested()) {
       Clock::time_point start = Clock::now();
       Reload();
       if (!connected_ && start >= nextSearch_) Search(start);
+      if (connected_ && start >= nextDirectionRead_) ReadDirection(start);
       if (options_.once && !connected_) {
         end = ShowEnd::Failed;
         break;
       }
       if (!Frame(start) && options_.once) end = ShowEnd::Failed;
       if (options_.once || (options_.frames > 0 && ++frames >= options_.frames)) break;
-      if (WaitForStop(PauseAfter(start, running_->config().interval))) break;
+      if (media::StopRequests::Wait(PauseAfter(start, running_->config().interval))) break;
     }
     if (connected_) panel_.Close(options_.once ? OnExit::Keep : running_->config().onExit);
-    if (StopRequested()) Say("stopped");
-    StopFinished();
+    if (media::StopRequests::Requested()) Say("stopped");
+    media::StopRequests::Finished();
     return end;
   }
 
@@ -144,6 +149,7 @@ class Loop {
     Say("configuration " + media::Utf8Of(running_->config().file) + " reloaded");
     said_.clear();
     lastPixels_.clear();
+    Began();
     // A new direction is set by opening the panel afresh.
     if (turned && connected_) {
       panel_.Close(OnExit::Keep);
@@ -151,6 +157,60 @@ class Loop {
       nextSearch_ = Clock::now();
       Search(nextSearch_);
     }
+  }
+
+  // A configuration began: its checks start afresh. The built-in dashboard names values that
+  // only some systems give, and is not checked.
+  void Began() {
+    bool own = !running_->config().file.empty();
+    missing_ = own ? std::make_unique<MissingNames>(running_->config()) : nullptr;
+    checkedSize_.clear();
+    CheckPlaces();
+  }
+
+  // A widget wholly outside the picture of the direction in use is said once for each size.
+  void CheckPlaces() {
+    if (running_->config().file.empty()) return;
+    int direction = Direction();
+    int width = connected_ ? size_.width : DefaultWidth(direction);
+    int height = connected_ ? size_.height : DefaultHeight(direction);
+    std::string key = std::to_string(width) + "x" + std::to_string(height);
+    if (key == checkedSize_) return;
+    checkedSize_ = key;
+    for (const std::string& sentence : WidgetsOutside(running_->config(), width, height, direction))
+      Say(sentence);
+  }
+
+  // The direction frames are drawn for: the panel's, once it is known.
+  int Direction() const { return turned_ ? *turned_ : running_->config().direction; }
+
+  // Another program may have turned the panel: from the next frame on, the layout for its
+  // direction is drawn (the built-in dashboard's own for it), and the panel is not turned back.
+  void ReadDirection(Clock::time_point now) {
+    nextDirectionRead_ = now + kDirectionPause;
+    int direction = 0;
+    PanelSize size;
+    std::string why;
+    if (!panel_.ReadDirection(direction, size, why)) return Lost(why);
+    if (direction == Direction()) return;
+    Say("the panel was turned to " + std::to_string(direction) +
+        " degrees by another program; drawing for " + std::to_string(size.width) + "x" +
+        std::to_string(size.height));
+    size_ = size;
+    turned_ = direction;
+    lastPixels_.clear();
+    // The built-in dashboard is running (the studio's own configurations come without a file
+    // option too, and are kept).
+    if (running_->config().file.empty()) {
+      Config config;
+      ShowOptions turned = options_;
+      turned.direction = direction;
+      if (ReadConfig(turned, config).empty()) {
+        running_ = std::make_unique<RunningConfig>(std::move(config), Clock::now(), Say);
+        turned_.reset();
+      }
+    }
+    CheckPlaces();
   }
 
   void Search(Clock::time_point now) {
@@ -169,6 +229,9 @@ class Loop {
     searchSaid_ = false;
     lastPixels_.clear();
     clipShown_ = false;
+    turned_.reset();
+    nextDirectionRead_ = now + kDirectionPause;
+    CheckPlaces();
     Say("panel found: " + std::to_string(size_.width) + "x" + std::to_string(size_.height) +
         " at " + std::to_string(direction) + " degrees");
   }
@@ -192,6 +255,8 @@ class Loop {
         FrameValues(system_, &running_->execs(), std::chrono::system_clock::now(), start);
     running_->Record(values);
     if (options_.printValues) PrintValues(values);
+    if (missing_)
+      for (const std::string& sentence : missing_->Observe(values)) Say(sentence);
     if (running_->Advance(start)) clipShown_ = false;
     const Page& page = running_->page();
     std::string problem;
@@ -206,8 +271,8 @@ class Loop {
       clipShown_ = true;
       return true;
     }
-    int width = connected_ ? size_.width : DefaultWidth(running_->config().direction);
-    int height = connected_ ? size_.height : DefaultHeight(running_->config().direction);
+    int width = connected_ ? size_.width : DefaultWidth(Direction());
+    int height = connected_ ? size_.height : DefaultHeight(Direction());
     const media::Picture* picture = running_->Still(values, start, width, height, problem);
     Problem(problem);
     if (options_.onFrame) options_.onFrame({picture, values, running_->pageIndex(), connected_});
@@ -252,6 +317,12 @@ class Loop {
   std::set<std::string> said_;
   std::vector<std::uint8_t> lastPixels_;
   bool clipShown_ = false;
+  std::unique_ptr<MissingNames> missing_;
+  // The picture size the widgets' places were checked for.
+  std::string checkedSize_;
+  Clock::time_point nextDirectionRead_{};
+  // The direction another program turned the panel to, while the configuration says another.
+  std::optional<int> turned_;
 };
 
 }  // namespace
@@ -270,7 +341,7 @@ ShowEnd RunShow(const ShowOptions& options, PanelLink& panel) {
 }
 
 ShowEnd RunShowConfig(const ShowOptions& options, Config config, PanelLink& panel) {
-  InstallStopHandlers();
+  media::StopRequests stops;
   Loop loop(options, std::move(config), panel);
   return loop.Run();
 }
@@ -278,15 +349,28 @@ ShowEnd RunShowConfig(const ShowOptions& options, Config config, PanelLink& pane
 ShowEnd PreviewShow(const ShowOptions& options, const fs::path& out) {
   Config config;
   if (LoadShowConfig(options, config) != ShowEnd::Done) return ShowEnd::ConfigError;
+  const auto page = static_cast<std::size_t>(options.page);
+  if (page < 1 || page > config.pages.size()) {
+    Say("--page " + std::to_string(options.page) + " is past the configuration's " +
+        std::to_string(config.pages.size()) + (config.pages.size() == 1 ? " page" : " pages"));
+    return ShowEnd::ConfigError;
+  }
+  // The page drawn is the one page of the preview.
+  config.pages = {config.pages[page - 1]};
   if (config.pages.front().kind == PageKind::Clip) {
-    Say("the first page is a clip: a preview draws dashboards and pictures");
+    Say(std::string(page == 1 ? "the first page" : "page " + std::to_string(page)) +
+        " is a clip: a preview draws dashboards and pictures");
     return ShowEnd::Failed;
   }
+  for (const std::string& sentence :
+       WidgetsOutside(config, DefaultWidth(config.direction), DefaultHeight(config.direction),
+                      config.direction))
+    Say(sentence);
   SystemValues system(SystemRootFromEnvironment());
   RunningConfig running(std::move(config), Clock::now(), Say);
   running.execs().WaitForFirstRuns();
   system.Sample(Clock::now());
-  WaitForStop(kPreviewWarmUp);
+  media::StopRequests::Wait(kPreviewWarmUp);
   Clock::time_point now = Clock::now();
   Values values = FrameValues(system, &running.execs(), std::chrono::system_clock::now(), now);
   running.Record(values);

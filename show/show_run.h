@@ -35,6 +35,8 @@ struct ShowOptions {
   long long frames = 0;
   // Each frame's values as one line of JSON on stdout.
   bool printValues = false;
+  // The page a preview draws, counted from 1.
+  int page = 1;
   // The studio's hooks: every frame as drawn, and at the start of every frame a configuration
   // that replaces the running one when it gives one.
   std::function<void(const FrameShown&)> onFrame;
@@ -51,7 +53,8 @@ ShowEnd RunShow(const ShowOptions& options, PanelLink& panel);
 // The same with a configuration already read.
 ShowEnd RunShowConfig(const ShowOptions& options, Config config, PanelLink& panel);
 
-// Draws the first page's first frame into a PNG file; needs no panel and no library.
+// Draws the first frame of the page the options name into a PNG file; needs no panel and no
+// library.
 ShowEnd PreviewShow(const ShowOptions& options, const std::filesystem::path& out);
 
 }  // namespace show

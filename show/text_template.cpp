@@ -87,7 +87,8 @@ std::string Written(const TemplateField& field, const Value& value) {
     case Style::Duration:
       return FormatDuration(*number);
     case Style::Time:
-      return FormatLocalTime(*number, field.timeFormat);
+      // A number too far from now for a clock (arithmetic, a program's output) is no time.
+      return IsTime(*number) ? FormatLocalTime(*number, field.timeFormat) : kMissingValue;
     case Style::Plain:
       break;
   }
@@ -116,18 +117,12 @@ std::string ParseTemplate(std::string_view text, TextTemplate& parsed) {
     std::string_view inside = text.substr(i + 1, end - i - 1);
     TemplateField field;
     std::size_t colon = FormatColon(inside);
-    std::string_view names = inside.substr(0, colon);
-    std::size_t from = 0;
-    while (true) {
-      std::size_t bar = names.find('|', from);
-      std::string_view name = names.substr(from, bar == std::string_view::npos ? bar : bar - from);
-      if (!ValidName(name)) return "the field {" + std::string(inside) + "} does not name a value";
-      field.names.emplace_back(name);
-      if (bar == std::string_view::npos) break;
-      from = bar + 1;
-    }
+    std::string why =
+        ParseValueText(inside.substr(0, colon), "the field {" + std::string(inside) + "}",
+                       field.names, field.arithmetic);
+    if (!why.empty()) return why;
     if (colon != std::string_view::npos) {
-      std::string why = ParseStyle(inside.substr(colon + 1), field);
+      why = ParseStyle(inside.substr(colon + 1), field);
       if (!why.empty()) return "in {" + std::string(inside) + "}, " + why;
     }
     if (!literal.empty()) parsed.parts.emplace_back(std::move(literal));
@@ -139,16 +134,51 @@ std::string ParseTemplate(std::string_view text, TextTemplate& parsed) {
   return {};
 }
 
-const Value* FirstGiven(const std::vector<std::string>& names, const Values& values) {
+std::string ParseValueText(std::string_view text, const std::string& what,
+                           std::vector<std::string>& names, std::optional<Expression>& arithmetic) {
+  names.clear();
+  arithmetic.reset();
+  // A repeat's matched part and value are names, not operators.
+  if (text == "*" || text == ".") {
+    names.emplace_back(text);
+    return {};
+  }
+  if (text.find('|') == std::string_view::npos) {
+    Expression parsed;
+    std::string why = ParseExpression(text, parsed);
+    if (why.empty() && !parsed.SingleName()) {
+      names = parsed.Names();
+      arithmetic = std::move(parsed);
+      return {};
+    }
+    if (why.empty() && ValidName(parsed.steps[0].name)) {
+      names.push_back(parsed.steps[0].name);
+      return {};
+    }
+    if (!why.empty() && LooksLikeExpression(text))
+      return what + " is not arithmetic over values: " + why;
+  }
+  std::size_t from = 0;
+  while (true) {
+    std::size_t bar = text.find('|', from);
+    std::string_view name = text.substr(from, bar == std::string_view::npos ? bar : bar - from);
+    if (!ValidName(name)) return what + " does not name a value";
+    names.emplace_back(name);
+    if (bar == std::string_view::npos) return {};
+    from = bar + 1;
+  }
+}
+
+const Value* FirstGiven(const std::vector<std::string>& names, const Values& values,
+                        const Repeat* repeat, Value& scratch) {
   for (const std::string& name : names) {
-    auto found = values.find(name);
-    if (found != values.end() && !std::holds_alternative<std::monostate>(found->second.data))
-      return &found->second;
+    const Value* value = FindValue(name, values, repeat, scratch);
+    if (value && !std::holds_alternative<std::monostate>(value->data)) return value;
   }
   return nullptr;
 }
 
-std::string ExpandTemplate(const TextTemplate& text, const Values& values) {
+std::string ExpandTemplate(const TextTemplate& text, const Values& values, const Repeat* repeat) {
   std::string out;
   for (const auto& part : text.parts) {
     if (const auto* literal = std::get_if<std::string>(&part)) {
@@ -156,7 +186,15 @@ std::string ExpandTemplate(const TextTemplate& text, const Values& values) {
       continue;
     }
     const auto& field = std::get<TemplateField>(part);
-    const Value* value = FirstGiven(field.names, values);
+    if (field.arithmetic) {
+      std::optional<double> number = Evaluate(*field.arithmetic, [&](const std::string& name) {
+        return NumberOf(name, values, repeat);
+      });
+      out += number ? Written(field, Value{*number, {}}) : kMissingValue;
+      continue;
+    }
+    Value scratch;
+    const Value* value = FirstGiven(field.names, values, repeat, scratch);
     out += value ? Written(field, *value) : kMissingValue;
   }
   return out;

@@ -16,6 +16,7 @@ constexpr char kKnown[] = "HIMSpYymdejaAbBuwFTR%";
 constexpr std::size_t kShortName = 3;
 constexpr int kNoon = 12;
 constexpr int kYearBase = 1900;
+constexpr double kMaxEpochSeconds = 1e12;
 
 std::tm LocalTime(std::time_t when) {
   std::tm local{};
@@ -44,6 +45,10 @@ std::string CheckTimeFormat(std::string_view format) {
     ++i;
   }
   return {};
+}
+
+bool IsTime(double epochSeconds) {
+  return std::fabs(epochSeconds) < kMaxEpochSeconds;
 }
 
 std::string FormatLocalTime(double epochSeconds, std::string_view format) {

@@ -12,7 +12,10 @@ namespace show {
 // not. Known: %H %I %M %S %p %Y %y %m %d %e %j %a %A %b %B %u %w %F %T %R %%.
 std::string CheckTimeFormat(std::string_view format);
 
-// `epochSeconds` in the local time zone, written as `format` says.
+// True when `epochSeconds` is a time FormatLocalTime writes: finite, within some 30000 years.
+bool IsTime(double epochSeconds);
+
+// `epochSeconds` (one that IsTime) in the local time zone, written as `format` says.
 std::string FormatLocalTime(double epochSeconds, std::string_view format);
 
 }  // namespace show

@@ -21,7 +21,8 @@ outside=$(cd "$root" && find . -type f -not -path "./usr/local/*")
 check "nothing is installed outside the prefix: $outside" '[ -z "$outside" ]'
 check "the font's licence is installed beside klavctl's docs" '[ -f "$prefix/share/doc/klav/LICENSE-DejaVu.txt" ]'
 check "the studio's licences are installed beside klavctl's docs" '[ -f "$prefix/share/doc/klav/LICENSE-CodeMirror.txt" ] && [ -f "$prefix/share/doc/klav/LICENSE-cpp-httplib.txt" ]'
-check "the show service names the installed klavctl" 'grep -q "/usr/local/bin/klavctl" "$prefix/lib/systemd/user/klavctl-show.service"'
+check "the show services name the installed klavctl" 'grep -q "/usr/local/bin/klavctl" "$prefix/lib/systemd/user/klavctl-show.service" && grep -q "/usr/local/bin/klavctl" "$prefix/lib/systemd/system/klavctl-show-system.service"'
+check "the system service's user is made by sysusers.d" '[ -f "$prefix/lib/sysusers.d/klav.conf" ]'
 check "libklav.so is installed" '[ -n "$(find "$prefix" -name libklav.so)" ]'
 library=$(find "$prefix" -name libklav_sim.so)
 check "the simulated library is installed" '[ -n "$library" ]'

@@ -22,10 +22,7 @@ class ExportsPanel final : public show::PanelLink {
     ErrorCode code = api_.KLAV_InitDevice(&count);
     if (code == Success) code = api_.KLAV_SwitchMode_Dynamic(kDevice);
     if (code == Success) code = api_.KLAV_SetDirection(direction, kDevice);
-    ImageLimit image{};
-    VideoLimit video{};
-    if (code == Success) code = api_.KLAV_GetImageLimit(&image, kDevice);
-    if (code == Success) code = api_.KLAV_GetVideoLimit(&video, kDevice);
+    if (code == Success) code = Limits(size);
     if (code != Success) {
       why = code == DeviceNotFound ? "no panel found"
                                    : std::string("the panel did not take dynamic mode (") +
@@ -33,7 +30,18 @@ class ExportsPanel final : public show::PanelLink {
       if (count > 0) api_.CloseDevice_K915();
       return false;
     }
-    size = {image.width, image.height, image.limitA, video.width, video.height, video.limitA};
+    return true;
+  }
+
+  bool ReadDirection(int& direction, show::PanelSize& size, std::string& why) override {
+    ScreenInfo screen{};
+    ErrorCode code = api_.KLAV_GetScreenInfo(&screen, kDevice);
+    if (code == Success) code = Limits(size);
+    if (code != Success) {
+      why = std::string("the panel did not tell its direction: ") + KLAV_ErrorCodeName(code);
+      return false;
+    }
+    direction = screen.direction;
     return true;
   }
 
@@ -54,6 +62,17 @@ class ExportsPanel final : public show::PanelLink {
   }
 
  private:
+  // What the panel takes in its current direction.
+  ErrorCode Limits(show::PanelSize& size) {
+    ImageLimit image{};
+    VideoLimit video{};
+    ErrorCode code = api_.KLAV_GetImageLimit(&image, kDevice);
+    if (code == Success) code = api_.KLAV_GetVideoLimit(&video, kDevice);
+    if (code == Success)
+      size = {image.width, image.height, image.limitA, video.width, video.height, video.limitA};
+    return code;
+  }
+
   const Exports& api_;
 };
 
@@ -102,11 +121,24 @@ std::unique_ptr<ShowCommand> ShowCommand::Add(CLI::App& app) {
                    "turn the panel to 0, 90, 180 or 270 degrees whatever the configuration "
                    "says (the built-in dashboard has a layout for each)")
       ->check(CLI::IsMember({0, 90, 180, 270}));
-  command->add_flag("--example", show->example_, "print a commented example configuration")
+  command
+      ->add_option("--page", show->page_,
+                   "with --preview: draw page N (counted from 1) in place of the first")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber)
+      ->needs(preview);
+  auto* example =
+      command->add_flag("--example", show->example_, "print a commented example configuration")
+          ->excludes(once)
+          ->excludes(preview);
+  command
+      ->add_flag("--print-default", show->printDefault_,
+                 "print the built-in dashboard (for --direction, default 0) as a configuration")
       ->excludes(once)
-      ->excludes(preview);
+      ->excludes(preview)
+      ->excludes(example);
   command->footer(
-      "Runs until SIGINT or SIGTERM (Ctrl+C), then does the configuration's on_exit. Exit "
+      "Runs until SIGINT (Ctrl+C), SIGTERM or SIGHUP, then does the configuration's on_exit. Exit "
       "status: 0 done, 1 failed, 2 a usage or configuration error.");
   return show;
 }
@@ -118,12 +150,14 @@ show::ShowOptions ShowCommand::Options() const {
   options.once = once_;
   options.frames = frames_;
   options.printValues = values_;
+  options.page = page_;
   return options;
 }
 
 std::optional<int> ShowCommand::RunBeforeLibrary() {
-  if (example_) {
-    std::string_view text = show::ExampleConfig();
+  if (example_ || printDefault_) {
+    std::string text = example_ ? std::string(show::ExampleConfig())
+                                : show::PrintedDefault(direction_ == kNoDirection ? 0 : direction_);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return kExitSuccess;
   }

@@ -33,6 +33,8 @@ class ShowCommand {
   long long frames_ = 0;
   bool values_ = false;
   bool example_ = false;
+  bool printDefault_ = false;
+  int page_ = 1;
   show::ShowOptions Options() const;
 };
 

@@ -15,10 +15,10 @@
 #include "media/media_kind.h"
 #include "media/picture_prep.h"
 #include "media/program.h"
+#include "media/stop_request.h"
 #include "tools/commands.h"
 #include "tools/send.h"
 #include "tools/standard_input.h"
-#include "tools/stop_signals.h"
 
 namespace tools {
 
@@ -118,12 +118,13 @@ int UploadClip(const Session& session, const UploadOptions& options) {
   {
     // Ctrl-C or a request to end stops ffmpeg and removes its folder before klavctl ends; once
     // the clip is made, they end klavctl as they always do.
-    StopSignals signals;
-    request.stopRequested = [] { return StopSignals::Caught(); };
+    media::StopRequests stops;
+    request.stopRequested = [] { return media::StopRequests::Requested(); };
     end = media::PrepareClip(*ffmpeg, options.file, request, progress, clip);
     if (shown) std::fprintf(stderr, "\n");
     // klavctl ends by the signal once the files it made are gone (see Upload).
-    if (StopSignals::Caught()) return FailWith(options.name + " was not uploaded: stopped");
+    if (media::StopRequests::Requested())
+      return FailWith(options.name + " was not uploaded: stopped");
   }
   std::chrono::duration<double> converting = std::chrono::steady_clock::now() - begun;
   if (end == media::ClipEnd::TooLong || end == media::ClipEnd::DoesNotFit)
@@ -224,7 +225,7 @@ int Upload(const Session& session, const UploadOptions& given) {
     status = UploadFile(session, options);
   }
   // Stopped while a clip was made: klavctl ends as the signal asked, once its files are gone.
-  return StopSignals::Caught() ? StopSignals::EndAsAsked() : status;
+  return media::StopRequests::Requested() ? media::StopRequests::EndAsAsked() : status;
 }
 
 }  // namespace tools

@@ -26,7 +26,7 @@ TEST(ShowConfig, MistakesNameTheFileLineAndColumnAndWhatWasExpected) {
        "show.toml:1:13: the configuration's direction is 45, expected 0, 90, 180 or 270."},
       {"[[page]]\nwidget = [ { type = \"text\", text = \"x\", colour = \"red\" } ]\n",
        "show.toml:2:41: a text widget has no key 'colour' (its keys are type, x, y, width, "
-       "height, color, text, size, align, valign)."},
+       "height, color, text, size, align, valign, value, thresholds, each, columns, gap)."},
       {"interval = \"fast\"\n[[page]]\n",
        "show.toml:1:12: the configuration's interval is \"fast\", expected a number from 0.05 "
        "to 3600."},
@@ -72,6 +72,36 @@ TEST(ShowConfig, MistakesNameTheFileLineAndColumnAndWhatWasExpected) {
     EXPECT_EQ(error.substr(0, c.sentence.size()), c.sentence) << c.toml;
     EXPECT_EQ(error.back(), '.') << error;
   }
+}
+
+TEST(ShowConfig, TheDashboardKeysMistakesAreSaid) {
+  const std::string page = "[[page]]\nwidget = [ ";
+  struct Case {
+    std::string widget;
+    std::string sentence;
+  } cases[] = {
+      {"{ type = \"bar\", width = 9, height = 9, value = 1, max = \"auto\" }",
+       "show.toml:2:68: a bar widget's max is \"auto\", expected a number from -1e+300 to "
+       "1e+300."},
+      {"{ type = \"graph\", width = 9, height = 9, value = 1, max = \"high\" }",
+       "show.toml:2:70: a graph widget's max is \"high\", expected a number from -1e+300 to "
+       "1e+300, or \"auto\"."},
+      {"{ type = \"text\", text = \"x\", thresholds = [ { above = 1, color = \"red\" } ] }",
+       "show.toml:2:54: a text widget's thresholds compare its value, and it has none."},
+      {"{ type = \"bar\", width = 9, height = 9, each = \"cpu.percent\" }",
+       "show.toml:2:58: a bar widget's each is \"cpu.percent\", expected a value name with one "
+       "'*', such as \"cpu.*.percent\"."},
+      {"{ type = \"text\", text = \"{*}\", each = \"fan.*\" }",
+       "show.toml:2:50: a text widget drawn for each value needs a width and a height: the "
+       "grid's box."},
+      {"{ type = \"bar\", width = 9, height = 9, value = \"a + (b\" }",
+       "show.toml:2:59: a bar widget's value is not arithmetic over values: a '(' is not "
+       "closed."},
+      {"{ type = \"line\", x2 = 9, height = 3 }",
+       "show.toml:2:37: a line widget has no key 'height' (its keys are type, x, y, x2, y2, "
+       "width, color)."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Error(page + c.widget + " ]\n"), c.sentence) << c.widget;
 }
 
 TEST(ShowConfig, KeysGiveWhatTheySay) {

@@ -70,16 +70,48 @@ k --sim "$(win "$panel")" show "$(win "$work/still.toml")" --once 2>"$work/err";
 check "--once without a panel fails" '[ "$status" = 1 ]'
 rm "$panel/unplugged"
 
-# SIGTERM ends it cleanly with each on_exit: keep leaves the panel in dynamic mode with the last
-# picture; builtin gives it back to its built-in pictures.
-native && for on_exit in keep builtin; do
+# SIGTERM, and SIGHUP (the terminal closed), end it cleanly with each on_exit: keep leaves the
+# panel in dynamic mode with the last picture; builtin gives it back to its built-in pictures.
+native && for signal in TERM HUP; do for on_exit in keep builtin; do
   sed "s/^interval = 0.1/interval = 0.1\non_exit = \"$on_exit\"/" "$work/still.toml" >"$work/exit.toml"
   start_show "$work/exit.toml"
   wait_for '[ "$(stored)" = 1 ]'
-  kill -TERM $pid; wait $pid; status=$?
+  kill -$signal $pid; wait $pid; status=$?
   expected=dynamic; [ $on_exit = builtin ] && expected=image
-  check "SIGTERM with on_exit $on_exit exits 0 with the panel in $expected mode" '[ "$status" = 0 ] && [ "$(state display-mode)" = $expected ] && grep -q stopped "$work/err"'
-done
+  check "SIG$signal with on_exit $on_exit exits 0 with the panel in $expected mode" '[ "$status" = 0 ] && [ "$(state display-mode)" = $expected ] && grep -q stopped "$work/err"'
+done; done
+
+# Another program turns the panel while show runs: one line, and the next frame is drawn for the
+# new direction's size (the panel keeps it; show does not turn it back).
+start_show "$work/still.toml"
+wait_for '[ "$(stored)" = 1 ]'
+k --sim "$(win "$panel")" direction 90 >/dev/null
+wait_for 'grep -q "turned to 90 degrees by another program" "$work/err"'
+wait_for '[ "$(stored)" = 2 ]'
+sleep 0.3
+kill -TERM $pid; wait $pid
+size=$(identify -format %wx%h "$panel/M7-S0-O-R1.png" 2>&1)
+check "a panel turned by another program gets a frame for its direction: $size" '[ "$(lines "turned to 90")" = 1 ] && [ "$size" = 320x240 ] && [ "$(state direction)" = 90 ]'
+# The built-in dashboard takes its own layout for the new direction (the panel keeps one
+# sideways picture for 90 and 270).
+rm -rf "$panel"
+$runner "$klavctl" --sim "$(win "$panel")" show 2>"$work/err" >/dev/null &
+pid=$!
+wait_for '[ "$(stored)" -ge 1 ]'
+k --sim "$(win "$panel")" direction 270 >/dev/null
+wait_for 'grep -q "turned to 270 degrees by another program" "$work/err"'
+# Until show reads the direction, its frames are still the upright ones: wait for one after.
+after=$(stored)
+wait_for '[ "$(stored)" -gt "$after" ]'
+kill -TERM $pid; wait $pid
+size=$(identify -format %wx%h "$panel/M7-S0-O-R1.png" 2>&1)
+check "the built-in dashboard follows a turn with its sideways layout: $size" '[ "$size" = 320x240 ] && [ "$(state direction)" = 270 ]'
+
+# A mistyped name is said once, with the nearest names, after the first two frames; a name the
+# system gives is not.
+printf 'interval = 0.1\n[[page]]\nwidget = [ { type = "text", text = "{mem.prcent} {mem.percent}" } ]\n' >"$work/slip.toml"
+start_show "$work/slip.toml" --frames 5; wait $pid
+check "a mistyped name is said once with the nearest name" '[ "$(lines "no value")" = 1 ] && grep -q "no value mem.prcent; did you mean mem.percent?" "$work/err"'
 
 # A changed configuration is read again; one with an error keeps the old one running.
 cp "$work/still.toml" "$work/live.toml"
@@ -159,9 +191,25 @@ check "a missing configuration is an error with status 2" '[ "$status" = 2 ] && 
 k show --frames 0 2>/dev/null; status=$?
 check "--frames 0 is a usage error" '[ "$status" = 2 ]'
 
-# --example prints a configuration that reads and draws.
+# --example prints a configuration that reads and draws, its program's line included, on
+# either system.
 k show --example >"$work/example.toml"
-check "the example configuration draws" 'k show "$(win "$work/example.toml")" --preview "$(win "$work/example.png")" && [ -s "$work/example.png" ]'
+greeting=$(k show "$(win "$work/example.toml")" --preview "$(win "$work/example.png")" --values 2>"$work/err" | python3 -c "import json, sys; print(json.loads(sys.stdin.readline()).get('exec.greeting'))")
+check "the example configuration draws, its exec says $greeting: $(cat "$work/err")" '[ -s "$work/example.png" ] && [ "$greeting" = "hello from exec" ]'
+
+# --print-default prints the built-in dashboard for a direction, which reads back; --preview
+# --page N draws page N; a page past the last is a usage error.
+for direction in 0 90; do
+  k show --print-default --direction $direction >"$work/default.toml"
+  # Windows writes its lines with CR LF.
+  check "--print-default --direction $direction reads back" 'tr -d "\r" <"$work/default.toml" | grep -qx "direction = $direction" && k show "$(win "$work/default.toml")" --preview "$(win "$work/default.png")" 2>/dev/null && [ -s "$work/default.png" ]'
+done
+printf '[[page]]\nbackground = "red"\n[[page]]\nbackground = "blue"\n' >"$work/two.toml"
+k show "$(win "$work/two.toml")" --preview "$(win "$work/page2.png")" --page 2
+colour=$(convert "$work/page2.png" -crop 1x1+5+5 -depth 8 txt:- 2>&1 | grep -o "#[0-9A-F]\{6\}" | head -1)
+check "--preview --page 2 draws the second page: $colour" '[ "$colour" = "#0000FF" ]'
+k show "$(win "$work/two.toml")" --preview "$(win "$work/page3.png")" --page 3 2>"$work/err"; status=$?
+check "--page past the last page is a usage error" '[ "$status" = 2 ] && grep -q "past the configuration.s 2 pages" "$work/err"'
 
 if [ $failures -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
 echo "show loop test: all checks passed"
