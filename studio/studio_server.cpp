@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "show/builtin_configs.h"
+#include "show/config_schema.h"
 #include "studio/assets.h"
 #include "studio/config_edit.h"
 
@@ -38,19 +39,44 @@ constexpr char kBlankPage[] =
     "# klavctl show: a blank page.\ninterval = 1.0\n\n[[page]]\nkind = \"dashboard\"\n"
     "background = \"#000000\"\n";
 
-// What the glass offers to add, each with the keys a new widget of its type starts with.
+// The first box of a new widget of each type, by its name in show's schema; a type not named
+// here starts at kFirstBox. A text is as large as its text.
+struct FirstBox {
+  std::string_view type;
+  int width, height;
+};
+constexpr FirstBox kFirstBoxes[] = {
+    {"text", 0, 0},     {"bar", 120, 10}, {"gauge", 80, 80},
+    {"graph", 120, 40}, {"rect", 60, 40}, {"line", 80, 2},
+};
+constexpr FirstBox kFirstBox{"", 80, 40};
+
 struct NewWidget {
   std::string_view type;
   std::vector<std::pair<std::string, std::string>> fields;
   int width, height;
 };
+
+// The widgets the glass offers to add: every type of show's schema whose needed keys have an
+// example to start from (an image needs a file: it comes with a picture), with those examples.
 const std::vector<NewWidget>& NewWidgets() {
-  static const std::vector<NewWidget> kNew = {
-      {"text", {{"text", "\"Text\""}, {"size", "16"}}, 0, 0},
-      {"bar", {{"value", "\"cpu.percent\""}}, 120, 10},
-      {"gauge", {{"value", "\"cpu.percent\""}, {"thickness", "8"}}, 80, 80},
-      {"graph", {{"value", "\"cpu.percent\""}}, 120, 40},
-  };
+  static const std::vector<NewWidget> kNew = [] {
+    std::vector<NewWidget> list;
+    for (const show::TableSpec& table : show::WidgetTables()) {
+      NewWidget widget{table.name, {}, kFirstBox.width, kFirstBox.height};
+      for (const FirstBox& box : kFirstBoxes)
+        if (box.type == table.name) widget = {table.name, {}, box.width, box.height};
+      bool startable = true;
+      for (const show::KeySpec& key : table.keys) {
+        if (!key.required || key.key == "type" || key.key == "width" || key.key == "height")
+          continue;
+        if (key.example.empty() || key.type == show::KeyType::File) startable = false;
+        widget.fields.push_back({std::string(key.key), show::TomlLiteral(key, key.example)});
+      }
+      if (startable) list.push_back(std::move(widget));
+    }
+    return list;
+  }();
   return kNew;
 }
 
@@ -189,7 +215,7 @@ Reply Edit(const json& body) {
   EditResult result{text, "there is no edit \"" + op + "\""};
   if (op == "move") {
     std::vector<NumberChange> changes;
-    for (const char* key : {"x", "y", "width", "height"})
+    for (const char* key : {"x", "y", "width", "height", "x2", "y2"})
       if (body.contains(key)) changes.push_back({key, Field<long long>(body, key, 0)});
     result = SetWidgetNumbers(text, page, Field<std::size_t>(body, "widget", 0), changes);
   } else if (op == "direction") {
@@ -215,10 +241,16 @@ Reply Edit(const json& body) {
     }
     for (const NewWidget& kind : NewWidgets()) {
       if (kind.type != type) continue;
+      int left = x - kind.width / 2, top = y - kind.height / 2;
       fields = {{"type", "\"" + std::string(kind.type) + "\""},
-                {"x", std::to_string(x - kind.width / 2)},
-                {"y", std::to_string(y - kind.height / 2)}};
-      if (kind.width > 0)
+                {"x", std::to_string(left)},
+                {"y", std::to_string(top)}};
+      // A line runs across its box; its width is its thickness.
+      if (kind.type == "line")
+        fields.insert(fields.end(), {{"x2", std::to_string(left + kind.width)},
+                                     {"y2", std::to_string(top)},
+                                     {"width", std::to_string(kind.height)}});
+      else if (kind.width > 0)
         fields.insert(fields.end(), {{"width", std::to_string(kind.width)},
                                      {"height", std::to_string(kind.height)}});
       fields.insert(fields.end(), kind.fields.begin(), kind.fields.end());

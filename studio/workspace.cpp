@@ -1,5 +1,7 @@
 #include "studio/workspace.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -10,6 +12,7 @@
 #include "media/png_writer.h"
 #include "media/utf8_path.h"
 #include "show/config_file.h"
+#include "show/config_schema.h"
 #include "show/text_template.h"
 #include "studio/confined_folder.h"
 #include "studio/request_rules.h"
@@ -26,11 +29,6 @@ constexpr char kPictureFolder[] = "pictures/";
 // A picture is checked by fitting it as the glass would show it whole.
 constexpr int kCheckSide = 240;
 constexpr int kMaxCopies = 100;
-
-const char* TypeName(show::WidgetType type) {
-  static const char* const kNames[] = {"text", "bar", "gauge", "graph", "image"};
-  return kNames[static_cast<int>(type)];
-}
 
 Reply Refusal(int status, const std::string& sentence) {
   return {status, json{{"error", {{"sentence", sentence}}}}.dump()};
@@ -140,7 +138,14 @@ Reply Workspace::State(std::optional<std::uint64_t> after, std::chrono::millisec
     for (std::size_t i = 0; i < page.widgets.size(); ++i) {
       const show::Widget& w = page.widgets[i];
       // A text widget without a box is as wide as its text and as high as its line.
-      int x = w.x, width = w.width, height = w.height;
+      int x = w.x, y = w.y, width = w.width, height = w.height;
+      // A line's box runs from one end to the other, as wide as the line at the least.
+      if (w.type == show::WidgetType::Line) {
+        x = std::min(w.x, w.x2);
+        y = std::min(w.y, w.y2);
+        width = std::max(std::abs(w.x2 - w.x), w.width);
+        height = std::max(std::abs(w.y2 - w.y), w.width);
+      }
       if (w.type == show::WidgetType::Text) {
         show::Font::LineMetrics metrics = font_.Metrics(w.size);
         if (height == 0) height = metrics.ascent + metrics.descent;
@@ -150,14 +155,12 @@ Reply Workspace::State(std::optional<std::uint64_t> after, std::chrono::millisec
           if (w.align == show::Align::Right) x -= width;
         }
       }
-      widgets.push_back({{"index", i},
-                         {"type", TypeName(w.type)},
-                         {"line", w.line},
-                         {"box", {x, w.y, width, height}},
-                         {"x", w.x},
-                         {"y", w.y},
-                         {"width", w.width},
-                         {"height", w.height}});
+      json widget = {{"index", i},       {"type", show::WidgetTable(static_cast<int>(w.type)).name},
+                     {"line", w.line},   {"box", {x, y, width, height}},
+                     {"x", w.x},         {"y", w.y},
+                     {"width", w.width}, {"height", w.height}};
+      if (w.type == show::WidgetType::Line) widget.update({{"x2", w.x2}, {"y2", w.y2}});
+      widgets.push_back(std::move(widget));
     }
   }
   json state = {

@@ -149,12 +149,21 @@ function startDrag(event, widget, element, resizing) {
     const [dx, dy] = moved(e);
     if (dx === 0 && dy === 0) return;
     const change = { op: 'move', page: state.page, widget: widget.index };
-    if (resizing) {
+    const line = widget.x2 !== undefined;
+    if (resizing && line) {
+      // A line's handle is its far end.
+      change.x2 = widget.x2 + dx;
+      change.y2 = widget.y2 + dy;
+    } else if (resizing) {
       change.width = Math.max(1, width + dx);
       change.height = Math.max(1, height + dy);
     } else {
       change.x = widget.x + dx;
       change.y = widget.y + dy;
+      if (line) {
+        change.x2 = widget.x2 + dx;
+        change.y2 = widget.y2 + dy;
+      }
     }
     edit(change);
   };
