@@ -47,7 +47,8 @@ run() {
 has() { grep -q -- "$2" <<<"$1"; }
 
 main_set="cmake g++ make pkgconf libstb-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libpng-dev
-          libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core libwebp-dev"
+          libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core libwebp-dev
+          libjs-codemirror dpkg-dev"
 
 # The main road installs the build's packages as root, and nothing of the tests.
 run main-root "" 0 no "" ""
