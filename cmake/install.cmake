@@ -25,6 +25,9 @@ install(EXPORT klavTargets NAMESPACE klav:: DESTINATION ${klav_cmake_dir})
 # that user. The units name klavctl where this install puts it, so they are written at install
 # time.
 install(FILES ${CMAKE_BINARY_DIR}/LICENSE-DejaVu.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# klavctl studio: the licences of the page's editor and of the web server it carries.
+install(FILES ${CMAKE_BINARY_DIR}/LICENSE-CodeMirror.txt ${CMAKE_BINARY_DIR}/LICENSE-cpp-httplib.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/klav-sysusers.conf DESTINATION lib/sysusers.d RENAME klav.conf)
 foreach(unit user/klavctl-show system/klavctl-show-system)
   get_filename_component(unit_name ${unit} NAME)

@@ -75,9 +75,7 @@ else()
   target_link_libraries(klav_zlib INTERFACE ZLIB::ZLIB)
 endif()
 
-if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/debian_source.cmake)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/debian_source.cmake)
 
 # FreeType, the rasteriser of a user's font file: libfreetype-dev natively; for Windows, static,
 # built from Debian's source package over the zlib above (its own copy of zlib would clash with

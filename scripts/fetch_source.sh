@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fetches a Debian source package and unpacks it, with Debian's patches applied, into
 # CACHE/PACKAGE, once: the cross builds for Windows compile a library from the distribution's own
-# source where the distribution ships no build for mingw-w64 (cmake/debian_source.cmake).
+# source where the distribution ships no build for mingw-w64, and every build takes cpp-httplib's
+# header-only source (cmake/debian_source.cmake).
 # Adds source entries beside the machine's package entries when it has none.
 # Usage: fetch_source.sh PACKAGE [CACHE]   (default build/debian-src)
 set -euo pipefail
@@ -16,7 +17,7 @@ fi
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
-    echo "source: fetching $package needs source entries and root for them; run scripts/setup.sh --test as root" >&2
+    echo "source: fetching $package needs source entries and root for them; run scripts/setup.sh as root" >&2
     exit 1
   fi
   as_root=(sudo)

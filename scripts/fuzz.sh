@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 targets=(device_path reply transfer sim_panel state_file picture sim_screen font show_text
-         expression quantize)
+         expression quantize studio_request)
 limits=(-rss_limit_mb=512 -malloc_limit_mb=512 -timeout=5)
 # ASan holds freed memory in a quarantine of 256 MB by default, which the memory limit would
 # count as the target's; a small one leaves the limit to what a target itself holds.

@@ -14,10 +14,11 @@ mkdir -p dist
 # What each zip holds; tests/check_package.sh names the same files.
 # The binaries, stripped, their debug information in the -debug.zip.
 binaries=(klav.dll klav_sim.dll klav_media.dll klavctl.exe)
-# The build's mingw-w64 import libraries, the licence of the fonts klavctl carries and those of
-# the libraries built in from Debian's sources.
+# The build's mingw-w64 import libraries, the licences of the fonts, the editor and the web
+# server klavctl carries, and those of the libraries built in from Debian's sources.
 build_files=(libklav.dll.a libklav_sim.dll.a libklav_media.dll.a LICENSE-DejaVu.txt
-  LICENSE-freetype.txt LICENSE-giflib.txt LICENSE-libwebp.txt LICENSE-libdeflate.txt)
+  LICENSE-CodeMirror.txt LICENSE-cpp-httplib.txt LICENSE-freetype.txt LICENSE-giflib.txt
+  LICENSE-libwebp.txt LICENSE-libdeflate.txt)
 # DLLs whose MSVC import library (DLL.lib) is made from the export list alone.
 msvc_imports=(klav klav_sim)
 # Files of the sources, at the zip folder's top.

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks, on one of two roads:
 #   setup.sh          what building the library and klavctl needs: the compiler, CMake,
-#                     pkg-config and klavctl's libraries (scripts/demo.sh takes this road)
+#                     pkg-config and klavctl's libraries, and cpp-httplib's header-only source
+#                     from Debian's source package (scripts/demo.sh takes this road)
 #   setup.sh --test   all of that, and what the test command needs: GoogleTest, Google
 #                     Benchmark, mingw-w64 for i686 and x86-64 (posix thread model), Wine with its
 #                     32-bit part (the i386 architecture), LLVM's tools and zip for the release
 #                     package, QEMU, busybox and cpio for the VM test, clang for the fuzz targets,
-#                     ffmpeg, mypy and the tools the tests compare with; then it fetches the
-#                     Debian sources the Windows builds compile (once, into build/debian-src)
-#                     and the distribution's kernel for the VM test (once, into build/vm-cache)
+#                     ffmpeg, mypy and the tools the tests compare with, chromium with its
+#                     driver and Selenium for the studio's page; then it fetches the Debian
+#                     sources the Windows builds compile (once, into build/debian-src) and the
+#                     distribution's kernel for the VM test (once, into build/vm-cache)
 # As root it installs; otherwise through sudo; without sudo it prints the command to run as root
 # and stops before changing anything. A package lock another install holds is waited for.
 set -euo pipefail
@@ -28,7 +30,9 @@ main_packages=(cmake g++ make pkgconf libstb-dev zlib1g-dev libcli11-dev nlohman
                # WebP pictures, decoded natively by Debian's libwebp
                libwebp-dev
                # show's faces beyond DejaVu Sans, and FreeType for a user's font file
-               fonts-dejavu-extra libfreetype-dev)
+               fonts-dejavu-extra libfreetype-dev
+               # klavctl studio: CodeMirror 5 for its page; dpkg-dev unpacks cpp-httplib's source
+               libjs-codemirror dpkg-dev)
 # What the test command needs beyond that.
 test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
@@ -48,11 +52,14 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                procps
                # systemd-analyze and udevadm check the service units and the udev rule
                systemd udev
-               # apt-get source unpacks with dpkg-source
-               dpkg-dev
                # subsets the font fuzz target's seeds (tests/fuzz/make_font_seeds.sh)
-               python3-fonttools)
-# Debian source packages the Windows builds compile (scripts/fetch_source.sh).
+               python3-fonttools
+               # the studio's page in a real browser
+               chromium chromium-driver python3-selenium)
+# Debian source packages the build takes whole from their source (scripts/fetch_source.sh):
+# cpp-httplib for klavctl studio, since Debian's binary package splits its header-only library
+# into a compiled one; and those the Windows builds compile.
+main_sources=(cpp-httplib)
 cross_sources=(libdeflate freetype giflib libwebp)
 # Wine's 32-bit part, from the i386 architecture.
 test_foreign_packages=(wine wine32:i386)
@@ -96,7 +103,11 @@ if [ "${#need[@]}" -gt 0 ] || [ -n "$add_arch" ]; then
       -o "DPkg::Lock::Timeout=$lock_wait" --no-install-recommends "${need[@]}"
   fi
 fi
+
 echo "setup: every package of the $road road is present"
+for package in "${main_sources[@]}"; do
+  bash "$(dirname "$0")/fetch_source.sh" "$package"
+done
 if [ "$road" = test ]; then
   for package in "${cross_sources[@]}"; do
     bash "$(dirname "$0")/fetch_source.sh" "$package"

@@ -136,6 +136,8 @@ class Loop {
   // A changed configuration file replaces the running one when it reads well; otherwise the
   // running one goes on, and the reason is said once.
   void Reload() {
+    if (options_.replacement)
+      if (std::optional<Config> next = options_.replacement()) Replace(std::move(*next));
     if (options_.configFile.empty()) return;
     std::optional<FileStamp> stamp = StampOf(options_.configFile);
     if (stamp == stamp_) return;
@@ -146,10 +148,14 @@ class Loop {
       Say("the changed configuration is not used, the previous one goes on: " + error);
       return;
     }
+    Replace(std::move(config));
+  }
+
+  void Replace(Config config) {
     bool turned = config.direction != running_->config().direction;
     running_.reset();
     running_ = std::make_unique<RunningConfig>(std::move(config), Clock::now(), Say);
-    Say("configuration " + media::Utf8Of(options_.configFile) + " reloaded");
+    Say("configuration " + media::Utf8Of(running_->config().file) + " reloaded");
     said_.clear();
     lastPixels_.clear();
     Began();
@@ -202,7 +208,9 @@ class Loop {
     size_ = size;
     turned_ = direction;
     lastPixels_.clear();
-    if (options_.configFile.empty()) {
+    // The built-in dashboard is running (the studio's own configurations come without a file
+    // option too, and are kept).
+    if (running_->config().file.empty()) {
       Config config;
       ShowOptions turned = options_;
       turned.direction = direction;
@@ -272,7 +280,8 @@ class Loop {
 
   // Draws and, when it changed, uploads one frame; false when the panel did not take it.
   bool Frame(Clock::time_point start) {
-    const bool everything = options_.printValues || (missing_ && missing_->Watching());
+    const bool everything =
+        options_.printValues || options_.allValues || (missing_ && missing_->Watching());
     Values values =
         FrameValues(system_, everything ? ValueRequest::Everything() : running_->request(),
                     &running_->execs(), std::chrono::system_clock::now(), start);
@@ -285,6 +294,7 @@ class Loop {
     const Page& page = running_->page();
     std::string problem;
     if (page.kind == PageKind::Clip) {
+      if (options_.onFrame) options_.onFrame({nullptr, values, running_->pageIndex(), connected_});
       if (!connected_ || clipShown_) return true;
       const std::vector<std::uint8_t>* mp4 = running_->Clip(size_, problem);
       Problem(problem);
@@ -298,6 +308,7 @@ class Loop {
     int height = connected_ ? size_.height : DefaultHeight(Direction());
     const media::Picture* picture = running_->Still(values, start, width, height, problem);
     Problem(problem);
+    if (options_.onFrame) options_.onFrame({picture, values, running_->pageIndex(), connected_});
     if (!picture || !connected_) return picture != nullptr;
     // The pixels decide: a frame like the last one the panel took is neither encoded nor sent.
     if (picture->rgb == lastPixels_) return true;
@@ -371,6 +382,10 @@ ShowEnd LoadShowConfig(const ShowOptions& options, Config& config) {
 ShowEnd RunShow(const ShowOptions& options, PanelLink& panel) {
   Config config;
   if (LoadShowConfig(options, config) != ShowEnd::Done) return ShowEnd::ConfigError;
+  return RunShowConfig(options, std::move(config), panel);
+}
+
+ShowEnd RunShowConfig(const ShowOptions& options, Config config, PanelLink& panel) {
   media::StopRequests stops;
   Loop loop(options, std::move(config), panel);
   return loop.Run();

@@ -6,12 +6,23 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "show/config.h"
 #include "show/panel_link.h"
+#include "show/values/values.h"
 
 namespace show {
+
+// One frame as the loop drew it: the still picture (nullptr on a clip page or when there is
+// none to show), the values it was drawn from, the page, and whether the panel took part.
+struct FrameShown {
+  const media::Picture* picture = nullptr;
+  const Values& values;
+  std::size_t pageIndex = 0;
+  bool onPanel = false;
+};
 
 struct ShowOptions {
   // Empty: the built-in default dashboard.
@@ -24,8 +35,14 @@ struct ShowOptions {
   long long frames = 0;
   // Each frame's values as one line of JSON on stdout.
   bool printValues = false;
+  // Every value at every frame, not only those the configuration names (the studio lists them).
+  bool allValues = false;
   // The page a preview draws, counted from 1.
   int page = 1;
+  // The studio's hooks: every frame as drawn, and at the start of every frame a configuration
+  // that replaces the running one when it gives one.
+  std::function<void(const FrameShown&)> onFrame;
+  std::function<std::optional<Config>()> replacement;
 };
 
 enum class ShowEnd { Done, Failed, ConfigError };
@@ -38,6 +55,8 @@ bool HasGpu();
 
 // Runs on the panel until stopped (or for the frames asked for).
 ShowEnd RunShow(const ShowOptions& options, PanelLink& panel);
+// The same with a configuration already read.
+ShowEnd RunShowConfig(const ShowOptions& options, Config config, PanelLink& panel);
 
 // Draws the first frame of the page the options name into a PNG file; needs no panel and no
 // library.

@@ -31,8 +31,9 @@ binaries=(klav.dll klav_sim.dll klav_media.dll klavctl.exe)
 import_libraries=(libklav.dll.a klav.lib libklav_sim.dll.a klav_sim.lib)
 media_import_libraries=(libklav_media.dll.a klav_media.lib)
 other_files=(klav.h klav.def klav_media.h klav_media.def README.md LICENSE
-  LICENSE-DejaVu.txt LICENSE-freetype.txt LICENSE-giflib.txt LICENSE-libwebp.txt
-  LICENSE-libdeflate.txt lib/cmake/klav/klavConfig.cmake lib/cmake/klav/klavConfigVersion.cmake)
+  LICENSE-DejaVu.txt LICENSE-CodeMirror.txt LICENSE-cpp-httplib.txt LICENSE-freetype.txt
+  LICENSE-giflib.txt LICENSE-libwebp.txt LICENSE-libdeflate.txt
+  lib/cmake/klav/klavConfig.cmake lib/cmake/klav/klavConfigVersion.cmake)
 # Folders of the sources, whole.
 source_folders=(docs)
 expected_files=$( (printf '%s\n' "${binaries[@]}" "${import_libraries[@]}" \

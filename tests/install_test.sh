@@ -20,6 +20,7 @@ check "the udev rule is installed under the prefix" '[ -f "$prefix/lib/udev/rule
 outside=$(cd "$root" && find . -type f -not -path "./usr/local/*")
 check "nothing is installed outside the prefix: $outside" '[ -z "$outside" ]'
 check "the font's licence is installed beside klavctl's docs" '[ -f "$prefix/share/doc/klav/LICENSE-DejaVu.txt" ]'
+check "the studio's licences are installed beside klavctl's docs" '[ -f "$prefix/share/doc/klav/LICENSE-CodeMirror.txt" ] && [ -f "$prefix/share/doc/klav/LICENSE-cpp-httplib.txt" ]'
 check "the show services name the installed klavctl" 'grep -q "/usr/local/bin/klavctl" "$prefix/lib/systemd/user/klavctl-show.service" && grep -q "/usr/local/bin/klavctl" "$prefix/lib/systemd/system/klavctl-show-system.service"'
 check "the system service's user is made by sysusers.d" '[ -f "$prefix/lib/sysusers.d/klav.conf" ]'
 check "klav's own licence and README are installed beside its docs" \

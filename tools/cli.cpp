@@ -17,6 +17,7 @@
 #include "tools/help_format.h"
 #include "tools/messages.h"
 #include "tools/show_command.h"
+#include "tools/studio_command.h"
 #include "tools/system_checks.h"
 #include "tools/usage_words.h"
 
@@ -191,6 +192,7 @@ int Run(int argc, char** argv) {
                                   "identify, go dynamic, upload a portrait picture at 0 and "
                                   "a landscape one at 90 degrees");
   auto show = tools::ShowCommand::Add(app);
+  auto studio = tools::StudioCommand::Add(app);
   auto* screen = app.add_subcommand(
       "screen", "print the path of the simulated panel's screen.png (with --sim)");
   auto* doctor = app.add_subcommand(
@@ -233,6 +235,8 @@ int Run(int argc, char** argv) {
     if (std::optional<int> ended = show->RunBeforeLibrary()) return *ended;
   for (const char* clipOption : {"--fps", "--start", "--duration"})
     if (uploadCommand->count(clipOption) > 0) upload.clipOptions.push_back(clipOption);
+  if (studio->Parsed())
+    if (std::optional<int> ended = studio->RunBeforeLibrary()) return *ended;
   media::ParseColour(background, upload.background);
   upload.fit = kFits.at(fit);
 
@@ -268,6 +272,7 @@ int Run(int argc, char** argv) {
   if (uploadCommand->parsed()) return tools::Upload(session, upload);
   if (demo->parsed()) return tools::Demo(session);
   if (show->Parsed()) return show->Run(session);
+  if (studio->Parsed()) return studio->Run(session);
   return UsageError(app, "no command given: name one, as in klavctl info");
 }
 

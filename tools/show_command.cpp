@@ -6,6 +6,7 @@
 #include "show/builtin_configs.h"
 #include "tools/panel_modes.h"
 #include "tools/usage_words.h"
+#include "studio/studio_run.h"
 
 namespace tools {
 
@@ -89,7 +90,9 @@ class ExportsPanel final : public show::PanelLink {
   bool simulated_;
 };
 
-int ExitOf(show::ShowEnd end) {
+}  // namespace
+
+int ShowCommand::ExitOf(show::ShowEnd end) {
   switch (end) {
     case show::ShowEnd::Done:
       return kExitSuccess;
@@ -101,7 +104,9 @@ int ExitOf(show::ShowEnd end) {
   return kExitFailure;
 }
 
-}  // namespace
+std::unique_ptr<show::PanelLink> ShowCommand::PanelOf(const Session& session) {
+  return std::make_unique<ExportsPanel>(session);
+}
 
 std::unique_ptr<ShowCommand> ShowCommand::Add(CLI::App& app) {
   std::unique_ptr<ShowCommand> show(new ShowCommand);
@@ -174,6 +179,8 @@ std::optional<int> ShowCommand::RunBeforeLibrary() {
   if (!preview_.empty()) return ExitOf(show::PreviewShow(Options(), media::PathFromUtf8(preview_)));
   show::Config config;
   if (show::LoadShowConfig(Options(), config) != show::ShowEnd::Done) return kExitUsage;
+  std::string blocked = studio::EditBlocked(Options().configFile);
+  if (!blocked.empty()) return FailWith(blocked);
   return std::nullopt;
 }
 

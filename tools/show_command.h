@@ -20,6 +20,9 @@ class ShowCommand {
   // --preview need no panel and no library, and a wrong configuration ends it at once.
   std::optional<int> RunBeforeLibrary();
   int Run(const Session& session);
+  // The panel as show drives it, through the session's exports.
+  static std::unique_ptr<show::PanelLink> PanelOf(const Session& session);
+  static int ExitOf(show::ShowEnd end);
 
  private:
   CLI::App* command_ = nullptr;

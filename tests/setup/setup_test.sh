@@ -40,7 +40,7 @@ run() {
   rm -rf "$work/repo/build"
   mkdir -p "$work/repo/build/vm-cache/kernel/boot"
   touch "$work/repo/build/vm-cache/kernel/boot/vmlinuz-test"
-  for package in libdeflate freetype giflib libwebp; do
+  for package in cpp-httplib libdeflate freetype giflib libwebp; do
     mkdir -p "$work/repo/build/debian-src/$package"
   done
   out=$(env -i PATH="$work/bin" FAKE_UID="$uid" FAKE_LOG="$state/log" FAKE_STATE="$state" \
@@ -52,7 +52,7 @@ has() { grep -q -- "$2" <<<"$1"; }
 
 main_set="cmake g++ make pkgconf libstb-dev zlib1g-dev libcli11-dev nlohmann-json3-dev libpng-dev
           libturbojpeg0-dev libgif-dev libtomlplusplus-dev fonts-dejavu-core libwebp-dev
-          libdeflate-dev fonts-dejavu-extra libfreetype-dev"
+          libdeflate-dev fonts-dejavu-extra libfreetype-dev libjs-codemirror dpkg-dev"
 
 # The main road installs the build's packages as root, and nothing of the tests.
 run main-root "" 0 no "" ""
@@ -62,7 +62,8 @@ check "apt-get waits for a package lock another install holds: $log" \
   'has "$log" "^root: apt-get update .*DPkg::Lock::Timeout=600" && has "$log" "^root: apt-get install .*DPkg::Lock::Timeout=600"'
 check "main road installs no test package: $log" '! has "$log" "libgtest-dev\|wine\|qemu\|mingw\|ffmpeg"'
 check "main road adds no architecture: $log" '! has "$log" "add-architecture"'
-check "main road fetches no kernel and no source: $out" '! has "$out" "^kernel:\|^source:"'
+check "main road fetches no kernel and only the studio's source: $out" \
+  '! has "$out" "^kernel:\|^source: freetype" && has "$out" "^source: cpp-httplib cached"'
 
 # Through sudo when the user is not root.
 run main-sudo "" 1000 yes "" ""
