@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "panel/panel_state.h"
 #include "panel/wire.h"
 

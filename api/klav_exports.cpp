@@ -1,5 +1,5 @@
 // The KLAV_* exports: the registry of device objects and the routing of calls to them.
-#include "exports/klav.h"
+#include "klav.h"
 
 #include <new>
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "panel/transport.h"
 #include "sim/panel.h"
 #include "transfer/file_upload.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "exports/klav.h"
 #include "hid/path_table.h"
+#include "klav.h"
 #include "sim/panel.h"
 #include "sim/sim.h"
 

@@ -13,7 +13,7 @@ foreach(library klav klav_sim klav_media)
 endforeach()
 install(TARGETS klav klav_sim klav_media EXPORT klavTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS klavctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES exports/klav.h media/klav_media.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES include/klav.h include/klav_media.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # Under the prefix, as every install path is: udev reads /usr/lib/udev/rules.d itself, and a rule
 # under another prefix is copied or linked into /etc/udev/rules.d by whoever administers udev.
 set(KLAV_UDEV_RULES_DIR lib/udev/rules.d CACHE STRING

@@ -1,11 +1,11 @@
 # The project's one version number lives in the public header, where hosts see it; CMake, the
 # version resources and klavctl take it from there.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../exports/klav.h klav_version_lines
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../include/klav.h klav_version_lines
      REGEX "^#define KLAV_VERSION_(MAJOR|MINOR|PATCH|STRING) ")
 foreach(part MAJOR MINOR PATCH STRING)
   string(REGEX MATCH "KLAV_VERSION_${part} \"?([0-9.]+)\"?" found "${klav_version_lines}")
   if(NOT found)
-    message(FATAL_ERROR "exports/klav.h defines no KLAV_VERSION_${part}")
+    message(FATAL_ERROR "include/klav.h defines no KLAV_VERSION_${part}")
   endif()
   set(klav_version_${part} ${CMAKE_MATCH_1})
 endforeach()

@@ -1,10 +1,10 @@
 // The HID exports: 32-bit arguments cut to the 16-bit numbers they carry, the work done by the
 // HID operations.
-#include "exports/klav.h"
 #include "hid/device_path.h"
 #include "hid/handle_ops.h"
 #include "hid/open_device.h"
 #include "hid/presence.h"
+#include "klav.h"
 
 using hid::Low16;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "exports/klav.h"
+#include "klav.h"
 
 namespace hid {
 

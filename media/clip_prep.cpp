@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include "common/program.h"
+#include "common/utf8_path.h"
 #include "media/input_file.h"
-#include "media/program.h"
 #include "media/scratch_folder.h"
-#include "media/utf8_path.h"
 
 namespace media {
 

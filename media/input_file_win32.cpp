@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/system_message.h"
+#include "common/utf8_path.h"
 #include "media/input_file.h"
-#include "media/system_message.h"
-#include "media/utf8_path.h"
 
 namespace media {
 

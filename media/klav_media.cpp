@@ -1,6 +1,6 @@
 // The C interface of klav_media: checks every argument, runs the C++ preparation, and turns
 // each failure, exceptions included, into a result code and this thread's sentence.
-#include "media/klav_media.h"
+#include "klav_media.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "common/program.h"
 #include "media/clip_prep.h"
 #include "media/input_file.h"
 #include "media/picture_prep.h"
 #include "media/png_budget.h"
-#include "media/program.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the one panel the C interface knows.
 #include <cstring>
 
-#include "exports/klav.h"
 #include "hid/host_buffer.h"
+#include "klav.h"
 #include "panel/display_commands.h"
 #include "panel/panel_open.h"
 #include "panel/panel_state.h"

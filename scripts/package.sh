@@ -6,8 +6,8 @@
 # built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"$/\1/p' exports/klav.h)
-[ -n "$version" ] || { echo "package: no KLAV_VERSION_STRING in exports/klav.h" >&2; exit 1; }
+version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"$/\1/p' include/klav.h)
+[ -n "$version" ] || { echo "package: no KLAV_VERSION_STRING in include/klav.h" >&2; exit 1; }
 jobs=${KLAV_JOBS:-$(nproc)}
 mkdir -p dist
 
@@ -22,7 +22,7 @@ build_files=(libklav.dll.a libklav_sim.dll.a libklav_media.dll.a LICENSE-DejaVu.
 # DLLs whose MSVC import library (DLL.lib) is made from the export list alone.
 msvc_imports=(klav klav_sim)
 # Files of the sources, at the zip folder's top.
-source_files=(exports/klav.h exports/klav.def media/klav_media.h media/klav_media.def README.md
+source_files=(include/klav.h exports/klav.def include/klav_media.h media/klav_media.def README.md
   LICENSE)
 # Folders of the sources, whole: the README's links lead into docs/.
 source_folders=(docs)

@@ -29,7 +29,7 @@ echo "== fuzz"
 bash scripts/fuzz.sh 20
 echo "== package"
 KLAV_JOBS=$jobs bash scripts/package.sh
-version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"$/\1/p' exports/klav.h)
+version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"$/\1/p' include/klav.h)
 for kind in win32 win64; do
   bash tests/check_package.sh "dist/klav-$version-$kind.zip" "$kind"
 done

@@ -10,8 +10,8 @@
 
 #include <toml++/toml.h>
 
+#include "common/utf8_path.h"
 #include "media/input_file.h"
-#include "media/utf8_path.h"
 #include "show/config_schema.h"
 
 namespace show {

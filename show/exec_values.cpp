@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "media/program.h"
-#include "media/utf8_path.h"
+#include "common/program.h"
+#include "common/utf8_path.h"
 
 namespace show {
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/utf8_path.h"
 #include "media/input_file.h"
-#include "media/utf8_path.h"
 #include "show/font_face.h"
 
 namespace show {

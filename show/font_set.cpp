@@ -1,6 +1,6 @@
 #include "show/font_set.h"
 
-#include "media/utf8_path.h"
+#include "common/utf8_path.h"
 
 namespace show {
 

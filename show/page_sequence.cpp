@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "common/utf8_path.h"
 #include "media/picture_prep.h"
-#include "media/utf8_path.h"
 
 namespace show {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/utf8_path.h"
 #include "media/input_file.h"
 #include "media/picture_prep.h"
-#include "media/utf8_path.h"
 
 namespace show {
 

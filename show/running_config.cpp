@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "common/program.h"
+#include "common/stop_request.h"
+#include "common/utf8_path.h"
 #include "media/clip_prep.h"
-#include "media/program.h"
-#include "media/stop_request.h"
-#include "media/utf8_path.h"
 
 namespace show {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <set>
 
+#include "common/stop_request.h"
+#include "common/utf8_path.h"
 #include "media/png_budget.h"
-#include "media/stop_request.h"
-#include "media/utf8_path.h"
 #include "show/builtin_configs.h"
 #include "show/config_checks.h"
 #include "show/config_file.h"

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "media/system_message.h"
+#include "common/system_message.h"
 #include "sim/folder_os.h"
 
 namespace sim::os {

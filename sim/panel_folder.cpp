@@ -4,10 +4,10 @@
 #include <exception>
 #include <fstream>
 
+#include "common/program.h"
+#include "common/utf8_path.h"
 #include "media/input_file.h"
-#include "media/program.h"
 #include "media/scratch_folder.h"
-#include "media/utf8_path.h"
 #include "panel/direction.h"
 #include "panel/wire.h"
 #include "sim/folder_names.h"

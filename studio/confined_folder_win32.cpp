@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "media/utf8_path.h"
+#include "common/utf8_path.h"
 #include "studio/confined_folder.h"
 #include "studio/request_rules.h"
 

@@ -1,6 +1,6 @@
 #include "studio/edit_lock.h"
 
-#include "media/utf8_path.h"
+#include "common/utf8_path.h"
 
 namespace studio {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "media/utf8_path.h"
+#include "common/utf8_path.h"
 #include "show/builtin_configs.h"
 #include "show/config_file.h"
 #include "show/show_run.h"

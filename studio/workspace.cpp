@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/utf8_path.h"
 #include "media/media_kind.h"
 #include "media/picture_prep.h"
 #include "media/png_writer.h"
-#include "media/utf8_path.h"
 #include "show/config_file.h"
 #include "show/config_schema.h"
 #include "show/text_template.h"

@@ -68,7 +68,7 @@ def distinct(values):
 
 
 # The result codes and their names: klav.h's enum and KLAV_ErrorCodeName, the package's _errors.
-header = text("exports/klav.h")
+header = text("include/klav.h")
 enum = header[header.index("typedef enum ErrorCode"):header.index("} ErrorCode;")]
 codes = {name: int(value) for name, value in re.findall(r"^  ([A-Z]\w+) = (\d+),?", enum, re.M)}
 names = dict(re.findall(r"case (\w+):\s*return \"(\w+)\";", header))
@@ -83,7 +83,7 @@ for name in codes:
         failures.append(f"_errors.py does not name {name}")
 
 # The media library's result names, in the order of their codes.
-media_header = text("media/klav_media.h")
+media_header = text("include/klav_media.h")
 media_codes = re.findall(r"KLAV_MEDIA_(\w+) = (\d+)", media_header[
     media_header.index("typedef enum klav_media_result"):media_header.index("} klav_media_result;")])
 media = python_constants("python/klav/media.py")

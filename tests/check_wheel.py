@@ -38,7 +38,7 @@ def machine(data: bytes) -> tuple:
 def check(path: Path, platform: str) -> list:
     failures = []
     libraries, expected_machine = PLATFORMS[platform]
-    version = next(line.split('"')[1] for line in (ROOT / "exports/klav.h").read_text().splitlines()
+    version = next(line.split('"')[1] for line in (ROOT / "include/klav.h").read_text().splitlines()
                    if line.startswith("#define KLAV_VERSION_STRING"))
     if path.name != f"klav-{version}-py3-none-{platform}.whl":
         failures.append(f"named {path.name}, not klav-{version}-py3-none-{platform}.whl")

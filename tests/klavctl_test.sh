@@ -71,7 +71,7 @@ for args in "--help" "-h" "help" "help upload" "upload --help"; do
   check "'$args' prints usage to stdout and exits 0: $status $err" \
     '[ $status -eq 0 ] && [[ $out == *Usage* ]] && [ -z "$err" ]'
 done
-version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"/\1/p' "$(dirname "$0")/../exports/klav.h")
+version=$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"/\1/p' "$(dirname "$0")/../include/klav.h")
 run --version
 check "--version prints the header's version $version: $out" \
   '[ $status -eq 0 ] && [ "$(tr -d "\r" <<<"$out")" = "klavctl $version" ]'

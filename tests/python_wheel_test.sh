@@ -18,7 +18,7 @@ unset LD_LIBRARY_PATH PYTHONPATH
 "$python" "$root/scripts/python_wheel.py" "$work/dist" linux_x86_64 "$@" ||
   fail "the wheel was not made"
 wheel=$work/dist/klav-$(sed -n 's/^#define KLAV_VERSION_STRING "\(.*\)"$/\1/p' \
-  "$root/exports/klav.h")-py3-none-linux_x86_64.whl
+  "$root/include/klav.h")-py3-none-linux_x86_64.whl
 "$python" "$root/tests/check_wheel.py" "$wheel" linux_x86_64 || fail "the wheel's check"
 
 # The example, as the page shows it.

@@ -2,7 +2,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include "media/utf8_path.h"
+#include "common/utf8_path.h"
 #include "tools/arguments.h"
 
 namespace tools {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "media/utf8_path.h"
+#include "common/utf8_path.h"
 #include "panel/wire.h"
 #include "sim/folder_names.h"
 #include "tools/arguments.h"

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "common/program.h"
+#include "common/utf8_path.h"
 #include "media/folder_access.h"
-#include "media/program.h"
-#include "media/utf8_path.h"
 #include "panel/family.h"
 #include "show/values/values.h"
 #include "sim/folder_names.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "tools/host_library.h"
 
 namespace tools {

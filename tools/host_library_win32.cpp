@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "media/system_message.h"
-#include "media/utf8_path.h"
+#include "common/system_message.h"
+#include "common/utf8_path.h"
 #include "tools/host_library.h"
 
 namespace tools {

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "media/utf8_path.h"
+#include "common/utf8_path.h"
 #include "show/builtin_configs.h"
+#include "studio/studio_run.h"
 #include "tools/panel_modes.h"
 #include "tools/usage_words.h"
-#include "studio/studio_run.h"
 
 namespace tools {
 

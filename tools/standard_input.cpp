@@ -10,7 +10,7 @@
 #include <io.h>
 #endif
 
-#include "media/utf8_path.h"
+#include "common/utf8_path.h"
 
 namespace tools {
 

@@ -1,6 +1,6 @@
 #include "tools/studio_command.h"
 
-#include "media/utf8_path.h"
+#include "common/utf8_path.h"
 #include "studio/studio_run.h"
 #include "tools/show_command.h"
 

@@ -10,13 +10,13 @@
 #include <unistd.h>
 #endif
 
+#include "common/program.h"
+#include "common/stop_request.h"
 #include "media/clip_prep.h"
 #include "media/decode.h"
 #include "media/input_file.h"
 #include "media/media_kind.h"
 #include "media/picture_prep.h"
-#include "media/program.h"
-#include "media/stop_request.h"
 #include "tools/commands.h"
 #include "tools/messages.h"
 #include "tools/send.h"

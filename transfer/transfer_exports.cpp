@@ -1,7 +1,7 @@
 // The upload exports: buffers checked, the work done by the upload operations on the panel of
 // the exports.
-#include "exports/klav.h"
 #include "hid/host_buffer.h"
+#include "klav.h"
 #include "panel/panel_state.h"
 #include "transfer/device_files.h"
 #include "transfer/file_upload.h"

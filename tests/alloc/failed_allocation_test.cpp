@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "sim/panel.h"
 #include "sim/sim.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "tests/fault_matrix/road.h"
 
 #if defined(__SANITIZE_ADDRESS__)

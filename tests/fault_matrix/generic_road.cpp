@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "tests/fault_matrix/road.h"
 
 namespace matrix {

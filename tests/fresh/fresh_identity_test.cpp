@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "sim/panel.h"
 
 TEST(FreshProcess, UnlistedPanelHasNoProductName) {

@@ -2,9 +2,9 @@
 // exports that walk a bus holding that one path.
 #include <string>
 
-#include "exports/klav.h"
 #include "fuzz_input.h"
 #include "hid/device_path.h"
+#include "klav.h"
 #include "sim/sim.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

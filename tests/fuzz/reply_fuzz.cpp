@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "exports/klav.h"
 #include "fuzz_input.h"
+#include "klav.h"
 #include "sim/sim.h"
 
 namespace {

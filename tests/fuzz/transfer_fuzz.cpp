@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "exports/klav.h"
 #include "fuzz_input.h"
+#include "klav.h"
 #include "sim/panel.h"
 #include "sim/sim.h"
 

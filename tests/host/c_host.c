@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "exports/klav.h"
+#include "klav.h"
 
 static int failures = 0;
 

@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "exports/klav.h"
+#include "klav.h"
 
 static int hostCalls = 0;
 

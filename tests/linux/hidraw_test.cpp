@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "exports/klav.h"
 #include "hid/hidraw_sysfs.h"
 #include "hid/platform.h"
+#include "klav.h"
 #include "tests/linux/sysfs_tree.h"
 #include "tests/linux/usb_layout.h"
 

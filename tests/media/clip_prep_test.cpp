@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/program.h"
 #include "media/clip_prep.h"
-#include "media/program.h"
 
 namespace {
 

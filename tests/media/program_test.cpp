@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "media/output_lines.h"
-#include "media/program.h"
+#include "common/output_lines.h"
+#include "common/program.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "media/klav_media.h"
+#include "klav_media.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "media/klav_media.h"
+#include "klav_media.h"
 #include "png_read.h"
 
 #define STB_IMAGE_WRITE_STATIC

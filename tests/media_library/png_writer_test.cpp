@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "media/klav_media.h"
+#include "klav_media.h"
 #include "media/png_writer.h"
 #include "png_read.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/klav.h"
+#include "klav.h"
 
 namespace {
 

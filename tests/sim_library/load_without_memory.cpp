@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "exports/klav.h"
+#include "klav.h"
 
 namespace {
 

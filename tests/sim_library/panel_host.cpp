@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "exports/klav.h"
+#include "klav.h"
 
 namespace {
 

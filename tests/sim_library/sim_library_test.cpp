@@ -23,7 +23,7 @@
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
-#include "exports/klav.h"
+#include "klav.h"
 
 namespace {
 

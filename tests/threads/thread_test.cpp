@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "sim/sim.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "tests/unit/api_fixture.h"
 
 namespace api_test {

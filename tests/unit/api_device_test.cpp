@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "api/klav_device.h"
-#include "exports/klav.h"
+#include "klav.h"
 #include "tests/unit/api_fixture.h"
 
 namespace api_test {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "tests/unit/api_fixture.h"
 
 namespace api_test {

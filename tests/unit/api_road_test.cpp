@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "tests/unit/api_fixture.h"
 
 namespace api_test {

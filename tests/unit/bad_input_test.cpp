@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "sim/panel.h"
 #include "sim/sim.h"
 #include "tests/unit/test_kit.h"

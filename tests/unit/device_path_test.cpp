@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "exports/klav.h"
 #include "hid/device_path.h"
+#include "klav.h"
 #include "sim/sim.h"
 #include "sim_fixture.h"
 

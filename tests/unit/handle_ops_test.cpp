@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "sim/sim.h"
 #include "sim_fixture.h"
 

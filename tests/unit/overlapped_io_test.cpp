@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "sim/sim.h"
 #include "sim_fixture.h"
 

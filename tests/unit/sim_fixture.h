@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "exports/klav.h"
 #include "hid/platform.h"
+#include "klav.h"
 #include "sim/sim.h"
 #include "tests/unit/test_kit.h"
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "sim/sim.h"
 #include "sim_fixture.h"
 

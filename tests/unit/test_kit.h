@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "exports/klav.h"
 #include "hid/platform.h"
+#include "klav.h"
 #include "sim/sim.h"
 
 namespace testkit {

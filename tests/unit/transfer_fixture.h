@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "sim/panel.h"
 #include "sim/sim.h"
 #include "tests/unit/test_kit.h"

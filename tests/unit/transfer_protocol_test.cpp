@@ -5,7 +5,7 @@
 #include <fstream>
 #include <span>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "transfer/file_upload.h"
 #include "transfer_fixture.h"
 

@@ -1,6 +1,6 @@
 // The picture and video upload exports: the device file name for a rotation, the content stored
 // under it, and the pause after the transfer whatever its outcome.
-#include "exports/klav.h"
+#include "klav.h"
 #include "transfer_fixture.h"
 
 namespace transfer_test {

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "sim/sim.h"
 #include "sim_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "panel/wire.h"
 #include "tests/linux/usb_layout.h"
 #include "tests/vm/usb_gadget.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "exports/klav.h"
+#include "klav.h"
 #include "panel/wire.h"
 #include "sim/panel.h"
 #include "tests/vm/uhid_device.h"

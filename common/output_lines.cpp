@@ -1,4 +1,4 @@
-#include "media/output_lines.h"
+#include "common/output_lines.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "media/output_lines.h"
-#include "media/program.h"
+#include "common/output_lines.h"
+#include "common/program.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "media/utf8_path.h"
+#include "common/utf8_path.h"
 
 namespace media {
 

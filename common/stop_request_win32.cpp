@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "media/stop_request.h"
+#include "common/stop_request.h"
 
 namespace media {
 

@@ -3,7 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "media/stop_request.h"
+#include "common/stop_request.h"
 
 namespace media {
 

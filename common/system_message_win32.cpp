@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "media/system_message.h"
+#include "common/system_message.h"
 
 namespace media {
 

@@ -1,4 +1,4 @@
-#include "media/program.h"
+#include "common/program.h"
 
 namespace media {
 

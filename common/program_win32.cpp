@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "media/output_lines.h"
-#include "media/program.h"
+#include "common/output_lines.h"
+#include "common/program.h"
 
 namespace media {
 
