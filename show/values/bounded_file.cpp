@@ -7,29 +7,17 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/descriptor.h"
 #include "show/values/text_scan.h"
 
 namespace show {
+
+using common::Descriptor;
 
 namespace {
 
 // Most files fit at once; larger ones double the buffer up to their limit.
 constexpr std::size_t kFirstChunk = 16 * 1024;
-
-// Closes the descriptor however the read ends.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
