@@ -34,21 +34,22 @@ for target in "${targets[@]}"; do
 done
 
 failed=0
-printf '%-12s %12s %9s %9s %8s %9s %5s\n' target executions coverage features crashes time-outs ooms
+printf '%-14s %12s %9s %9s %8s %9s %5s\n' target executions coverage features crashes time-outs ooms
 for i in "${!targets[@]}"; do
   target=${targets[$i]}
   log=$runs/$target/log
   code=0
   wait "${pids[$i]}" || code=$?
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  features=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  # A target that never ran (its program missing) has no figures: it counts as failed below.
+  coverage=$({ grep -o 'cov: [0-9]*' "$log" || true; } | tail -1 | cut -d' ' -f2)
+  features=$({ grep -o 'ft: [0-9]*' "$log" || true; } | tail -1 | cut -d' ' -f2)
   # libFuzzer names each finding by its kind.
   timeouts=$(find "$runs/$target/findings" -type f -name 'timeout-*' | wc -l)
   ooms=$(find "$runs/$target/findings" -type f -name 'oom-*' | wc -l)
   crashes=$(($(find "$runs/$target/findings" -type f | wc -l) - timeouts - ooms))
   if [ "$code" -ne 0 ] && [ $((crashes + timeouts + ooms)) -eq 0 ]; then crashes=1; fi
-  printf '%-12s %12s %9s %9s %8s %9s %5s\n' "$target" "${executions:-?}" "${coverage:-?}" \
+  printf '%-14s %12s %9s %9s %8s %9s %5s\n' "$target" "${executions:-?}" "${coverage:-?}" \
     "${features:-?}" "$crashes" "$timeouts" "$ooms"
   if [ $((crashes + timeouts + ooms)) -ne 0 ]; then
     failed=$((failed + 1))
