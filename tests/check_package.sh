@@ -49,11 +49,9 @@ for file in "${binaries[@]}" "${import_libraries[@]}" "${media_import_libraries[
   [ "$archs" = "$arch " ] || fail "$file is built for [$archs], not $arch"
 done
 
-for file in klav.h klav.def; do
-  cmp -s "$folder/$file" "$root/exports/$file" || fail "$file differs from exports/$file"
-done
-for file in klav_media.h klav_media.def; do
-  cmp -s "$folder/$file" "$root/media/$file" || fail "$file differs from media/$file"
+for source in include/klav.h exports/klav.def include/klav_media.h media/klav_media.def; do
+  file=${source##*/}
+  cmp -s "$folder/$file" "$root/$source" || fail "$file differs from $source"
 done
 
 exports=$(awk '
