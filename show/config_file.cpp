@@ -55,15 +55,15 @@ std::string TypeName(const toml::node& node) {
 // default and range.
 class Section {
  public:
-  Section(const toml::table& table, const TableSpec& spec, const fs::path& folder)
-      : table_(table), spec_(spec), what_(spec.what), folder_(folder) {}
+  Section(const toml::table& table, const SchemaTable& schema, const fs::path& folder)
+      : table_(table), schema_(schema), what_(schema.what), folder_(folder) {}
 
   // Every key of the table is one of the schema's; otherwise the first other one is an error.
   void AllowOnly() const {
     for (auto&& [key, node] : table_) {
-      if (FindKey(spec_, key.str())) continue;
+      if (FindKey(schema_, key.str())) continue;
       std::string list;
-      for (const KeySpec& k : spec_.keys) list += (list.empty() ? "" : ", ") + std::string(k.key);
+      for (const KeyRow& k : schema_.keys) list += (list.empty() ? "" : ", ") + std::string(k.key);
       Fail(key.source(),
            what_ + " has no key '" + std::string(key.str()) + "' (its keys are " + list + ")");
     }
@@ -80,36 +80,36 @@ class Section {
   double Number(std::string_view key) const { return Number(key, Fallback(key)); }
 
   double Number(std::string_view key, double fallback) const {
-    const KeySpec& spec = Spec(key);
+    const KeyRow& row = Row(key);
     const toml::node* node = Find(key);
     if (!node) return fallback;
-    std::string range = "a number from " + Plain(spec.low) + " to " + Plain(spec.high);
+    std::string range = "a number from " + Plain(row.low) + " to " + Plain(row.high);
     if (!node->is_number()) Expected(*node, key, range);
     double value = node->is_integer() ? static_cast<double>(node->as_integer()->get())
                                       : node->as_floating_point()->get();
-    if (!(value >= spec.low && value <= spec.high)) Expected(*node, key, range);
+    if (!(value >= row.low && value <= row.high)) Expected(*node, key, range);
     return value;
   }
 
   // A number, or "auto" (which sets `automatic` and answers the default).
   double NumberOrAuto(std::string_view key, bool& automatic) const {
-    const KeySpec& spec = Spec(key);
+    const KeyRow& row = Row(key);
     const toml::node* node = Find(key);
     automatic = node && node->is_string() && node->as_string()->get() == "auto";
     if (automatic) return Fallback(key);
     if (node && !node->is_number())
       Expected(*node, key,
-               "a number from " + Plain(spec.low) + " to " + Plain(spec.high) + ", or \"auto\"");
+               "a number from " + Plain(row.low) + " to " + Plain(row.high) + ", or \"auto\"");
     return Number(key);
   }
 
   int Integer(std::string_view key) const { return Integer(key, static_cast<int>(Fallback(key))); }
 
   int Integer(std::string_view key, int fallback) const {
-    const KeySpec& spec = Spec(key);
+    const KeyRow& row = Row(key);
     const toml::node* node = Find(key);
     if (!node) return fallback;
-    auto low = static_cast<std::int64_t>(spec.low), high = static_cast<std::int64_t>(spec.high);
+    auto low = static_cast<std::int64_t>(row.low), high = static_cast<std::int64_t>(row.high);
     std::string range =
         "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
     if (!node->is_integer()) Expected(*node, key, range);
@@ -119,7 +119,7 @@ class Section {
   }
 
   std::optional<std::string> Text(std::string_view key, const std::string& expected) const {
-    Spec(key);
+    Row(key);
     const toml::node* node = Find(key);
     if (!node) return std::nullopt;
     if (!node->is_string()) Expected(*node, key, expected);
@@ -136,13 +136,13 @@ class Section {
   // The enumerator of the key's word, or of its default.
   template <typename T>
   T Choice(std::string_view key) const {
-    const KeySpec& spec = Spec(key);
+    const KeyRow& row = Row(key);
     const toml::node* node = Find(key);
-    std::string_view word = spec.fallback;
-    std::string expected = ChoiceList(spec.choices);
+    std::string_view word = row.fallback;
+    std::string expected = ChoiceList(row.choices);
     if (node && !node->is_string()) Expected(*node, key, expected);
     if (node) word = node->as_string()->get();
-    for (const ChoiceSpec& choice : spec.choices)
+    for (const ChoiceRow& choice : row.choices)
       if (choice.word == word) return static_cast<T>(choice.value);
     if (node) Expected(*node, key, expected);
     throw std::logic_error("the default of " + std::string(key) + " is none of its choices");
@@ -150,8 +150,8 @@ class Section {
 
   media::Rgb Colour(std::string_view key) const {
     media::Rgb colour{};
-    const KeySpec& spec = Spec(key);
-    if (!spec.fallback.empty() && !media::ParseColour(std::string(spec.fallback), colour))
+    const KeyRow& row = Row(key);
+    if (!row.fallback.empty() && !media::ParseColour(std::string(row.fallback), colour))
       throw std::logic_error("the default of " + std::string(key) + " is not a colour");
     return Colour(key, colour);
   }
@@ -178,7 +178,7 @@ class Section {
 
   // A path relative to the configuration's folder, that must lead to a file or a folder.
   fs::path Path(std::string_view key) const {
-    bool folder = Spec(key).type == KeyType::Folder;
+    bool folder = Row(key).type == KeyType::Folder;
     std::string expected = folder ? "the path of a folder" : "the path of a file";
     std::string text = RequiredText(key, expected);
     fs::path path = media::PathFromUtf8(text);
@@ -197,17 +197,17 @@ class Section {
 
  private:
   // The schema's row of the key: the readers ask only for keys their table has.
-  const KeySpec& Spec(std::string_view key) const {
-    const KeySpec* spec = FindKey(spec_, key);
-    if (!spec)
+  const KeyRow& Row(std::string_view key) const {
+    const KeyRow* row = FindKey(schema_, key);
+    if (!row)
       throw std::logic_error(what_ + " is read for a key it does not have: " + std::string(key));
-    return *spec;
+    return *row;
   }
 
   double Fallback(std::string_view key) const {
-    const KeySpec& spec = Spec(key);
-    if (spec.fallback.empty()) throw std::logic_error(std::string(key) + " has no default to read");
-    std::istringstream in{std::string(spec.fallback)};
+    const KeyRow& row = Row(key);
+    if (row.fallback.empty()) throw std::logic_error(std::string(key) + " has no default to read");
+    std::istringstream in{std::string(row.fallback)};
     in.imbue(std::locale::classic());
     double value = 0;
     in >> value;
@@ -234,7 +234,7 @@ class Section {
   }
 
   const toml::table& table_;
-  const TableSpec& spec_;
+  const SchemaTable& schema_;
   std::string what_;
   const fs::path& folder_;
 };
@@ -325,17 +325,17 @@ void ReadLine(const Section& section, Widget& w) {
 }
 
 // The table of the schema that the table's `key` (a widget's type, a page's kind) selects.
-const TableSpec& Selected(const toml::table& table, std::span<const TableSpec> tables,
-                          std::string_view key, std::string_view what, const fs::path& folder) {
-  const KeySpec& selector = *FindKey(tables.front(), key);
-  TableSpec probe{{}, what, std::span(&selector, 1)};
+const SchemaTable& Selected(const toml::table& table, std::span<const SchemaTable> tables,
+                            std::string_view key, std::string_view what, const fs::path& folder) {
+  const KeyRow& selector = *FindKey(tables.front(), key);
+  SchemaTable probe{{}, what, std::span(&selector, 1)};
   Section section(table, probe, folder);
   if (selector.fallback.empty() && !section.Find(key))
     Fail(table.source(), std::string(what) + " has no " + std::string(key) + ": expected " +
                              ChoiceList(selector.choices));
   int value = section.Choice<int>(key);
-  for (const TableSpec& spec : tables)
-    if (spec.value == value) return spec;
+  for (const SchemaTable& schema : tables)
+    if (schema.value == value) return schema;
   throw std::logic_error("no table for " + std::string(what));
 }
 
@@ -362,11 +362,11 @@ FontChoice ReadFont(const Section& section) {
 }
 
 Widget ReadWidget(const toml::table& table, const fs::path& folder) {
-  const TableSpec& spec = Selected(table, WidgetTables(), "type", "a widget", folder);
-  Section section(table, spec, folder);
+  const SchemaTable& schema = Selected(table, WidgetTables(), "type", "a widget", folder);
+  Section section(table, schema, folder);
   section.AllowOnly();
   Widget w;
-  w.type = static_cast<WidgetType>(spec.value);
+  w.type = static_cast<WidgetType>(schema.value);
   w.line = static_cast<int>(table.source().begin.line);
   const WidgetType type = w.type;
   w.x = section.Integer("x");
@@ -380,7 +380,7 @@ Widget ReadWidget(const toml::table& table, const fs::path& folder) {
   bool sized = type != WidgetType::Text;
   if (sized && (!section.Find("width") || !section.Find("height")))
     Fail(table.source(), section.What() + " needs a width and a height in pixels");
-  if (FindKey(spec, "color")) w.colour = section.Colour("color");
+  if (FindKey(schema, "color")) w.colour = section.Colour("color");
   if (type == WidgetType::Text) {
     ReadTemplate(section, "text", "a template such as \"CPU {cpu.percent:.0f}%\"", w.text);
     w.size = section.Integer("size");
@@ -404,9 +404,9 @@ Widget ReadWidget(const toml::table& table, const fs::path& folder) {
     if (!w.autoMin && !w.autoMax && !(w.max > w.min))
       Fail(section.Find("max") ? section.Find("max")->source() : table.source(),
            section.What() + "'s max must be greater than its min");
-    if (FindKey(spec, "track")) w.track = section.Colour("track");
+    if (FindKey(schema, "track")) w.track = section.Colour("track");
   }
-  if (FindKey(spec, "thresholds")) w.thresholds = ReadThresholds(section, folder);
+  if (FindKey(schema, "thresholds")) w.thresholds = ReadThresholds(section, folder);
   if (type == WidgetType::Gauge) {
     w.thickness = section.Integer("thickness", 0);
     w.start = section.Number("start");
@@ -433,11 +433,11 @@ Widget ReadWidget(const toml::table& table, const fs::path& folder) {
 }
 
 Page ReadPage(const toml::table& table, const fs::path& folder) {
-  const TableSpec& spec = Selected(table, PageTables(), "kind", "a page", folder);
-  Section section(table, spec, folder);
+  const SchemaTable& schema = Selected(table, PageTables(), "kind", "a page", folder);
+  Section section(table, schema, folder);
   section.AllowOnly();
   Page page;
-  page.kind = static_cast<PageKind>(spec.value);
+  page.kind = static_cast<PageKind>(schema.value);
   const PageKind kind = page.kind;
   page.line = static_cast<int>(table.source().begin.line);
   page.duration = section.Seconds("seconds", page.duration);
@@ -451,7 +451,7 @@ Page ReadPage(const toml::table& table, const fs::path& folder) {
   }
   page.path = section.Path("path");
   page.fit = section.Choice<media::Fit>("fit");
-  if (FindKey(spec, "resample")) page.resampling = section.Choice<Resampling>("resample");
+  if (FindKey(schema, "resample")) page.resampling = section.Choice<Resampling>("resample");
   if (kind == PageKind::Slideshow) {
     page.order = section.Choice<SlideOrder>("order");
     page.perPicture = section.Seconds("picture_seconds");

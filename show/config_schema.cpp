@@ -18,81 +18,81 @@ constexpr double kMaxExecTimeLimit = 10;
 constexpr double kMaxRepeat = 256;
 
 template <typename T>
-constexpr ChoiceSpec Word(std::string_view word, T value) {
+constexpr ChoiceRow Word(std::string_view word, T value) {
   return {word, static_cast<int>(value)};
 }
 
-constexpr ChoiceSpec kOnExits[] = {Word("keep", OnExit::Keep), Word("builtin", OnExit::Builtin)};
-constexpr ChoiceSpec kAligns[] = {Word("left", Align::Left), Word("center", Align::Center),
-                                  Word("right", Align::Right)};
-constexpr ChoiceSpec kVerticalAligns[] = {Word("top", VerticalAlign::Top),
-                                          Word("middle", VerticalAlign::Middle),
-                                          Word("bottom", VerticalAlign::Bottom)};
-constexpr ChoiceSpec kFits[] = {Word("cover", media::Fit::Cover),
-                                Word("contain", media::Fit::Contain),
-                                Word("stretch", media::Fit::Stretch)};
-constexpr ChoiceSpec kResamplings[] = {Word("srgb", Resampling::Srgb),
-                                       Word("linear", Resampling::Linear)};
-constexpr ChoiceSpec kOrders[] = {Word("name", SlideOrder::Name),
-                                  Word("random", SlideOrder::Random)};
-constexpr ChoiceSpec kWidgetTypes[] = {
+constexpr ChoiceRow kOnExits[] = {Word("keep", OnExit::Keep), Word("builtin", OnExit::Builtin)};
+constexpr ChoiceRow kAligns[] = {Word("left", Align::Left), Word("center", Align::Center),
+                                 Word("right", Align::Right)};
+constexpr ChoiceRow kVerticalAligns[] = {Word("top", VerticalAlign::Top),
+                                         Word("middle", VerticalAlign::Middle),
+                                         Word("bottom", VerticalAlign::Bottom)};
+constexpr ChoiceRow kFits[] = {Word("cover", media::Fit::Cover),
+                               Word("contain", media::Fit::Contain),
+                               Word("stretch", media::Fit::Stretch)};
+constexpr ChoiceRow kResamplings[] = {Word("srgb", Resampling::Srgb),
+                                      Word("linear", Resampling::Linear)};
+constexpr ChoiceRow kOrders[] = {Word("name", SlideOrder::Name),
+                                 Word("random", SlideOrder::Random)};
+constexpr ChoiceRow kWidgetTypes[] = {
     Word("text", WidgetType::Text),   Word("bar", WidgetType::Bar),
     Word("gauge", WidgetType::Gauge), Word("graph", WidgetType::Graph),
     Word("image", WidgetType::Image), Word("rect", WidgetType::Rect),
     Word("line", WidgetType::Line)};
-constexpr ChoiceSpec kPageKinds[] = {
+constexpr ChoiceRow kPageKinds[] = {
     Word("dashboard", PageKind::Dashboard), Word("picture", PageKind::Picture),
     Word("slideshow", PageKind::Slideshow), Word("clip", PageKind::Clip)};
 
 // The keys several tables share.
-constexpr KeySpec kType = ChoiceKey("type", "", kWidgetTypes, "what the widget draws").Needed();
-constexpr KeySpec kX =
+constexpr KeyRow kType = ChoiceKey("type", "", kWidgetTypes, "what the widget draws").Needed();
+constexpr KeyRow kX =
     IntegerKey("x", "0", -kMaxCoordinate, kMaxCoordinate, "pixels from the picture's left edge");
-constexpr KeySpec kY =
+constexpr KeyRow kY =
     IntegerKey("y", "0", -kMaxCoordinate, kMaxCoordinate, "pixels from the picture's top edge");
-constexpr KeySpec kWidth =
+constexpr KeyRow kWidth =
     IntegerKey("width", "", 1, kMaxCoordinate, "the box's width in pixels").Needed();
-constexpr KeySpec kHeight =
+constexpr KeyRow kHeight =
     IntegerKey("height", "", 1, kMaxCoordinate, "the box's height in pixels").Needed();
-constexpr KeySpec kColour = ColourKey("color", "white", "what is drawn");
-constexpr KeySpec kValue = ValueKey("value",
-                                    "a value's name (of several, the first given), arithmetic or a "
-                                    "number; with each, the matched value unless given")
-                               .Needed()
-                               .Example("cpu.percent");
-constexpr KeySpec kMin = NumberKey("min", "0", -kAnyNumber, kAnyNumber, "the value shown as empty");
-constexpr KeySpec kMax =
+constexpr KeyRow kColour = ColourKey("color", "white", "what is drawn");
+constexpr KeyRow kValue = ValueKey("value",
+                                   "a value's name (of several, the first given), arithmetic or a "
+                                   "number; with each, the matched value unless given")
+                              .Needed()
+                              .Example("cpu.percent");
+constexpr KeyRow kMin = NumberKey("min", "0", -kAnyNumber, kAnyNumber, "the value shown as empty");
+constexpr KeyRow kMax =
     NumberKey("max", "100", -kAnyNumber, kAnyNumber, "the value shown as full; greater than min");
-constexpr KeySpec kTrack = ColourKey("track", "#303030", "the part not filled");
-constexpr KeySpec kThresholds =
+constexpr KeyRow kTrack = ColourKey("track", "#303030", "the part not filled");
+constexpr KeyRow kThresholds =
     PlainKey("thresholds", KeyType::Thresholds, "from each above on, the colour is the threshold's")
         .Example("[ { above = 80, color = \"red\" } ]");
-constexpr KeySpec kImageFit =
+constexpr KeyRow kImageFit =
     ChoiceKey("fit", "contain", kFits, "how the picture is fitted into its box");
-constexpr KeySpec kPictureFit =
+constexpr KeyRow kPictureFit =
     ChoiceKey("fit", "cover", kFits, "how the picture is fitted to the screen");
-constexpr KeySpec kResample =
+constexpr KeyRow kResample =
     ChoiceKey("resample", "srgb", kResamplings,
               "srgb keeps thin dark strokes dark; linear keeps large areas' light");
-constexpr KeySpec kKind = ChoiceKey("kind", "dashboard", kPageKinds, "what the page shows");
-constexpr KeySpec kPageSeconds =
+constexpr KeyRow kKind = ChoiceKey("kind", "dashboard", kPageKinds, "what the page shows");
+constexpr KeyRow kPageSeconds =
     SecondsKey("seconds", "", kMinInterval, kMaxSeconds,
                "how long the page shows: 10, or a slideshow's pictures once")
         .Example("10");
-constexpr KeySpec kBackground =
+constexpr KeyRow kBackground =
     ColourKey("background", "black", "the colour around and under what is drawn");
 
 // A repeat: the widget drawn once for every value that matches, in a grid in its box.
-constexpr KeySpec kEach =
+constexpr KeyRow kEach =
     PlainKey("each", KeyType::Pattern,
              "draw it once for every value matching this name with one '*', in a grid")
         .Example("cpu.*.percent");
-constexpr KeySpec kColumns =
+constexpr KeyRow kColumns =
     IntegerKey("columns", "", 1, kMaxRepeat, "the grid's columns: all in one row unless given")
         .Example("4");
-constexpr KeySpec kGap = IntegerKey("gap", "2", 0, kMaxCoordinate, "pixels between the cells");
+constexpr KeyRow kGap = IntegerKey("gap", "2", 0, kMaxCoordinate, "pixels between the cells");
 
-constexpr KeySpec kTopKeys[] = {
+constexpr KeyRow kTopKeys[] = {
     IntegerKey("direction", "0", 0, 270,
                "0, 90, 180 or 270: 0 and 180 draw 240x320, 90 and 270 draw 320x240"),
     SecondsKey("interval", "1.0", kMinInterval, kMaxInterval, "seconds from one frame to the next"),
@@ -102,7 +102,7 @@ constexpr KeySpec kTopKeys[] = {
     TablesKey("exec", "exec", "programs whose first line of output is a value"),
 };
 
-constexpr KeySpec kDashboardKeys[] = {
+constexpr KeyRow kDashboardKeys[] = {
     kKind,
     kPageSeconds,
     kBackground,
@@ -111,7 +111,7 @@ constexpr KeySpec kDashboardKeys[] = {
     TablesKey("widget", "widget", "the widgets, drawn in their order"),
 };
 
-constexpr KeySpec kPictureKeys[] = {
+constexpr KeyRow kPictureKeys[] = {
     kKind,
     kPageSeconds,
     PlainKey("path", KeyType::File, "a picture file, relative to the configuration's folder")
@@ -122,7 +122,7 @@ constexpr KeySpec kPictureKeys[] = {
     kResample,
 };
 
-constexpr KeySpec kSlideshowKeys[] = {
+constexpr KeyRow kSlideshowKeys[] = {
     kKind,
     kPageSeconds,
     PlainKey("path", KeyType::Folder, "a folder of pictures, listed again each time")
@@ -135,7 +135,7 @@ constexpr KeySpec kSlideshowKeys[] = {
     SecondsKey("picture_seconds", "5", kMinInterval, kMaxSeconds, "how long each picture shows"),
 };
 
-constexpr KeySpec kClipKeys[] = {
+constexpr KeyRow kClipKeys[] = {
     kKind,
     kPageSeconds,
     PlainKey("path", KeyType::File, "a clip, converted and uploaded once (needs ffmpeg)")
@@ -146,7 +146,7 @@ constexpr KeySpec kClipKeys[] = {
     IntegerKey("fps", "30", 1, 60, "frames a second of the converted clip"),
 };
 
-constexpr KeySpec kTextKeys[] = {
+constexpr KeyRow kTextKeys[] = {
     kType,
     kX,
     kY,
@@ -173,10 +173,10 @@ constexpr KeySpec kTextKeys[] = {
     kGap,
 };
 
-constexpr KeySpec kBarKeys[] = {kType, kX,   kY,     kWidth,      kHeight, kColour,  kValue,
-                                kMin,  kMax, kTrack, kThresholds, kEach,   kColumns, kGap};
+constexpr KeyRow kBarKeys[] = {kType, kX,   kY,     kWidth,      kHeight, kColour,  kValue,
+                               kMin,  kMax, kTrack, kThresholds, kEach,   kColumns, kGap};
 
-constexpr KeySpec kGaugeKeys[] = {
+constexpr KeyRow kGaugeKeys[] = {
     kType,
     kX,
     kY,
@@ -199,7 +199,7 @@ constexpr KeySpec kGaugeKeys[] = {
     kGap,
 };
 
-constexpr KeySpec kGraphKeys[] = {
+constexpr KeyRow kGraphKeys[] = {
     kType,
     kX,
     kY,
@@ -207,10 +207,10 @@ constexpr KeySpec kGraphKeys[] = {
     kHeight,
     ColourKey("color", "white", "the line"),
     kValue,
-    KeySpec{"min", KeyType::Scale, "0", -kAnyNumber, kAnyNumber,
-            "the value at the bottom; \"auto\": a 1-2-5 step below the graph's values"},
-    KeySpec{"max", KeyType::Scale, "100", -kAnyNumber, kAnyNumber,
-            "the value at the top; \"auto\": a 1-2-5 step above the graph's values"},
+    KeyRow{"min", KeyType::Scale, "0", -kAnyNumber, kAnyNumber,
+           "the value at the bottom; \"auto\": a 1-2-5 step below the graph's values"},
+    KeyRow{"max", KeyType::Scale, "100", -kAnyNumber, kAnyNumber,
+           "the value at the top; \"auto\": a 1-2-5 step above the graph's values"},
     IntegerKey("history", "", 2, 4096, "how many frames it shows: one a pixel unless given")
         .Example("60"),
     ColourKey("fill", "", "the area under the line; none unless given").Example("#16324A"),
@@ -223,7 +223,7 @@ constexpr KeySpec kGraphKeys[] = {
     kGap,
 };
 
-constexpr KeySpec kImageKeys[] = {
+constexpr KeyRow kImageKeys[] = {
     kType,
     kX,
     kY,
@@ -239,7 +239,7 @@ constexpr KeySpec kImageKeys[] = {
     kGap,
 };
 
-constexpr KeySpec kRectKeys[] = {
+constexpr KeyRow kRectKeys[] = {
     kType,
     kX,
     kY,
@@ -254,7 +254,7 @@ constexpr KeySpec kRectKeys[] = {
     kGap,
 };
 
-constexpr KeySpec kLineKeys[] = {
+constexpr KeyRow kLineKeys[] = {
     kType,
     kX,
     kY,
@@ -264,14 +264,14 @@ constexpr KeySpec kLineKeys[] = {
     kColour,
 };
 
-constexpr KeySpec kThresholdKeys[] = {
+constexpr KeyRow kThresholdKeys[] = {
     NumberKey("above", "", -kAnyNumber, kAnyNumber, "from this value on (inclusive)")
         .Needed()
         .Example("80"),
     ColourKey("color", "", "the colour taken").Needed().Example("red"),
 };
 
-constexpr KeySpec kExecKeys[] = {
+constexpr KeyRow kExecKeys[] = {
     PlainKey("name", KeyType::Text, "the value exec.NAME: letters, digits, '_' and '-'")
         .Needed()
         .Example("greeting"),
@@ -282,7 +282,7 @@ constexpr KeySpec kExecKeys[] = {
                "seconds before the program is stopped"),
 };
 
-constexpr TableSpec kWidgets[] = {
+constexpr SchemaTable kWidgets[] = {
     {"text", "a text widget", kTextKeys, static_cast<int>(WidgetType::Text)},
     {"bar", "a bar widget", kBarKeys, static_cast<int>(WidgetType::Bar)},
     {"gauge", "a gauge widget", kGaugeKeys, static_cast<int>(WidgetType::Gauge)},
@@ -292,19 +292,19 @@ constexpr TableSpec kWidgets[] = {
     {"line", "a line widget", kLineKeys, static_cast<int>(WidgetType::Line)},
 };
 
-constexpr TableSpec kPages[] = {
+constexpr SchemaTable kPages[] = {
     {"dashboard", "a dashboard page", kDashboardKeys, static_cast<int>(PageKind::Dashboard)},
     {"picture", "a picture page", kPictureKeys, static_cast<int>(PageKind::Picture)},
     {"slideshow", "a slideshow page", kSlideshowKeys, static_cast<int>(PageKind::Slideshow)},
     {"clip", "a clip page", kClipKeys, static_cast<int>(PageKind::Clip)},
 };
 
-constexpr TableSpec kTop{"top", "the configuration", kTopKeys};
-constexpr TableSpec kThreshold{"threshold", "a threshold", kThresholdKeys};
-constexpr TableSpec kExec{"exec", "an exec", kExecKeys};
+constexpr SchemaTable kTop{"top", "the configuration", kTopKeys};
+constexpr SchemaTable kThreshold{"threshold", "a threshold", kThresholdKeys};
+constexpr SchemaTable kExec{"exec", "an exec", kExecKeys};
 
-const TableSpec& ByValue(std::span<const TableSpec> tables, int value) {
-  for (const TableSpec& table : tables)
+const SchemaTable& ByValue(std::span<const SchemaTable> tables, int value) {
+  for (const SchemaTable& table : tables)
     if (table.value == value) return table;
   throw std::logic_error("no configuration table for enumerator " + std::to_string(value));
 }
@@ -321,7 +321,7 @@ bool Quoted(KeyType type) {
          type == KeyType::File || type == KeyType::Folder || type == KeyType::Font;
 }
 
-std::string TypeText(const KeySpec& key) {
+std::string TypeText(const KeyRow& key) {
   switch (key.type) {
     case KeyType::Integer:
       return "whole number, " + Plain(key.low) + " to " + Plain(key.high);
@@ -362,37 +362,37 @@ std::string TypeText(const KeySpec& key) {
 
 }  // namespace
 
-std::span<const TableSpec> WidgetTables() {
+std::span<const SchemaTable> WidgetTables() {
   return kWidgets;
 }
 
-std::span<const TableSpec> PageTables() {
+std::span<const SchemaTable> PageTables() {
   return kPages;
 }
 
-const TableSpec& TopTable() {
+const SchemaTable& TopTable() {
   return kTop;
 }
 
-const TableSpec& ThresholdTable() {
+const SchemaTable& ThresholdTable() {
   return kThreshold;
 }
 
-const TableSpec& ExecTable() {
+const SchemaTable& ExecTable() {
   return kExec;
 }
 
-const TableSpec& WidgetTable(int value) {
+const SchemaTable& WidgetTable(int value) {
   return ByValue(kWidgets, value);
 }
 
-const TableSpec& PageTable(int value) {
+const SchemaTable& PageTable(int value) {
   return ByValue(kPages, value);
 }
 
-const KeySpec* FindKey(const TableSpec& table, std::string_view key) {
-  for (const KeySpec& spec : table.keys)
-    if (spec.key == key) return &spec;
+const KeyRow* FindKey(const SchemaTable& table, std::string_view key) {
+  for (const KeyRow& row : table.keys)
+    if (row.key == key) return &row;
   return nullptr;
 }
 
@@ -402,7 +402,7 @@ std::string FontChoiceList() {
   return list + "or the path of a .ttf or .otf file";
 }
 
-std::string ChoiceList(std::span<const ChoiceSpec> choices) {
+std::string ChoiceList(std::span<const ChoiceRow> choices) {
   std::string list;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     if (i > 0) list += i + 1 == choices.size() ? " or " : ", ";
@@ -413,18 +413,18 @@ std::string ChoiceList(std::span<const ChoiceSpec> choices) {
   return list;
 }
 
-std::string TomlLiteral(const KeySpec& key, std::string_view raw) {
+std::string TomlLiteral(const KeyRow& key, std::string_view raw) {
   std::string text(raw);
   return Quoted(key.type) ? "\"" + text + "\"" : text;
 }
 
-std::string TomlDefault(const KeySpec& key) {
+std::string TomlDefault(const KeyRow& key) {
   return key.fallback.empty() ? std::string() : TomlLiteral(key, key.fallback);
 }
 
-std::string MarkdownKeys(const TableSpec& table) {
+std::string MarkdownKeys(const SchemaTable& table) {
   std::string out = "| key | type | default | what it says |\n|---|---|---|---|\n";
-  for (const KeySpec& key : table.keys) {
+  for (const KeyRow& key : table.keys) {
     std::string fallback = TomlDefault(key);
     if (fallback.empty())
       fallback = key.required ? "needed" : "—";

@@ -30,12 +30,12 @@ enum class KeyType {
 };
 
 // One of the words a Choice key takes, with the number of the enumerator it stands for.
-struct ChoiceSpec {
+struct ChoiceRow {
   std::string_view word;
   int value;
 };
 
-struct KeySpec {
+struct KeyRow {
   std::string_view key;
   KeyType type;
   // The default as TOML writes it (strings without their quotes); empty when the key is needed
@@ -43,7 +43,7 @@ struct KeySpec {
   std::string_view fallback;
   double low = 0, high = 0;
   std::string_view help;
-  std::span<const ChoiceSpec> choices = {};
+  std::span<const ChoiceRow> choices = {};
   // For --example, a value of a key that has no default (strings without their quotes).
   std::string_view example = {};
   // For Tables: the table each element is.
@@ -51,89 +51,88 @@ struct KeySpec {
   bool required = false;
 
   // The key must be given.
-  constexpr KeySpec Needed() const {
-    KeySpec needed = *this;
+  constexpr KeyRow Needed() const {
+    KeyRow needed = *this;
     needed.required = true;
     return needed;
   }
-  constexpr KeySpec Example(std::string_view value) const {
-    KeySpec shown = *this;
+  constexpr KeyRow Example(std::string_view value) const {
+    KeyRow shown = *this;
     shown.example = value;
     return shown;
   }
 };
 
 // The rows of the schema, one maker for each type.
-constexpr KeySpec IntegerKey(std::string_view key, std::string_view fallback, double low,
-                             double high, std::string_view help) {
+constexpr KeyRow IntegerKey(std::string_view key, std::string_view fallback, double low,
+                            double high, std::string_view help) {
   return {key, KeyType::Integer, fallback, low, high, help};
 }
-constexpr KeySpec NumberKey(std::string_view key, std::string_view fallback, double low,
-                            double high, std::string_view help) {
+constexpr KeyRow NumberKey(std::string_view key, std::string_view fallback, double low, double high,
+                           std::string_view help) {
   return {key, KeyType::Number, fallback, low, high, help};
 }
-constexpr KeySpec SecondsKey(std::string_view key, std::string_view fallback, double low,
-                             double high, std::string_view help) {
+constexpr KeyRow SecondsKey(std::string_view key, std::string_view fallback, double low,
+                            double high, std::string_view help) {
   return {key, KeyType::Seconds, fallback, low, high, help};
 }
-constexpr KeySpec ChoiceKey(std::string_view key, std::string_view fallback,
-                            std::span<const ChoiceSpec> choices, std::string_view help) {
+constexpr KeyRow ChoiceKey(std::string_view key, std::string_view fallback,
+                           std::span<const ChoiceRow> choices, std::string_view help) {
   return {key, KeyType::Choice, fallback, 0, 0, help, choices};
 }
-constexpr KeySpec ColourKey(std::string_view key, std::string_view fallback,
-                            std::string_view help) {
+constexpr KeyRow ColourKey(std::string_view key, std::string_view fallback, std::string_view help) {
   return {key, KeyType::Colour, fallback, 0, 0, help};
 }
 // A value's name, or a fixed number: any number.
-constexpr KeySpec ValueKey(std::string_view key, std::string_view help) {
+constexpr KeyRow ValueKey(std::string_view key, std::string_view help) {
   return {key, KeyType::Value, {}, -1e300, 1e300, help};
 }
 // A key of a type without a default or a range: Text, Template, File, Folder, Command,
 // Thresholds.
-constexpr KeySpec PlainKey(std::string_view key, KeyType type, std::string_view help) {
+constexpr KeyRow PlainKey(std::string_view key, KeyType type, std::string_view help) {
   return {key, type, {}, 0, 0, help};
 }
-constexpr KeySpec TablesKey(std::string_view key, std::string_view nested, std::string_view help) {
+constexpr KeyRow TablesKey(std::string_view key, std::string_view nested, std::string_view help) {
   return {key, KeyType::Tables, {}, 0, 0, help, {}, {}, nested};
 }
 
-struct TableSpec {
+struct SchemaTable {
   // The word that selects it ("text", "dashboard"), or what it is called in --example and the
   // docs ("top", "threshold", "exec").
   std::string_view name;
   // What messages call it: "a text widget".
   std::string_view what;
-  std::span<const KeySpec> keys;
+  std::span<const KeyRow> keys;
   // The enumerator of its widget type or page kind.
   int value = 0;
 };
 
-std::span<const TableSpec> WidgetTables();
-std::span<const TableSpec> PageTables();
-const TableSpec& TopTable();
-const TableSpec& ThresholdTable();
-const TableSpec& ExecTable();
+std::span<const SchemaTable> WidgetTables();
+std::span<const SchemaTable> PageTables();
+const SchemaTable& TopTable();
+const SchemaTable& ThresholdTable();
+const SchemaTable& ExecTable();
 
 // The widget or page table whose enumerator is `value`.
-const TableSpec& WidgetTable(int value);
-const TableSpec& PageTable(int value);
+const SchemaTable& WidgetTable(int value);
+const SchemaTable& PageTable(int value);
 
 // What a Font key takes, for messages and the docs: the carried faces' names, or a file.
 std::string FontChoiceList();
 
 // The key in `table`, or nullptr.
-const KeySpec* FindKey(const TableSpec& table, std::string_view key);
+const KeyRow* FindKey(const SchemaTable& table, std::string_view key);
 
 // The words of a choice for a message: "\"keep\" or \"builtin\"".
-std::string ChoiceList(std::span<const ChoiceSpec> choices);
+std::string ChoiceList(std::span<const ChoiceRow> choices);
 
 // `raw` (a default or an example) as a configuration writes it for the key: `"left"`, `100`.
-std::string TomlLiteral(const KeySpec& key, std::string_view raw);
+std::string TomlLiteral(const KeyRow& key, std::string_view raw);
 
 // The default as a configuration writes it; empty when it has none.
-std::string TomlDefault(const KeySpec& key);
+std::string TomlDefault(const KeyRow& key);
 
 // The table's keys as a Markdown table (key, type, default, help), as docs/show.md shows them.
-std::string MarkdownKeys(const TableSpec& table);
+std::string MarkdownKeys(const SchemaTable& table);
 
 }  // namespace show

@@ -22,7 +22,7 @@ struct ExampleTable {
   std::vector<std::string_view> comment;
   // "[[page]]", "[[page.widget]]", "[[exec]]"; empty for the top level.
   std::string_view header;
-  const TableSpec* spec;
+  const SchemaTable* schema;
   // The example's own values, as TOML writes them.
   std::vector<std::pair<std::string_view, std::string>> given;
   // A table shown for what it could be, written as comments.
@@ -36,14 +36,14 @@ constexpr std::string_view kGreeting = R"(["cmd", "/c", "echo", "hello", "from",
 constexpr std::string_view kGreeting = R"(["echo", "hello from exec"])";
 #endif
 
-const TableSpec* Widget(std::string_view type) {
-  for (const TableSpec& table : WidgetTables())
+const SchemaTable* Widget(std::string_view type) {
+  for (const SchemaTable& table : WidgetTables())
     if (table.name == type) return &table;
   return nullptr;
 }
 
-const TableSpec* Page(std::string_view kind) {
-  for (const TableSpec& table : PageTables())
+const SchemaTable* Page(std::string_view kind) {
+  for (const SchemaTable& table : PageTables())
     if (table.name == kind) return &table;
   return nullptr;
 }
@@ -217,15 +217,15 @@ std::string Line(std::string_view prefix, std::string entry, std::string_view he
 
 std::string Written() {
   std::string out;
-  std::vector<const TableSpec*> explained;
+  std::vector<const SchemaTable*> explained;
   for (const ExampleTable& table : Tables()) {
-    bool first = std::find(explained.begin(), explained.end(), table.spec) == explained.end();
-    if (first) explained.push_back(table.spec);
+    bool first = std::find(explained.begin(), explained.end(), table.schema) == explained.end();
+    if (first) explained.push_back(table.schema);
     std::string_view off = table.commented ? "# " : "";
     if (!out.empty()) out += "\n";
     for (std::string_view line : table.comment) out += "# " + std::string(line) + "\n";
     if (!table.header.empty()) out += std::string(off) + std::string(table.header) + "\n";
-    for (const KeySpec& key : table.spec->keys) {
+    for (const KeyRow& key : table.schema->keys) {
       if (key.type == KeyType::Tables) continue;
       auto given = std::find_if(table.given.begin(), table.given.end(),
                                 [&](const auto& pair) { return pair.first == key.key; });

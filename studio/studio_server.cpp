@@ -63,12 +63,12 @@ struct NewWidget {
 const std::vector<NewWidget>& NewWidgets() {
   static const std::vector<NewWidget> kNew = [] {
     std::vector<NewWidget> list;
-    for (const show::TableSpec& table : show::WidgetTables()) {
+    for (const show::SchemaTable& table : show::WidgetTables()) {
       NewWidget widget{table.name, {}, kFirstBox.width, kFirstBox.height};
       for (const FirstBox& box : kFirstBoxes)
         if (box.type == table.name) widget = {table.name, {}, box.width, box.height};
       bool startable = true;
-      for (const show::KeySpec& key : table.keys) {
+      for (const show::KeyRow& key : table.keys) {
         if (!key.required || key.key == "type" || key.key == "width" || key.key == "height")
           continue;
         if (key.example.empty() || key.type == show::KeyType::File) startable = false;

@@ -14,10 +14,10 @@
 namespace show {
 namespace {
 
-std::vector<const TableSpec*> EveryTable() {
-  std::vector<const TableSpec*> tables{&TopTable()};
-  for (const TableSpec& table : PageTables()) tables.push_back(&table);
-  for (const TableSpec& table : WidgetTables()) tables.push_back(&table);
+std::vector<const SchemaTable*> EveryTable() {
+  std::vector<const SchemaTable*> tables{&TopTable()};
+  for (const SchemaTable& table : PageTables()) tables.push_back(&table);
+  for (const SchemaTable& table : WidgetTables()) tables.push_back(&table);
   tables.push_back(&ThresholdTable());
   tables.push_back(&ExecTable());
   return tables;
@@ -29,7 +29,7 @@ TEST(ShowSchema, DocsListEveryKeyWithItsDefault) {
   std::ostringstream whole;
   whole << in.rdbuf();
   const std::string docs = whole.str();
-  for (const TableSpec* table : EveryTable())
+  for (const SchemaTable* table : EveryTable())
     EXPECT_NE(docs.find(MarkdownKeys(*table)), std::string::npos)
         << "docs/show.md lacks the keys of " << table->what << ":\n"
         << MarkdownKeys(*table);
@@ -37,8 +37,8 @@ TEST(ShowSchema, DocsListEveryKeyWithItsDefault) {
 
 TEST(ShowSchema, ExampleShowsEveryKeyWithItsDefault) {
   const std::string example(ExampleConfig());
-  for (const TableSpec* table : EveryTable())
-    for (const KeySpec& key : table->keys) {
+  for (const SchemaTable* table : EveryTable())
+    for (const KeyRow& key : table->keys) {
       if (key.type == KeyType::Tables) continue;
       std::string name(key.key);
       // At a line's start (perhaps commented out), or inside an inline table.
