@@ -232,7 +232,11 @@ interval = 0.1
 widget = [ { type = "text", x = 0, y = 0, text = "{exec.kids} {exec.chatty}" } ]
 TOML
 TIMEFORMAT=%R+%U+%S
-{ time k --sim "$panel" show "$work/exec.toml" --frames 30 --values >"$work/out" 2>"$work/err"; } 2>"$work/cpu"
+# An empty system root: --values then samples no processes ten times a second, so the time
+# measured is show's and its programs', not the sampling of this machine's every process.
+mkdir -p "$work/no-system"
+{ time KLAV_SYSTEM_ROOT="$work/no-system" k --sim "$panel" show "$work/exec.toml" --frames 30 \
+    --values >"$work/out" 2>"$work/err"; } 2>"$work/cpu"
 children=$(pgrep -fc "sleep 3581.25")
 check "a program's first line is its value although its child runs on: $(tail -1 "$work/out" | head -c 300)" \
   'python3 -c "
