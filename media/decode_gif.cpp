@@ -65,6 +65,27 @@ GraphicsControlBlock NoControl() {
   return {DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
 }
 
+// Where the walk to the next image stopped: at its descriptor, read; at a file cut before the
+// next record; at the trailer; at a record that is no picture; at a damaged block.
+enum class Walk { Image, Cut, Trailer, NotPicture, Damaged };
+
+// Reads records up to the next image's descriptor, taking the control block ahead of it.
+Walk NextImage(GifFileType* gif, GraphicsControlBlock& control) {
+  for (;;) {
+    GifRecordType record;
+    if (DGifGetRecordType(gif, &record) != GIF_OK) return Walk::Cut;
+    if (record == TERMINATE_RECORD_TYPE) return Walk::Trailer;
+    if (record == EXTENSION_RECORD_TYPE) {
+      if (!ReadExtension(gif, control)) return Walk::Damaged;
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE) return Walk::NotPicture;
+    return DGifGetImageDesc(gif) == GIF_OK ? Walk::Image : Walk::Damaged;
+  }
+}
+
+constexpr char kNoPicture[] = "is a GIF file without a picture";
+
 // The current frame's pixels laid on `out` (width x height RGBA) with its top-left corner at
 // (left, top), cut to it; its transparent pixels leave what lies there. False with `error` when
 // the data is cut or damaged.
@@ -123,34 +144,31 @@ DecodeResult DecodeGif(std::span<const std::uint8_t> file, const DecodeBounds& b
     return DecodeResult::Damaged;
   }
   GraphicsControlBlock control = NoControl();
-  for (;;) {
-    GifRecordType record;
-    if (DGifGetRecordType(gif.file, &record) != GIF_OK) break;
-    if (record == EXTENSION_RECORD_TYPE) {
-      if (!ReadExtension(gif.file, control)) break;
-      continue;
-    }
-    if (record != IMAGE_DESC_RECORD_TYPE) {
-      error = "is a GIF file without a picture";
+  switch (NextImage(gif.file, control)) {
+    case Walk::Image:
+      break;
+    case Walk::Trailer:
+    case Walk::NotPicture:
+      error = kNoPicture;
       return DecodeResult::Damaged;
-    }
-    if (DGifGetImageDesc(gif.file) != GIF_OK) break;
-    const GifImageDesc& frame = gif.file->Image;
-    DecodeResult size = CheckDeclaredSize(frame.Width, frame.Height, bounds, error);
-    if (size != DecodeResult::Decoded) return size;
-    if (!AllocatePixels(picture, frame.Width, frame.Height, kRgba)) {
-      error = "cannot be decoded: out of memory";
-      return DecodeResult::TooLarge;
-    }
-    // The frame at its own size, wherever the file places it on its screen.
-    if (!ReadFrame(gif.file, control.TransparentColor, picture.pixels.data(), frame.Width,
-                   frame.Height, 0, 0, error))
+    case Walk::Cut:
+    case Walk::Damaged:
+      error = Failure(gif.file->Error);
       return DecodeResult::Damaged;
-    DropOpaqueAlpha(picture);
-    return DecodeResult::Decoded;
   }
-  error = Failure(gif.file->Error);
-  return DecodeResult::Damaged;
+  const GifImageDesc& frame = gif.file->Image;
+  DecodeResult size = CheckDeclaredSize(frame.Width, frame.Height, bounds, error);
+  if (size != DecodeResult::Decoded) return size;
+  if (!AllocatePixels(picture, frame.Width, frame.Height, kRgba)) {
+    error = "cannot be decoded: out of memory";
+    return DecodeResult::TooLarge;
+  }
+  // The frame at its own size, wherever the file places it on its screen.
+  if (!ReadFrame(gif.file, control.TransparentColor, picture.pixels.data(), frame.Width,
+                 frame.Height, 0, 0, error))
+    return DecodeResult::Damaged;
+  DropOpaqueAlpha(picture);
+  return DecodeResult::Decoded;
 }
 #endif
 
@@ -168,22 +186,14 @@ DecodeResult AnimateGif(std::span<const std::uint8_t> file, const AnimationBound
   int width = 0, height = 0, frames = 0;
   long long work = 0;
   for (;;) {
-    GifRecordType record;
+    const Walk walk = NextImage(gif.file, control);
     // A file cut after a whole frame, or without its trailer, plays the frames it holds.
-    if (DGifGetRecordType(gif.file, &record) != GIF_OK) {
-      if (frames > 0) return DecodeResult::Decoded;
-      break;
-    }
-    if (record == TERMINATE_RECORD_TYPE && frames > 0) return DecodeResult::Decoded;
-    if (record == EXTENSION_RECORD_TYPE) {
-      if (!ReadExtension(gif.file, control)) break;
-      continue;
-    }
-    if (record != IMAGE_DESC_RECORD_TYPE) {
-      error = "is a GIF file without a picture";
+    if ((walk == Walk::Cut || walk == Walk::Trailer) && frames > 0) return DecodeResult::Decoded;
+    if (walk == Walk::Trailer || walk == Walk::NotPicture) {
+      error = kNoPicture;
       return DecodeResult::Damaged;
     }
-    if (DGifGetImageDesc(gif.file) != GIF_OK) break;
+    if (walk != Walk::Image) break;
     const GifImageDesc& frame = gif.file->Image;
     if (frames == 0) {
       // The screen's size, or the first frame's where a file declares no screen.
