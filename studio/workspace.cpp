@@ -47,14 +47,21 @@ std::string ValueText(const show::Value& value) {
   return "";
 }
 
-// The file's text now, or nothing when there is no file; a file the studio cannot read has a
-// text no file holds, so that it counts as changed.
+// What a file the studio cannot read (or one larger than a configuration) holds for it: a text
+// no file holds, so that it counts as changed, and that is never taken as the file's.
+constexpr char kUnreadable[] = "\n(unreadable)";
+
+// The file's text now, or nothing when there is no file.
 std::optional<std::string> DiskText(const fs::path& file) {
   std::string text;
   std::error_code error;
   if (file.empty() || !fs::exists(file, error)) return std::nullopt;
-  if (!ReadConfigText(file, text)) return std::string("\n(unreadable)");
+  if (!ReadConfigText(file, text)) return std::string(kUnreadable);
   return text;
+}
+
+bool Readable(const std::optional<std::string>& disk) {
+  return disk && *disk != kUnreadable;
 }
 
 // `name` inside `folder`, or with -2, -3, ... before its extension when a file has it already,
@@ -92,8 +99,7 @@ Reply ClipRefusal(const std::string& name, media::ClipEnd end, const std::string
 
 std::string ChangedSentence(const fs::path& file) {
   return media::Utf8Of(file) +
-         " was changed by another program since the studio read it; nothing was written. Its "
-         "text is in the answer; save again to write yours over it.";
+         " was changed by another program since the studio read it; nothing was written";
 }
 
 }  // namespace
@@ -257,11 +263,14 @@ Reply Workspace::Save(const std::string& text, const std::string& name,
   }
   std::optional<std::string> disk = DiskText(file);
   if (!lock && (disk != diskText_ || revision.value_or(revision_) < revision_)) {
-    if (disk != diskText_) TakeDiskText(disk.value_or(""));
-    return {409, json{{"error", {{"sentence", ChangedSentence(file)}}},
-                      {"text", disk.value_or("")},
-                      {"revision", revision_}}
-                     .dump(-1, ' ', false, json::error_handler_t::replace)};
+    // A file that is gone or cannot be read is not offered; the next save writes.
+    if (disk != diskText_ && Readable(disk))
+      TakeDiskText(*disk);
+    else if (disk != diskText_)
+      diskText_ = disk;
+    json answer = {{"error", {{"sentence", ChangedSentence(file)}}}, {"revision", revision_}};
+    if (Readable(disk)) answer["text"] = *disk;
+    return {409, answer.dump(-1, ' ', false, json::error_handler_t::replace)};
   }
   std::string why;
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -295,14 +304,14 @@ void Workspace::CheckFile() {
     std::lock_guard<std::mutex> hold(mutex_);
     file = file_;
   }
-  // A file that is gone is written again by the next save.
+  // A file that is gone or cannot be read is left to the next save, which says so.
   std::optional<std::string> disk = DiskText(file);
-  if (!disk) return;
+  if (!Readable(disk)) return;
   std::lock_guard<std::mutex> hold(mutex_);
   if (file != file_ || disk == diskText_) return;
   // Read again under the lock, so that a save made meanwhile is not undone.
   disk = DiskText(file_);
-  if (disk && disk != diskText_) TakeDiskText(*disk);
+  if (Readable(disk) && disk != diskText_) TakeDiskText(*disk);
 }
 
 std::optional<Reply> Workspace::DropFolder(const std::string& name, fs::path& folder,

@@ -98,9 +98,9 @@ def main():
                                          picture)
         checks.check("a still picture is no clip", status == 422 and b"still picture" in body,
                      "(%d)" % status)
-        checks.check("no refused clip is kept",
-                     not os.path.exists(os.path.join(work, "cfg", "pictures", "notes.mp4")) and
-                     not os.path.exists(os.path.join(work, "cfg", "pictures", "still.png")))
+        checks.check("no refused clip is kept", not any(
+            os.path.exists(os.path.join(work, "cfg", "pictures", name))
+            for name in ["big.mp4", "notes.mp4", "still.png"]))
         if linked:
             status, _, _ = studio.request("POST", "/api/picture?name=x.png", studio.changing(),
                                           picture)
