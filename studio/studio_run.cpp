@@ -98,7 +98,9 @@ show::ShowEnd RunStudio(const StudioOptions& options, show::PanelLink& panel) {
     std::unique_lock<std::mutex> hold(watching);
     while (!stop.wait_for(hold, kFileCheck, [&] { return stopping; })) {
       hold.unlock();
-      workspace.CheckFile();
+      std::string error = workspace.CheckFile();
+      if (!error.empty())
+        Say("the changed file is not used, the last good configuration goes on: " + error);
       hold.lock();
     }
   });

@@ -286,19 +286,20 @@ Reply Workspace::Save(const std::string& text, const std::string& name,
   return {200, json{{"file", media::Utf8Of(file_)}, {"revision", revision_}}.dump()};
 }
 
-void Workspace::TakeDiskText(const std::string& disk) {
+std::string Workspace::TakeDiskText(const std::string& disk) {
   show::Config config;
   std::string error = show::ParseConfig(disk, file_, config);
   diskText_ = disk;
   text_ = disk;
   ++revision_;
   problem_ = error;
-  if (!error.empty()) return;
+  if (!error.empty()) return error;
   running_ = config;
   replacement_ = std::move(config);
+  return {};
 }
 
-void Workspace::CheckFile() {
+std::string Workspace::CheckFile() {
   fs::path file;
   {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -306,12 +307,12 @@ void Workspace::CheckFile() {
   }
   // A file that is gone or cannot be read is left to the next save, which says so.
   std::optional<std::string> disk = DiskText(file);
-  if (!Readable(disk)) return;
+  if (!Readable(disk)) return {};
   std::lock_guard<std::mutex> hold(mutex_);
-  if (file != file_ || disk == diskText_) return;
+  if (file != file_ || disk == diskText_) return {};
   // Read again under the lock, so that a save made meanwhile is not undone.
   disk = DiskText(file_);
-  if (Readable(disk) && disk != diskText_) TakeDiskText(*disk);
+  return Readable(disk) && disk != diskText_ ? TakeDiskText(*disk) : std::string();
 }
 
 std::optional<Reply> Workspace::DropFolder(const std::string& name, fs::path& folder,

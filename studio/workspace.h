@@ -60,8 +60,9 @@ class Workspace {
   // loop nor the other requests wait for it.
   Reply KeepClip(const std::string& name, const std::vector<std::uint8_t>& bytes);
   // Reads the file again: a text another program wrote becomes the state's under a new
-  // revision, and the loop runs it when it reads well (else the last good one goes on).
-  void CheckFile();
+  // revision, and the loop runs it when it reads well; else the last good one goes on, and the
+  // answer is the text's error.
+  std::string CheckFile();
 
  private:
   std::mutex mutex_;
@@ -85,8 +86,9 @@ class Workspace {
   // The folder a dropped file named `name` is kept in, with the direction in use; or why not.
   std::optional<Reply> DropFolder(const std::string& name, std::filesystem::path& folder,
                                   int& direction);
-  // Takes the file's text `disk`, written by another program; under the lock.
-  void TakeDiskText(const std::string& disk);
+  // Takes the file's text `disk`, written by another program; under the lock. Its error, or
+  // empty.
+  std::string TakeDiskText(const std::string& disk);
   media::Picture frame_;
   std::uint64_t frameNumber_ = 0;
   show::Values values_;

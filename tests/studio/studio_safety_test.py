@@ -7,6 +7,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 
 from studio_kit import Checks, Studio, png, remove, work_folder
 
@@ -150,6 +151,21 @@ def main():
         error = json.loads(body or b"{}").get("error", {})
         checks.check("a wrong text is answered with its line and column", status == 422 and
                      error.get("line") == 1 and error.get("column") == 13, body.decode())
+
+        # A wrong text another program writes is shown with its place, said, and not run.
+        with open(config, "w") as other:
+            other.write("direction = 45\n")
+        deadline = time.monotonic() + 20
+        error = {}
+        while time.monotonic() < deadline and not error:
+            time.sleep(0.2)
+            error = json.loads(studio.request("GET", "/api/state", studio.cookie())[2]).get("error", {})
+        checks.check("a wrong text written by another program is shown at its place",
+                     error.get("line") == 1 and error.get("column") == 13, str(error))
+        checks.check("and said, while the last good configuration goes on",
+                     "the changed file is not used" in studio.said())
+        with open(config, "w") as other:
+            other.write(CONFIG_TEXT)
 
         second = subprocess.run(([runner] if runner else []) +
                                 [klavctl, "--sim", "sim", "studio", "--no-browser", "--port",
