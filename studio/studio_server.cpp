@@ -138,7 +138,7 @@ void OwnPort(socket_t socket) {
 #endif
 }
 
-std::string RefusalSentence(int verdict) {
+std::string RefusalSentence(int verdict, const RequestView& request) {
   switch (verdict) {
     case kForbidden:
       return "refused: open the address klavctl studio printed, with its token, and change "
@@ -148,8 +148,14 @@ std::string RefusalSentence(int verdict) {
     case kLengthRequired:
       return "refused: a body needs its length";
     default:
-      return "refused: the body is larger than the studio takes here";
+      break;
   }
+  std::string sentence = "refused: the body is larger than the studio takes here (" +
+                         std::to_string(BodyLimit(request.method, request.path).value_or(0)) +
+                         " bytes)";
+  if (request.path == kPathClip)
+    sentence += "; a larger clip can be named in a clip page of the text, which the loop converts";
+  return sentence;
 }
 
 RequestView ViewOf(const httplib::Request& request) {
@@ -230,10 +236,9 @@ Reply Edit(const json& body) {
                  : EditResult{text, "a direction is 0, 90, 180 or 270"};
   } else if (op == "page") {
     json path = Field<std::string>(body, "path", "");
-    json kind = Field<std::string>(body, "kind", "");
-    result = std::find(std::begin(kDropPages), std::end(kDropPages), kind.get<std::string>()) !=
-                     std::end(kDropPages)
-                 ? AddPage(text, {{"kind", kind.dump()}, {"path", path.dump()}})
+    std::string kind = Field<std::string>(body, "kind", "");
+    result = std::ranges::find(kDropPages, kind) != std::end(kDropPages)
+                 ? AddPage(text, {{"kind", json(kind).dump()}, {"path", path.dump()}})
                  : EditResult{text, "a page for a file is a picture or a clip page"};
   } else if (op == "add") {
     std::string type = Field<std::string>(body, "type", "");
@@ -327,9 +332,10 @@ void StudioServer::Start(const Rules& rules) {
     s.set_payload_max_length(kMaxPictureBody);
     s.set_pre_routing_handler(
         [rules](const httplib::Request& request, httplib::Response& response) {
-          int verdict = Verdict(ViewOf(request), rules);
+          RequestView view = ViewOf(request);
+          int verdict = Verdict(view, rules);
           if (verdict == kAllowed) return httplib::Server::HandlerResponse::Unhandled;
-          Refuse(response, verdict, RefusalSentence(verdict));
+          Refuse(response, verdict, RefusalSentence(verdict, view));
           response.set_header("Connection", "close");
           return httplib::Server::HandlerResponse::Handled;
         });

@@ -82,10 +82,12 @@ def main():
                                     (64 << 20) + 1),
                                    ("a clip over the panel's 1 MiB of video",
                                     "/api/clip?name=big.mp4", (1 << 20) + 1)]:
-            status, _, _ = studio.request("POST", path, dict(studio.changing(),
-                                                             **{"Content-Length": str(length)}),
-                                          b"x", send_body=False)
-            checks.check(what + " is refused with 413", status == 413, "(answered %d)" % status)
+            status, _, body = studio.request("POST", path, dict(studio.changing(),
+                                                                **{"Content-Length": str(length)}),
+                                             b"x", send_body=False)
+            checks.check(what + " is refused with 413, naming the bound",
+                         status == 413 and ("(%d bytes)" % (length - 1)).encode() in body,
+                         "(answered %d: %s)" % (status, body))
         # A clip is checked by converting it; Windows' klavctl under Wine finds no ffmpeg.
         status, _, body = studio.request("POST", "/api/clip?name=notes.mp4", studio.changing(),
                                          b"a shopping list, not a clip\n" * 40)
