@@ -40,9 +40,14 @@ constexpr milliseconds kAfterSecond{20};
 // would be larger is reduced to a palette (media/png_budget.h).
 constexpr std::size_t kFrameBytes = 16 * 1024;
 
-void Say(const std::string& sentence) {
-  std::fprintf(stderr, "klavctl show: %s\n", sentence.c_str());
+void SayAs(std::string_view voice, const std::string& sentence) {
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(voice.size()), voice.data(),
+               sentence.c_str());
   std::fflush(stderr);
+}
+
+void Say(const std::string& sentence) {
+  SayAs(kShowVoice, sentence);
 }
 
 // What tells that the configuration file changed.
@@ -103,7 +108,7 @@ class Loop {
   Loop(const ShowOptions& options, Config config, PanelLink& panel)
       : options_(options),
         panel_(panel),
-        running_(std::make_unique<RunningConfig>(std::move(config), Clock::now(), Say)),
+        running_(std::make_unique<RunningConfig>(std::move(config), Clock::now(), Teller())),
         system_(SystemRootFromEnvironment()) {
     if (!options_.configFile.empty()) stamp_ = StampOf(options_.configFile);
     Began();
@@ -133,6 +138,12 @@ class Loop {
   }
 
  private:
+  // The loop's lines start with the name of the command that runs it.
+  void Say(const std::string& sentence) const { SayAs(options_.voice, sentence); }
+  std::function<void(const std::string&)> Teller() const {
+    return [this](const std::string& sentence) { Say(sentence); };
+  }
+
   // A changed configuration file replaces the running one when it reads well; otherwise the
   // running one goes on, and the reason is said once.
   void Reload() {
@@ -154,7 +165,7 @@ class Loop {
   void Replace(Config config) {
     bool turned = config.direction != running_->config().direction;
     running_.reset();
-    running_ = std::make_unique<RunningConfig>(std::move(config), Clock::now(), Say);
+    running_ = std::make_unique<RunningConfig>(std::move(config), Clock::now(), Teller());
     Say("configuration " + media::Utf8Of(running_->config().file) + " reloaded");
     said_.clear();
     lastPixels_.clear();
@@ -215,7 +226,7 @@ class Loop {
       ShowOptions turned = options_;
       turned.direction = direction;
       if (ReadConfig(turned, config).empty()) {
-        running_ = std::make_unique<RunningConfig>(std::move(config), Clock::now(), Say);
+        running_ = std::make_unique<RunningConfig>(std::move(config), Clock::now(), Teller());
         turned_.reset();
       }
     }

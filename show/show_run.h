@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "show/config.h"
 #include "show/panel_link.h"
@@ -23,6 +24,9 @@ struct FrameShown {
   std::size_t pageIndex = 0;
   bool onPanel = false;
 };
+
+// The start of show's lines on stderr ("klavctl show: panel found: ...").
+inline constexpr char kShowVoice[] = "klavctl show";
 
 struct ShowOptions {
   // Empty: the built-in default dashboard.
@@ -43,6 +47,8 @@ struct ShowOptions {
   // that replaces the running one when it gives one.
   std::function<void(const FrameShown&)> onFrame;
   std::function<std::optional<Config>()> replacement;
+  // What the loop's lines start with.
+  std::string_view voice = kShowVoice;
 };
 
 enum class ShowEnd { Done, Failed, ConfigError };

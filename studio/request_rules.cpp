@@ -6,7 +6,7 @@ namespace studio {
 
 namespace {
 
-enum class Body { None, Config, Picture };
+enum class Body { None, Config, Picture, Clip };
 
 struct Route {
   std::string_view method;
@@ -20,6 +20,7 @@ constexpr Route kRoutes[] = {
     {"GET", kPathFrame, Body::None},   {"GET", kPathValues, Body::None},
     {"GET", kPathLayouts, Body::None}, {"POST", kPathSave, Body::Config},
     {"POST", kPathEdit, Body::Config}, {"POST", kPathPicture, Body::Picture},
+    {"POST", kPathClip, Body::Clip},
 };
 
 constexpr std::size_t kTokenBytes = 24;
@@ -94,6 +95,8 @@ std::optional<std::uint64_t> BodyLimit(std::string_view method, std::string_view
       return kMaxConfigBody;
     case Body::Picture:
       return kMaxPictureBody;
+    case Body::Clip:
+      return kMaxClipBody;
   }
   return std::nullopt;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "panel/wire.h"
+
 namespace studio {
 
 // The statuses of a refusal.
@@ -20,6 +22,8 @@ constexpr int kTooLarge = 413;
 
 constexpr std::uint64_t kMaxConfigBody = 1u << 20;
 constexpr std::uint64_t kMaxPictureBody = 64u << 20;
+// A clip is taken up to the largest video the panel stores, as upload sends one as it is.
+constexpr std::uint64_t kMaxClipBody = panel::kMaxVideoFile;
 
 // The start of the name of the cookie that carries the token (the port follows, since a
 // browser keeps one set of cookies for every port of a host), and the first URL's parameter.
@@ -28,7 +32,7 @@ inline constexpr char kTokenQuery[] = "token";
 inline constexpr char kAssetPrefix[] = "/assets/";
 
 // The studio's routes: the page, its state (the frame's number, the widgets' boxes, the panel),
-// the frame, the values, the built-in layouts; a save, an edit of the text, a picture.
+// the frame, the values, the built-in layouts; a save, an edit of the text, a picture, a clip.
 inline constexpr char kPathPage[] = "/";
 inline constexpr char kPathState[] = "/api/state";
 inline constexpr char kPathFrame[] = "/api/frame.png";
@@ -37,6 +41,7 @@ inline constexpr char kPathLayouts[] = "/api/layouts";
 inline constexpr char kPathSave[] = "/api/save";
 inline constexpr char kPathEdit[] = "/api/edit";
 inline constexpr char kPathPicture[] = "/api/picture";
+inline constexpr char kPathClip[] = "/api/clip";
 
 struct RequestView {
   std::string_view method;

@@ -1,6 +1,10 @@
 #include "studio/studio_run.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "common/utf8_path.h"
 #include "show/builtin_configs.h"
@@ -15,8 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How often the file is read again for another program's changes.
+constexpr std::chrono::seconds kFileCheck{1};
+
+// The start of the studio's lines on stderr, its own and those of the loop it runs.
+constexpr char kVoice[] = "klavctl studio";
+
 void Say(const std::string& sentence) {
-  std::fprintf(stderr, "klavctl studio: %s\n", sentence.c_str());
+  std::fprintf(stderr, "%s: %s\n", kVoice, sentence.c_str());
   std::fflush(stderr);
 }
 
@@ -76,9 +86,31 @@ show::ShowEnd RunStudio(const StudioOptions& options, show::PanelLink& panel) {
 
   show::ShowOptions loop;
   loop.allValues = true;
+  loop.voice = kVoice;
   loop.onFrame = [&workspace](const show::FrameShown& frame) { workspace.TakeFrame(frame); };
   loop.replacement = [&workspace] { return workspace.TakeReplacement(); };
+  // Another program's changes to the file are looked for beside the loop, which never waits
+  // for a read of the file.
+  std::mutex watching;
+  std::condition_variable stop;
+  bool stopping = false;
+  std::thread watcher([&] {
+    std::unique_lock<std::mutex> hold(watching);
+    while (!stop.wait_for(hold, kFileCheck, [&] { return stopping; })) {
+      hold.unlock();
+      std::string error = workspace.CheckFile();
+      if (!error.empty())
+        Say("the changed file is not used, the last good configuration goes on: " + error);
+      hold.lock();
+    }
+  });
   show::ShowEnd end = show::RunShowConfig(loop, std::move(config), panel);
+  {
+    std::lock_guard<std::mutex> hold(watching);
+    stopping = true;
+  }
+  stop.notify_all();
+  watcher.join();
   server.Stop();
   return end;
 }

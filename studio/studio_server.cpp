@@ -1,5 +1,6 @@
 #include "studio/studio_server.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -137,7 +138,7 @@ void OwnPort(socket_t socket) {
 #endif
 }
 
-std::string RefusalSentence(int verdict) {
+std::string RefusalSentence(int verdict, const RequestView& request) {
   switch (verdict) {
     case kForbidden:
       return "refused: open the address klavctl studio printed, with its token, and change "
@@ -147,8 +148,14 @@ std::string RefusalSentence(int verdict) {
     case kLengthRequired:
       return "refused: a body needs its length";
     default:
-      return "refused: the body is larger than the studio takes here";
+      break;
   }
+  std::string sentence = "refused: the body is larger than the studio takes here (" +
+                         std::to_string(BodyLimit(request.method, request.path).value_or(0)) +
+                         " bytes)";
+  if (request.path == kPathClip)
+    sentence += "; a larger clip can be named in a clip page of the text, which the loop converts";
+  return sentence;
 }
 
 RequestView ViewOf(const httplib::Request& request) {
@@ -207,8 +214,11 @@ T Field(const json& body, const char* key, T fallback) {
   }
 }
 
+// The page kinds a dropped file becomes.
+constexpr std::string_view kDropPages[] = {"picture", "clip"};
+
 // The edits of the text: moving and resizing a widget, the direction, a new widget, a new
-// picture page.
+// picture or clip page.
 Reply Edit(const json& body) {
   std::string text = Field<std::string>(body, "text", "");
   std::string op = Field<std::string>(body, "op", "");
@@ -226,7 +236,10 @@ Reply Edit(const json& body) {
                  : EditResult{text, "a direction is 0, 90, 180 or 270"};
   } else if (op == "page") {
     json path = Field<std::string>(body, "path", "");
-    result = AddPage(text, {{"kind", "\"picture\""}, {"path", path.dump()}});
+    std::string kind = Field<std::string>(body, "kind", "");
+    result = std::ranges::find(kDropPages, kind) != std::end(kDropPages)
+                 ? AddPage(text, {{"kind", json(kind).dump()}, {"path", path.dump()}})
+                 : EditResult{text, "a page for a file is a picture or a clip page"};
   } else if (op == "add") {
     std::string type = Field<std::string>(body, "type", "");
     int x = Field<int>(body, "x", 0), y = Field<int>(body, "y", 0);
@@ -319,9 +332,10 @@ void StudioServer::Start(const Rules& rules) {
     s.set_payload_max_length(kMaxPictureBody);
     s.set_pre_routing_handler(
         [rules](const httplib::Request& request, httplib::Response& response) {
-          int verdict = Verdict(ViewOf(request), rules);
+          RequestView view = ViewOf(request);
+          int verdict = Verdict(view, rules);
           if (verdict == kAllowed) return httplib::Server::HandlerResponse::Unhandled;
-          Refuse(response, verdict, RefusalSentence(verdict));
+          Refuse(response, verdict, RefusalSentence(verdict, view));
           response.set_header("Connection", "close");
           return httplib::Server::HandlerResponse::Handled;
         });
@@ -381,17 +395,23 @@ void StudioServer::Start(const Rules& rules) {
     s.Post(kPathSave, [this](const httplib::Request& request, httplib::Response& response) {
       json body;
       if (!BodyOf(request, response, body)) return;
+      std::optional<std::uint64_t> revision;
+      if (body.contains("revision")) revision = Field<std::uint64_t>(body, "revision", 0);
       SendReply(response, workspace_.Save(Field<std::string>(body, "text", ""),
-                                          Field<std::string>(body, "name", "")));
+                                          Field<std::string>(body, "name", ""), revision));
     });
     s.Post(kPathEdit, [](const httplib::Request& request, httplib::Response& response) {
       json body;
       if (BodyOf(request, response, body)) SendReply(response, Edit(body));
     });
-    s.Post(kPathPicture, [this](const httplib::Request& request, httplib::Response& response) {
-      std::vector<std::uint8_t> bytes(request.body.begin(), request.body.end());
-      SendReply(response, workspace_.KeepPicture(request.get_param_value("name"), bytes));
-    });
+    // A dropped file's bytes, checked and kept by the workspace.
+    using Keep = Reply (Workspace::*)(const std::string&, const std::vector<std::uint8_t>&);
+    for (auto [path, keep] : {std::pair<const char*, Keep>{kPathPicture, &Workspace::KeepPicture},
+                              std::pair<const char*, Keep>{kPathClip, &Workspace::KeepClip}})
+      s.Post(path, [this, keep](const httplib::Request& request, httplib::Response& response) {
+        std::vector<std::uint8_t> bytes(request.body.begin(), request.body.end());
+        SendReply(response, (workspace_.*keep)(request.get_param_value("name"), bytes));
+      });
     listeners_->threads.emplace_back([&s] { s.listen_after_bind(); });
   }
 }

@@ -7,10 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/program.h"
+#include "common/stop_request.h"
 #include "common/utf8_path.h"
+#include "media/clip_prep.h"
 #include "media/media_kind.h"
 #include "media/picture_prep.h"
 #include "media/png_writer.h"
+#include "media/scratch_folder.h"
 #include "show/config_file.h"
 #include "show/config_schema.h"
 #include "show/text_template.h"
@@ -43,14 +47,21 @@ std::string ValueText(const show::Value& value) {
   return "";
 }
 
-// The file's text now, or nothing when there is no file; a file the studio cannot read has a
-// text no file holds, so that it counts as changed.
+// What a file the studio cannot read (or one larger than a configuration) holds for it: a text
+// no file holds, so that it counts as changed, and that is never taken as the file's.
+constexpr char kUnreadable[] = "\n(unreadable)";
+
+// The file's text now, or nothing when there is no file.
 std::optional<std::string> DiskText(const fs::path& file) {
   std::string text;
   std::error_code error;
   if (file.empty() || !fs::exists(file, error)) return std::nullopt;
-  if (!ReadConfigText(file, text)) return std::string("\n(unreadable)");
+  if (!ReadConfigText(file, text)) return std::string(kUnreadable);
   return text;
+}
+
+bool Readable(const std::optional<std::string>& disk) {
+  return disk && *disk != kUnreadable;
 }
 
 // `name` inside `folder`, or with -2, -3, ... before its extension when a file has it already,
@@ -66,6 +77,29 @@ std::string FreeName(const fs::path& folder, const std::string& name) {
       return candidate;
   }
   return {};
+}
+
+// `bytes` kept as `name` in the folder's pictures/, under a free name; the answer says where.
+Reply KeepInFolder(const fs::path& folder, const std::string& name,
+                   const std::vector<std::uint8_t>& bytes, json answer) {
+  std::string kept = FreeName(folder, kPictureFolder + name);
+  if (kept.empty()) return Refusal(409, "pictures/ holds too many files named like " + name);
+  std::string why;
+  WriteEnd end = WriteInside(folder, kept, bytes, why);
+  if (end != WriteEnd::Written) return Refusal(end == WriteEnd::Refused ? kForbidden : 500, why);
+  answer["path"] = kept;
+  return {200, answer.dump()};
+}
+
+// What the conversion found wrong with a clip, as a reply.
+Reply ClipRefusal(const std::string& name, media::ClipEnd end, const std::string& error) {
+  int status = end == media::ClipEnd::NoProbe || end == media::ClipEnd::NoScratch ? 503 : 422;
+  return Refusal(status, name + " " + error);
+}
+
+std::string ChangedSentence(const fs::path& file) {
+  return media::Utf8Of(file) +
+         " was changed by another program since the studio read it; nothing was written";
 }
 
 }  // namespace
@@ -163,10 +197,16 @@ Reply Workspace::State(std::optional<std::uint64_t> after, std::chrono::millisec
       widgets.push_back(std::move(widget));
     }
   }
-  json state = {
-      {"file", media::Utf8Of(file_)},    {"text", text_},           {"frame", frameNumber_},
-      {"width", frame_.width},           {"height", frame_.height}, {"onPanel", onPanel_},
-      {"direction", running_.direction}, {"page", pageIndex_},      {"widgets", widgets}};
+  json state = {{"file", media::Utf8Of(file_)},
+                {"text", text_},
+                {"frame", frameNumber_},
+                {"width", frame_.width},
+                {"height", frame_.height},
+                {"onPanel", onPanel_},
+                {"direction", running_.direction},
+                {"page", pageIndex_},
+                {"widgets", widgets},
+                {"revision", revision_}};
   if (!problem_.empty()) {
     int line = 0, column = 0;
     ErrorPlace(problem_, media::Utf8Of(file_), line, column);
@@ -197,7 +237,8 @@ Reply Workspace::ValuesList() {
   return {200, list.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
 
-Reply Workspace::Save(const std::string& text, const std::string& name) {
+Reply Workspace::Save(const std::string& text, const std::string& name,
+                      std::optional<std::uint64_t> revision) {
   std::lock_guard<std::mutex> hold(mutex_);
   fs::path file = file_;
   std::unique_ptr<EditLock> lock;
@@ -221,15 +262,15 @@ Reply Workspace::Save(const std::string& text, const std::string& name) {
                      -1, ' ', false, json::error_handler_t::replace)};
   }
   std::optional<std::string> disk = DiskText(file);
-  if (disk != diskText_ && !lock) {
-    diskText_ = disk;
-    return {409, json{{"error",
-                       {{"sentence", media::Utf8Of(file) +
-                                         " was changed by another program since the studio read "
-                                         "it; nothing was written. Its text is in the answer; "
-                                         "save again to write yours over it."}}},
-                      {"text", disk.value_or("")}}
-                     .dump(-1, ' ', false, json::error_handler_t::replace)};
+  if (!lock && (disk != diskText_ || revision.value_or(revision_) < revision_)) {
+    // A file that is gone or cannot be read is not offered; the next save writes.
+    if (disk != diskText_ && Readable(disk))
+      TakeDiskText(*disk);
+    else if (disk != diskText_)
+      diskText_ = disk;
+    json answer = {{"error", {{"sentence", ChangedSentence(file)}}}, {"revision", revision_}};
+    if (Readable(disk)) answer["text"] = *disk;
+    return {409, answer.dump(-1, ' ', false, json::error_handler_t::replace)};
   }
   std::string why;
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -242,31 +283,101 @@ Reply Workspace::Save(const std::string& text, const std::string& name) {
   problem_.clear();
   running_ = config;
   replacement_ = std::move(config);
-  return {200, json{{"file", media::Utf8Of(file_)}}.dump()};
+  return {200, json{{"file", media::Utf8Of(file_)}, {"revision", revision_}}.dump()};
 }
 
-Reply Workspace::KeepPicture(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  fs::path folder;
+std::string Workspace::TakeDiskText(const std::string& disk) {
+  show::Config config;
+  std::string error = show::ParseConfig(disk, file_, config);
+  diskText_ = disk;
+  text_ = disk;
+  ++revision_;
+  problem_ = error;
+  if (!error.empty()) return error;
+  running_ = config;
+  replacement_ = std::move(config);
+  return {};
+}
+
+std::string Workspace::CheckFile() {
+  fs::path file;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    file = file_;
+  }
+  // A file that is gone or cannot be read is left to the next save, which says so.
+  std::optional<std::string> disk = DiskText(file);
+  if (!Readable(disk)) return {};
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (file != file_ || disk == diskText_) return {};
+  // Read again under the lock, so that a save made meanwhile is not undone.
+  disk = DiskText(file_);
+  return Readable(disk) && disk != diskText_ ? TakeDiskText(*disk) : std::string();
+}
+
+std::optional<Reply> Workspace::DropFolder(const std::string& name, fs::path& folder,
+                                           int& direction) {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     if (file_.empty()) return Refusal(409, "save the configuration first: pictures go beside it");
     folder = file_.parent_path();
+    direction = running_.direction;
   }
   if (!PlainRelativeName(name) || name.find('/') != std::string::npos)
     return Refusal(kForbidden, "\"" + name + "\" is no plain file name");
+  return std::nullopt;
+}
+
+Reply Workspace::KeepPicture(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  fs::path folder;
+  int direction = 0;
+  if (std::optional<Reply> refused = DropFolder(name, folder, direction)) return *refused;
   media::Picture checked;
   std::string error;
   if (!media::PreparePicture(bytes, {kCheckSide, kCheckSide, media::Fit::Contain, {}}, checked,
                              error))
     return Refusal(422, name + " " + error);
-  std::string kept = FreeName(folder, kPictureFolder + name);
-  if (kept.empty()) return Refusal(409, "pictures/ holds too many pictures named like " + name);
-  std::string why;
-  WriteEnd end = WriteInside(folder, kept, bytes, why);
-  if (end != WriteEnd::Written) return Refusal(end == WriteEnd::Refused ? kForbidden : 500, why);
   long long width = 0, height = 0;
   media::DeclaredPictureSize(bytes, width, height);
-  return {200, json{{"path", kept}, {"width", width}, {"height", height}}.dump()};
+  return KeepInFolder(folder, name, bytes, {{"width", width}, {"height", height}});
+}
+
+Reply Workspace::KeepClip(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  fs::path folder;
+  int direction = 0;
+  if (std::optional<Reply> refused = DropFolder(name, folder, direction)) return *refused;
+  std::unique_lock<std::mutex> checking(clipCheck_, std::try_to_lock);
+  if (!checking.owns_lock())
+    return Refusal(409, "another clip is being checked: drop " + name + " again once it is kept");
+  // A still picture would be stored as a clip of one frame; an animated GIF is a clip.
+  if (media::HasPictureSignature(bytes) && !media::IsAnimatedGif(bytes))
+    return Refusal(422, name + " is a still picture, not a clip: drop it as a picture");
+  std::optional<fs::path> ffmpeg = media::FindProgram("ffmpeg");
+  if (!ffmpeg)
+    return Refusal(503, name + " cannot be checked: clips need ffmpeg, which is not on PATH: " +
+                            media::kFfmpegInstallHint);
+  media::ScratchFolder scratch;
+  if (!scratch.made())
+    return ClipRefusal(name, media::ClipEnd::NoScratch, "cannot be checked: no temporary folder");
+  fs::path source = scratch.PrivateFile("source");
+  {
+    std::ofstream out(source, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) return Refusal(500, name + " cannot be checked: the temporary copy failed");
+  }
+  // Converted as a clip page of the defaults plays it on the panel.
+  const show::Page page;
+  media::ClipRequest request;
+  request.frame = {show::DefaultWidth(direction), show::DefaultHeight(direction), page.fit,
+                   page.background};
+  request.maxFps = page.fps;
+  request.maxBytes = panel::kMaxVideoFile;
+  request.stopRequested = [] { return media::StopRequests::Requested(); };
+  media::PreparedClip clip;
+  media::ClipEnd end = media::PrepareClip(*ffmpeg, media::Utf8Of(source), request, {}, clip);
+  if (end != media::ClipEnd::Prepared) return ClipRefusal(name, end, clip.error);
+  return KeepInFolder(folder, name, bytes, json::object());
 }
 
 }  // namespace studio

@@ -48,11 +48,21 @@ class Workspace {
   Reply ValuesList();
   // Reads `text`; when it reads well, writes it over the file (or under `name`, the first time)
   // and the loop runs it. An error names its line and column and changes nothing. A file that
-  // another program changed since the studio read it is not written over: the answer carries
-  // its text, and the next save writes.
-  Reply Save(const std::string& text, const std::string& name);
+  // another program changed since the studio read it, or since the file's text of `revision`
+  // (the one the page's text was made from), is not written over: the answer carries its text
+  // and revision, and a save from that revision writes.
+  Reply Save(const std::string& text, const std::string& name,
+             std::optional<std::uint64_t> revision = std::nullopt);
   // Checks a picture as upload does and keeps it in the folder's pictures/ under `name`.
   Reply KeepPicture(const std::string& name, const std::vector<std::uint8_t>& bytes);
+  // Checks a clip as upload does, by converting it for the panel (one at a time: a second clip
+  // meanwhile is refused), and keeps it in the folder's pictures/ under `name`. Neither the
+  // loop nor the other requests wait for it.
+  Reply KeepClip(const std::string& name, const std::vector<std::uint8_t>& bytes);
+  // Reads the file again: a text another program wrote becomes the state's under a new
+  // revision, and the loop runs it when it reads well; else the last good one goes on, and the
+  // answer is the text's error.
+  std::string CheckFile();
 
  private:
   std::mutex mutex_;
@@ -63,11 +73,22 @@ class Workspace {
   // The file's text as the studio last read or wrote it, or nothing when there was no file:
   // a save over a file another program changed since is refused, so that nothing is lost.
   std::optional<std::string> diskText_;
+  // Counts the texts another program wrote into the file, as the studio noticed them.
+  std::uint64_t revision_ = 0;
+  // Held while a clip is checked.
+  std::mutex clipCheck_;
   // The sentence of the file's error when the studio began with it; cleared by a good save.
   std::string problem_;
   show::Config running_;
   std::optional<show::Config> replacement_;
   std::unique_ptr<EditLock> lock_;
+
+  // The folder a dropped file named `name` is kept in, with the direction in use; or why not.
+  std::optional<Reply> DropFolder(const std::string& name, std::filesystem::path& folder,
+                                  int& direction);
+  // Takes the file's text `disk`, written by another program; under the lock. Its error, or
+  // empty.
+  std::string TakeDiskText(const std::string& disk);
   media::Picture frame_;
   std::uint64_t frameNumber_ = 0;
   show::Values values_;

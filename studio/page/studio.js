@@ -16,6 +16,11 @@ let state = null;
 let shownFrame = -1;
 let values = [];
 let errorLine = null;
+// The file's text the editor's text was made from, and its revision: the editor has unsaved
+// changes when it holds another text.
+let base = { revision: 0, text: '' };
+// The file's text another program wrote while the editor had unsaved changes, until chosen.
+let pending = null;
 
 async function call(path, options) {
   const response = await fetch(path, Object.assign({ credentials: 'same-origin' }, options));
@@ -69,8 +74,38 @@ function setText(text) {
   editor.scrollTo(scroll.left, scroll.top);
 }
 
+function unsaved() {
+  return editor.getValue() !== base.text;
+}
+
+function hideChanged() {
+  pending = null;
+  $('changed').hidden = true;
+}
+
+// The file changed on disk while the editor had unsaved changes: both are offered.
+function offerChanged(revision, text) {
+  pending = { revision, text };
+  $('changedtext').textContent = `${state.file} was changed on disk by another program.`;
+  $('changed').hidden = false;
+}
+
+// A text another program wrote: taken at once unless the editor has changes of its own.
+function fileChanged() {
+  if (unsaved()) {
+    if (!pending || pending.revision !== state.revision) offerChanged(state.revision, state.text);
+    return;
+  }
+  setText(state.text);
+  base = { revision: state.revision, text: state.text };
+  hideChanged();
+  if (state.error) showError(state.error);
+  else clearError();
+  say(`${state.file} was changed on disk: its text is in the editor`);
+}
+
 async function save() {
-  const body = { text: editor.getValue() };
+  const body = { text: editor.getValue(), revision: base.revision };
   if (!state.file) {
     body.name = $('name').value.trim();
     if (!body.name) {
@@ -83,17 +118,22 @@ async function save() {
   const reply = await post('/api/save', body);
   if (reply.status === 200) {
     clearError();
+    hideChanged();
+    base = { revision: reply.body.revision, text: body.text };
     state.file = reply.body.file;
     $('name').hidden = true;
     $('file').textContent = state.file;
     say('saved');
     return true;
   }
-  if (reply.body.error) showError(reply.body.error);
-  else say(`not saved (${reply.status})`, true);
-  if (typeof reply.body.text === 'string' &&
-      window.confirm('The file was changed by another program. Load its text? (Undo brings yours back.)'))
-    editor.setValue(reply.body.text);
+  if (typeof reply.body.text === 'string') {
+    offerChanged(reply.body.revision, reply.body.text);
+    say('not saved: the file changed on disk', true);
+  } else if (reply.body.error) {
+    showError(reply.body.error);
+  } else {
+    say(`not saved (${reply.status})`, true);
+  }
   return false;
 }
 
@@ -210,9 +250,11 @@ async function poll() {
     if (first) {
       editor.setValue(state.text);
       editor.clearHistory();
+      base = { revision: state.revision, text: state.text };
       $('name').hidden = !!state.file;
       if (state.error) showError(state.error);
     }
+    if (state.revision > base.revision) fileChanged();
     $('file').textContent = state.file || '(no file yet)';
     $('panel').textContent = state.onPanel ? 'on the panel' : 'no panel: the glass is a preview';
     for (const button of $('directions').children)
@@ -262,36 +304,54 @@ async function pollValues() {
 
 async function startFrom(name, layouts) {
   if (!name) return;
-  if (editor.getValue() !== state.text && !window.confirm('Replace the unsaved text?')) return;
+  if (unsaved() && !window.confirm('Replace the unsaved text?')) return;
   editor.setValue(layouts[name]);
   clearError();
   say('a new start: save to run it');
 }
 
+// The bytes of a dropped or chosen file, kept by the studio in the configuration's folder; the
+// answer, or nothing when it was refused (and the page says why).
+async function keep(route, file) {
+  const reply = await call(`${route}?name=${encodeURIComponent(file.name)}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/octet-stream' },
+    body: await file.arrayBuffer(),
+  });
+  if (reply.status === 200) return reply.body;
+  say(reply.body.error ? reply.body.error.sentence : `not kept (${reply.status})`, true);
+  return null;
+}
+
 // A picture kept in the configuration's folder, then shown by a new image widget at the
 // glass's centre, at most half the glass each way, or by a picture page of its own.
 async function addPicture(file) {
-  const bytes = await file.arrayBuffer();
-  const reply = await call(`/api/picture?name=${encodeURIComponent(file.name)}`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/octet-stream' },
-    body: bytes,
-  });
-  if (reply.status !== 200) {
-    say(reply.body.error ? reply.body.error.sentence : `not kept (${reply.status})`, true);
-    return;
-  }
+  const kept = await keep('/api/picture', file);
+  if (!kept) return;
   if ($('aspage').checked) {
-    await edit({ op: 'page', path: reply.body.path });
+    await edit({ op: 'page', kind: 'picture', path: kept.path });
     return;
   }
-  const fit = Math.min(1, state.width / 2 / reply.body.width, state.height / 2 / reply.body.height);
-  const width = Math.max(1, Math.round(reply.body.width * fit));
-  const height = Math.max(1, Math.round(reply.body.height * fit));
+  const fit = Math.min(1, state.width / 2 / kept.width, state.height / 2 / kept.height);
+  const width = Math.max(1, Math.round(kept.width * fit));
+  const height = Math.max(1, Math.round(kept.height * fit));
   await edit({
-    op: 'add', page: state.page, type: 'image', path: reply.body.path, width, height,
+    op: 'add', page: state.page, type: 'image', path: kept.path, width, height,
     x: Math.round((state.width - width) / 2), y: Math.round((state.height - height) / 2),
   });
+}
+
+// A clip is checked by converting it for the panel, which takes a moment; it becomes a clip
+// page at the end of the file.
+async function addClip(file) {
+  say(`checking ${file.name} as the panel would play it…`);
+  const kept = await keep('/api/clip', file);
+  if (kept) await edit({ op: 'page', kind: 'clip', path: kept.path });
+}
+
+function addFile(file) {
+  if (file.type.startsWith('video/')) addClip(file);
+  else addPicture(file);
 }
 
 async function start() {
@@ -303,6 +363,20 @@ async function start() {
   drawDirections();
   $('save').addEventListener('click', save);
   $('filter').addEventListener('input', drawValues);
+  // Loading keeps one's own text in the editor's history (undo brings it back); keeping it lets
+  // the next save write over the file.
+  $('load').addEventListener('click', () => {
+    editor.setValue(pending.text);
+    base = pending;
+    hideChanged();
+    clearError();
+    say('the file\'s text is in the editor (undo brings yours back)');
+  });
+  $('keep').addEventListener('click', () => {
+    base = { revision: pending.revision, text: pending.text };
+    hideChanged();
+    say('your text is kept: saving writes it over the file');
+  });
   const layouts = await call('/api/layouts');
   $('start').addEventListener('change', (e) => {
     startFrom(e.target.value, layouts.body.layouts);
@@ -318,7 +392,7 @@ async function start() {
     $('widgets').appendChild(button);
   }
   $('picture').addEventListener('change', (e) => {
-    if (e.target.files.length) addPicture(e.target.files[0]);
+    if (e.target.files.length) addFile(e.target.files[0]);
     e.target.value = '';
   });
   const glass = $('glass');
@@ -327,7 +401,7 @@ async function start() {
   glass.addEventListener('drop', (e) => {
     e.preventDefault();
     glass.classList.remove('dropping');
-    if (e.dataTransfer.files.length) addPicture(e.dataTransfer.files[0]);
+    if (e.dataTransfer.files.length) addFile(e.dataTransfer.files[0]);
   });
   window.addEventListener('keydown', (e) => {
     // In the editor its own Ctrl-S has saved already.

@@ -2,7 +2,10 @@
 the page loads; the glass shows the pixels of --preview; a change typed and saved reaches the
 glass and the simulated panel; dragging a widget changes its x and y in the file and keeps its
 comments; an error shows its line and column and the glass keeps its last good frame; the values
-list has cpu.percent and a click inserts it; a chosen picture becomes a widget on the glass.
+list has cpu.percent and a click inserts it; a chosen picture becomes a widget on the glass, or a
+page of its own, and a chosen clip a clip page; the file written by another program reaches the
+editor and the glass, or is offered beside unsaved changes; a start from the menu replaces the
+text and the glass follows.
 Usage: studio_browser_test.py KLAVCTL SCREENSHOT.png (exit 77: no chromium here)."""
 import base64
 import io
@@ -71,6 +74,7 @@ def main():
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.by import By
         from selenium.webdriver.common.keys import Keys
+        from selenium.webdriver.support.ui import Select
     except ImportError:
         print("studio_browser: skipped, python3-selenium is not installed")
         return 77
@@ -193,6 +197,34 @@ def main():
         checks.check("the glass keeps the last good frame", glass()[1] == good_glass)
         driver.execute_script("document.querySelector('.CodeMirror').CodeMirror.undo()")
 
+        # Another program writes the file: the editor, without changes of its own, takes the
+        # text, and the glass follows.
+        editor_text = "return document.querySelector('.CodeMirror').CodeMirror.getValue()"
+        _, before = glass()
+        with open(config, "w") as other:
+            other.write(good_text.replace("Hello, world", "Howdy"))
+        checks.check("a file changed on disk reaches the editor", wait_for(
+            "the editor's new text", lambda: "Howdy" in driver.execute_script(editor_text)))
+        checks.check("a file changed on disk reaches the glass",
+                     wait_for("the glass's new frame", lambda: glass()[1] != before))
+        # With changes of its own, the page offers both and loses neither.
+        driver.execute_script("const cm = document.querySelector('.CodeMirror').CodeMirror;"
+                              "cm.replaceRange('# mine\\n', {line: 0, ch: 0});")
+        with open(config, "w") as other:
+            other.write(good_text.replace("Hello, world", "Theirs"))
+        offered = wait_for("the offer", lambda: driver.find_element(By.ID, "changed").is_displayed())
+        checks.check("unsaved changes keep the editor's text when the file changes",
+                     offered and "# mine" in driver.execute_script(editor_text) and
+                     "Howdy" in driver.execute_script(editor_text))
+        driver.find_element(By.ID, "load").click()
+        checks.check("the file's text is loaded when asked",
+                     "Theirs" in driver.execute_script(editor_text) and
+                     not driver.find_element(By.ID, "changed").is_displayed())
+        driver.execute_script("document.querySelector('.CodeMirror').CodeMirror.undo()")
+        checks.check("undo brings one's own text back",
+                     "# mine" in driver.execute_script(editor_text))
+        driver.execute_script("document.querySelector('.CodeMirror').CodeMirror.redo()")
+
         # A widget added at the glass's centre, then the glass turned sideways.
         driver.find_element(By.CSS_SELECTOR, "#widgets button[data-type='bar']").click()
         checks.check("a new bar joins the page", wait_for(
@@ -202,6 +234,42 @@ def main():
         checks.check("the glass turns with the direction",
                      wait_for("a sideways glass", lambda: driver.execute_script(
                          "return document.getElementById('frame').naturalWidth") == 320))
+
+        # Start from the upright dashboard, then a blank page: each replaces the text and runs
+        # when saved.
+        start = Select(driver.find_element(By.ID, "start"))
+        start.select_by_value("portrait")
+        text = driver.execute_script(editor_text)
+        checks.check("the upright dashboard replaces the text",
+                     text.startswith("# klavctl show: the default dashboard, upright"), text[:60])
+        driver.find_element(By.ID, "save").click()
+        wait_for("the dashboard in the file", lambda: open(config).read() == text)
+        checks.check("the glass follows the upright dashboard",
+                     wait_for("an upright glass", lambda: driver.execute_script(
+                         "return document.getElementById('frame').naturalWidth") == 240))
+        start.select_by_value("blank")
+        driver.find_element(By.ID, "save").click()
+        wait_for("the blank page in the file", lambda: "a blank page" in open(config).read())
+        checks.check("the glass follows the blank page",
+                     wait_for("a black glass", lambda: set(glass()[1]) == {0}))
+
+        # A picture chosen with the box ticked becomes a page of its own; a clip a clip page.
+        driver.find_element(By.ID, "aspage").click()
+        driver.find_element(By.ID, "picture").send_keys(picture)
+        checks.check("a picture as a page of its own", wait_for(
+            "the picture page", lambda: 'kind = "picture"\npath = "pictures/red-2.png"' in
+            open(config).read()))
+        clip = os.path.join(work, "tiny.mp4")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc=size=64x48:rate=10", "-t", "1", "-pix_fmt", "yuv420p", clip],
+                       check=True, timeout=60)
+        driver.find_element(By.ID, "picture").send_keys(clip)
+        checks.check("a chosen clip becomes a clip page", wait_for(
+            "the clip page", lambda: 'kind = "clip"\npath = "pictures/tiny.mp4"' in
+            open(config).read()))
+        with open(os.path.join(work, "cfg", "pictures", "tiny.mp4"), "rb") as kept, \
+                open(clip, "rb") as chosen:
+            checks.check("the clip is kept beside the configuration", kept.read() == chosen.read())
     finally:
         if driver:
             driver.quit()

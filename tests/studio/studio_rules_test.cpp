@@ -79,6 +79,11 @@ TEST(RequestRules, EachRuleRefusesWithItsStatus) {
   cases.push_back({"a picture a byte over 64 MiB", view, kTooLarge});
   view.contentLength = kMaxPictureBody;
   cases.push_back({"a picture of 64 MiB", view, kAllowed});
+  view = Good("POST", kPathClip);
+  view.contentLength = kMaxClipBody + 1;
+  cases.push_back({"a clip a byte over the panel's video", view, kTooLarge});
+  view.contentLength = kMaxClipBody;
+  cases.push_back({"a clip as large as the panel's video", view, kAllowed});
   view = Good("GET", kPathState);
   view.contentLength = 1;
   cases.push_back({"a body on a read", view, kTooLarge});

@@ -1,11 +1,13 @@
 """klavctl studio's refusals, without a browser: no token, a foreign Host, a change from another
-Origin, a name with "..", a link out of the folder and an oversized body are each refused with
-their status and change nothing; a second studio or show on the file is told it is being edited.
+Origin, a name with "..", a link out of the folder, an oversized body and a clip that is none
+are each refused with their status and change nothing; a second studio or show on the file is
+told it is being edited.
 Usage: studio_safety_test.py KLAVCTL [RUNNER] (RUNNER runs a Windows klavctl under Wine)."""
 import json
 import os
 import subprocess
 import sys
+import time
 
 from studio_kit import Checks, Studio, png, remove, work_folder
 
@@ -77,11 +79,31 @@ def main():
         # The bound is told from the declared length, before any of the body is read.
         for what, path, length in [("a configuration over 1 MiB", "/api/save", (1 << 20) + 1),
                                    ("a picture over 64 MiB", "/api/picture?name=big.png",
-                                    (64 << 20) + 1)]:
-            status, _, _ = studio.request("POST", path, dict(studio.changing(),
-                                                             **{"Content-Length": str(length)}),
-                                          b"x", send_body=False)
-            checks.check(what + " is refused with 413", status == 413, "(answered %d)" % status)
+                                    (64 << 20) + 1),
+                                   ("a clip over the panel's 1 MiB of video",
+                                    "/api/clip?name=big.mp4", (1 << 20) + 1)]:
+            status, _, body = studio.request("POST", path, dict(studio.changing(),
+                                                                **{"Content-Length": str(length)}),
+                                             b"x", send_body=False)
+            checks.check(what + " is refused with 413, naming the bound",
+                         status == 413 and ("(%d bytes)" % (length - 1)).encode() in body,
+                         "(answered %d: %s)" % (status, body))
+        # A clip is checked by converting it; Windows' klavctl under Wine finds no ffmpeg.
+        status, _, body = studio.request("POST", "/api/clip?name=notes.mp4", studio.changing(),
+                                         b"a shopping list, not a clip\n" * 40)
+        sentence = json.loads(body or b"{}").get("error", {}).get("sentence", "")
+        expected = ((503, "notes.mp4 cannot be checked: clips need ffmpeg") if runner else
+                    (422, "notes.mp4 is not a clip"))
+        checks.check("a clip that is none is refused with its sentence",
+                     status == expected[0] and sentence.startswith(expected[1]),
+                     "(%d: %s)" % (status, sentence))
+        status, _, body = studio.request("POST", "/api/clip?name=still.png", studio.changing(),
+                                         picture)
+        checks.check("a still picture is no clip", status == 422 and b"still picture" in body,
+                     "(%d)" % status)
+        checks.check("no refused clip is kept", not any(
+            os.path.exists(os.path.join(work, "cfg", "pictures", name))
+            for name in ["big.mp4", "notes.mp4", "still.png"]))
         if linked:
             status, _, _ = studio.request("POST", "/api/picture?name=x.png", studio.changing(),
                                           picture)
@@ -101,27 +123,51 @@ def main():
         checks.check("nothing reached the folder outside", files_under(os.path.join(work, "outside"))
                      == [], str(files_under(os.path.join(work, "outside"))))
 
-        # What the refused requests would have done is done when asked rightly.
-        status, _, body = studio.request("POST", "/api/save", studio.changing(), good_save)
+        # What the refused requests would have done is done when asked rightly. A save names the
+        # revision of the file's text it was made from, as the page does.
+        _, _, body = studio.request("GET", "/api/state", studio.cookie())
+        revision = json.loads(body)["revision"]
+        mine = lambda revision: json.dumps({"text": CONFIG_TEXT.replace("Hello", "Changed"),
+                                            "revision": revision}).encode()
+        status, _, body = studio.request("POST", "/api/save", studio.changing(), mine(revision))
         with open(config) as saved:
             checks.check("a save from the studio is written", status == 200 and
                          "Changed" in saved.read(), body.decode(errors="replace"))
-        # A file changed by another program is not written over at the first save.
+        # A file changed by another program is not written over by a save made before it, however
+        # soon the studio noticed the change.
         with open(config, "w") as other:
             other.write(CONFIG_TEXT.replace("Hello", "Theirs"))
-        status, _, body = studio.request("POST", "/api/save", studio.changing(), good_save)
+        status, _, body = studio.request("POST", "/api/save", studio.changing(), mine(revision))
+        answer = json.loads(body or b"{}")
         with open(config) as kept:
             checks.check("a save over another program's change is refused with 409, with its text",
                          status == 409 and "Theirs" in kept.read() and
-                         "Theirs" in json.loads(body).get("text", ""), "(%d)" % status)
-        status, _, _ = studio.request("POST", "/api/save", studio.changing(), good_save)
+                         "Theirs" in answer.get("text", ""), "(%d)" % status)
+        status, _, _ = studio.request("POST", "/api/save", studio.changing(),
+                                      mine(answer.get("revision", revision)))
         with open(config) as saved:
-            checks.check("the next save writes", status == 200 and "Changed" in saved.read())
+            checks.check("a save from the file's new text writes", status == 200 and
+                         "Changed" in saved.read())
         status, _, body = studio.request("POST", "/api/save", studio.changing(),
                                          json.dumps({"text": "direction = 45\n"}).encode())
         error = json.loads(body or b"{}").get("error", {})
         checks.check("a wrong text is answered with its line and column", status == 422 and
                      error.get("line") == 1 and error.get("column") == 13, body.decode())
+
+        # A wrong text another program writes is shown with its place, said, and not run.
+        with open(config, "w") as other:
+            other.write("direction = 45\n")
+        deadline = time.monotonic() + 20
+        error = {}
+        while time.monotonic() < deadline and not error:
+            time.sleep(0.2)
+            error = json.loads(studio.request("GET", "/api/state", studio.cookie())[2]).get("error", {})
+        checks.check("a wrong text written by another program is shown at its place",
+                     error.get("line") == 1 and error.get("column") == 13, str(error))
+        checks.check("and said, while the last good configuration goes on",
+                     "the changed file is not used" in studio.said())
+        with open(config, "w") as other:
+            other.write(CONFIG_TEXT)
 
         second = subprocess.run(([runner] if runner else []) +
                                 [klavctl, "--sim", "sim", "studio", "--no-browser", "--port",
@@ -165,6 +211,9 @@ def main():
     if not runner:
         checks.check("Ctrl+C ends the studio as show ends", code == 0 and "stopped" in said,
                      "(%s: %s)" % (code, said))
+    lines = said.splitlines()
+    checks.check("the studio's lines are its own", lines and
+                 all(line.startswith("klavctl studio: ") for line in lines), said)
     return checks.end()
 
 
