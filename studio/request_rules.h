@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "panel/wire.h"
-
 namespace studio {
 
 // The statuses of a refusal.
@@ -22,8 +20,9 @@ constexpr int kTooLarge = 413;
 
 constexpr std::uint64_t kMaxConfigBody = 1u << 20;
 constexpr std::uint64_t kMaxPictureBody = 64u << 20;
-// A clip is taken up to the largest video the panel stores, as upload sends one as it is.
-constexpr std::uint64_t kMaxClipBody = panel::kMaxVideoFile;
+// A clip is kept as its source and converted by the loop as upload converts it, which reads
+// sources of any size; the studio holds a body in memory, so a clip takes a picture's bound.
+constexpr std::uint64_t kMaxClipBody = kMaxPictureBody;
 
 // The start of the name of the cookie that carries the token (the port follows, since a
 // browser keeps one set of cookies for every port of a host), and the first URL's parameter.

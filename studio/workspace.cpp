@@ -15,6 +15,7 @@
 #include "media/picture_prep.h"
 #include "media/png_writer.h"
 #include "media/scratch_folder.h"
+#include "panel/wire.h"
 #include "show/config_file.h"
 #include "show/config_schema.h"
 #include "show/text_template.h"

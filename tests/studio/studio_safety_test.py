@@ -80,8 +80,8 @@ def main():
         for what, path, length in [("a configuration over 1 MiB", "/api/save", (1 << 20) + 1),
                                    ("a picture over 64 MiB", "/api/picture?name=big.png",
                                     (64 << 20) + 1),
-                                   ("a clip over the panel's 1 MiB of video",
-                                    "/api/clip?name=big.mp4", (1 << 20) + 1)]:
+                                   ("a clip over 64 MiB", "/api/clip?name=big.mp4",
+                                    (64 << 20) + 1)]:
             status, _, body = studio.request("POST", path, dict(studio.changing(),
                                                                 **{"Content-Length": str(length)}),
                                              b"x", send_body=False)
