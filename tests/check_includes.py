@@ -5,12 +5,14 @@ through others (what it links, and a library it loads at run time and so names a
 The targets, their sources, their include paths and their dependencies come from CMake's file
 API (codemodel-v2) of a build tree configured here, so the rule follows the CMakeLists and needs
 no list of its own. A header belongs to the targets that list it among their sources (a contract
-of headers alone is an INTERFACE library listing them); else to those compiling its namesake
-beside it (x.cpp, x_posix.cpp, x_win32.cpp, x_linux.cpp); else to every target with sources in
-its folder. Each source is followed through the headers it reaches, with its target's include
-paths, as the compiler follows it; a header no source reaches is read for each of its owners.
-Includes within one folder are not judged (its targets share it), and includes that resolve
-outside the source and build trees (third-party libraries) are left alone.
+of headers alone is an INTERFACE library listing them) and to those compiling its namesake
+beside it (x.cpp, x_posix.cpp, x_win32.cpp, x_linux.cpp); with neither, to every target with
+sources in its folder. A folder of several targets is judged so too: its lower target cannot
+include the higher one's header. Each source is followed through the headers it reaches, with
+its target's include paths, as the compiler follows it; a header no source reaches is read for
+each of its owners. A source included by another is compiled into it and judged only by what it
+includes; includes that resolve outside the source and build trees (third-party libraries) are
+left alone.
 
 Usage: check_includes.py CMAKE SOURCE_DIR WORK_DIR [CONFIGURE_ARGUMENT...]
 (WORK_DIR is the build tree it configures with CMAKE and the arguments.)"""
@@ -23,6 +25,7 @@ import sys
 from pathlib import Path
 
 HEADER_SUFFIXES = (".h", ".hpp", ".inc")
+SOURCE_SUFFIXES = (".cpp", ".c")
 NAMESAKE_SUFFIXES = ("", "_posix", "_win32", "_linux")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 # Folders of the source tree that belong to no build of this project's C++.
@@ -89,12 +92,11 @@ class Owners:
 
     def of(self, path):
         """The targets that own a file; none when no target has sources in its folder."""
-        if path in self.listed:
-            return self.listed[path]
         folder = self.by_folder.get(path.parent, {})
         namesakes = {path.parent / (path.stem + suffix + extension)
-                     for suffix in NAMESAKE_SUFFIXES for extension in (".cpp", ".c")}
-        owners = {name for name, sources in folder.items() if sources & namesakes}
+                     for suffix in NAMESAKE_SUFFIXES for extension in SOURCE_SUFFIXES}
+        owners = self.listed.get(path, set()) | {
+            name for name, sources in folder.items() if sources & namesakes}
         return owners or set(folder)
 
 
@@ -154,11 +156,13 @@ def check(source, work):
             if target_path is None or not (is_within(target_path, source)
                                            or is_within(target_path, build)):
                 continue
-            # A folder's files are its targets' alike: the rule is between folders.
+            # A source included is compiled into the includer, which then needs no link to it.
             found = owner_of(target_path, found_in)
-            if target_path.parent != path.parent and not found:
+            if target_path.suffix in SOURCE_SUFFIXES:
+                walk(name, target_path)
+            elif not found:
                 failures.append(f"{shown(path)}:{line}: \"{included}\" belongs to no target")
-            elif target_path.parent != path.parent and not found & reach[name]:
+            elif not found & reach[name]:
                 failures.append(f"{shown(path)}:{line}: \"{included}\" is "
                                 f"{' and '.join(sorted(found))}'s, which {name} does not link")
             else:

@@ -1,6 +1,6 @@
-"""The include check on a small tree of two layers, a contract of headers alone and a test: as
-it stands it passes; each bad include, written into a fresh copy, fails with its file and line
-alone.
+"""The include check on a small tree of two layers (the lower one two targets sharing its folder),
+a contract of headers alone and a test: as it stands it passes; each bad include, written into a
+fresh copy, fails with its file and line and nothing else.
 
 Usage: include_check_test.py CMAKE CHECK_SCRIPT FIXTURE_DIR WORK_DIR"""
 
@@ -12,16 +12,19 @@ from pathlib import Path
 cmake, script, fixture, work = sys.argv[1], sys.argv[2], Path(sys.argv[3]), Path(sys.argv[4])
 UP = '#include "high/high.h"\n'
 
-# (what the case is, the file written, the text appended to it, the one failure expected; its
-# {line} is the appended line's)
+# (what the case is, the file written, the text appended to it, the failures expected, a line
+# each; {line} is the appended line's)
 CASES = [
     ("as it stands", None, None, None),
     ("a source reaching up", "low/low.cpp", UP,
      'low/low.cpp:{line}: "high/high.h" is high\'s, which low does not link'),
     ("a header its neighbour includes", "low/neighbour.h", UP,
      'low/neighbour.h:{line}: "high/high.h" is high\'s, which low does not link'),
-    ("a header no source includes", "low/orphan.h", UP,
-     'low/orphan.h:{line}: "high/high.h" is high\'s, which low does not link'),
+    ("a lower target reaching up in its folder", "low/base.cpp", '#include "low/low.h"\n',
+     'low/base.cpp:{line}: "low/low.h" is low\'s, which low_base does not link'),
+    ("a header no source includes, read for each target of its folder", "low/orphan.h", UP,
+     'low/orphan.h:{line}: "high/high.h" is high\'s, which low does not link\n'
+     'low/orphan.h:{line}: "high/high.h" is high\'s, which low_base does not link'),
     ("a test reaching past what it links", "tests/low_test.cpp", UP,
      'tests/low_test.cpp:{line}: "high/high.h" is high\'s, which low_test does not link'),
     ("a folder no target builds", "low/low.h", '#include "stray/stray.h"\n',
@@ -47,8 +50,8 @@ for what, name, text, expected in CASES:
     if expected is None:
         if run.returncode != 0 or reported:
             failed.append(f"{what}: failed ({run.returncode}): {run.stdout}{run.stderr}")
-    elif run.returncode == 0 or reported != [expected]:
-        failed.append(f"{what}: {reported} ({run.returncode}), expected [{expected!r}]")
+    elif run.returncode == 0 or reported != expected.splitlines():
+        failed.append(f"{what}: {reported} ({run.returncode}), expected {expected!r}")
 
 for failure in failed:
     print(failure)
