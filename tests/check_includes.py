@@ -1,6 +1,8 @@
-"""Every quoted #include is backed by a link: a file may reach another folder's header only when
-a target that owns the header is the including target itself or one it depends on, directly or
-through others (what it links, and a library it loads at run time and so names a dependency).
+"""Every quoted #include is backed by a link: a file may include one of the project's headers
+only when a target that owns the header is the including target itself or one it depends on,
+directly or through static and header libraries (what it links, and a library it loads at run
+time and so names a dependency); a shared library offers its dependents only the headers it
+lists itself.
 
 The targets, their sources, their include paths and their dependencies come from CMake's file
 API (codemodel-v2) of a build tree configured here, so the rule follows the CMakeLists and needs
@@ -26,6 +28,8 @@ from pathlib import Path
 
 HEADER_SUFFIXES = (".h", ".hpp", ".inc")
 SOURCE_SUFFIXES = (".cpp", ".c")
+# The targets whose dependencies their dependents reach too.
+PASSED_ON = ("STATIC_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY")
 NAMESAKE_SUFFIXES = ("", "_posix", "_win32", "_linux")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 # Folders of the source tree that belong to no build of this project's C++.
@@ -59,6 +63,7 @@ def read_targets(work):
                 if path not in includes:
                     includes.append(path)
         targets[target["name"]] = {
+            "type": target["type"],
             "sources": sources,
             "includes": includes,
             "depends": [d["id"].split("::")[0] for d in target.get("dependencies", [])],
@@ -67,14 +72,16 @@ def read_targets(work):
 
 
 def closures(targets):
-    """Each target with every target it depends on, directly or through others."""
+    """Each target with every target it depends on, directly or through others. A shared library
+    or a program gives its dependents itself alone: what it is built of stays inside it."""
     reached = {}
 
     def visit(name):
         if name not in reached:
             reached[name] = {name}
             for dependency in targets[name]["depends"]:
-                reached[name] |= visit(dependency)
+                reached[name] |= (visit(dependency) if targets[dependency]["type"] in PASSED_ON
+                                  else {dependency})
         return reached[name]
 
     for name in targets:
@@ -88,7 +95,9 @@ class Owners:
         for name, target in targets.items():
             for path in target["sources"]:
                 self.listed.setdefault(path, set()).add(name)
-                self.by_folder.setdefault(path.parent, {}).setdefault(name, set()).add(path)
+                # A contract of headers owns what it lists and nothing more of its folder.
+                if target["type"] != "INTERFACE_LIBRARY":
+                    self.by_folder.setdefault(path.parent, {}).setdefault(name, set()).add(path)
 
     def of(self, path):
         """The targets that own a file; none when no target has sources in its folder."""

@@ -1,6 +1,7 @@
 """The include check on a small tree of two layers (the lower one two targets sharing its folder),
-a contract of headers alone and a test: as it stands it passes; each bad include, written into a
-fresh copy, fails with its file and line and nothing else.
+a contract of headers alone, a test, and a shared library with a program over it: as it stands
+it passes; each bad include, written into a fresh copy, fails with its file and line and nothing
+else.
 
 Usage: include_check_test.py CMAKE CHECK_SCRIPT FIXTURE_DIR WORK_DIR"""
 
@@ -27,6 +28,8 @@ CASES = [
      'low/orphan.h:{line}: "high/high.h" is high\'s, which low_base does not link'),
     ("a test reaching past what it links", "tests/low_test.cpp", UP,
      'tests/low_test.cpp:{line}: "high/high.h" is high\'s, which low_test does not link'),
+    ("a program reaching past the shared library it links", "app/app.cpp", UP,
+     'app/app.cpp:{line}: "high/high.h" is high\'s, which app does not link'),
     ("a folder no target builds", "low/low.h", '#include "stray/stray.h"\n',
      'low/low.h:{line}: "stray/stray.h" belongs to no target'),
 ]
