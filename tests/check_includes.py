@@ -72,21 +72,24 @@ def read_targets(work):
 
 
 def closures(targets):
-    """Each target with every target it depends on, directly or through others. A shared library
-    or a program gives its dependents itself alone: what it is built of stays inside it."""
-    reached = {}
+    """Each target with every target it depends on through static and header libraries, and the
+    shared libraries and programs it depends on, which offer it only the headers they list."""
+    reached, offering = {}, {}
 
     def visit(name):
         if name not in reached:
-            reached[name] = {name}
+            reached[name], offering[name] = {name}, set()
             for dependency in targets[name]["depends"]:
-                reached[name] |= (visit(dependency) if targets[dependency]["type"] in PASSED_ON
-                                  else {dependency})
-        return reached[name]
+                if targets[dependency]["type"] in PASSED_ON:
+                    visit(dependency)
+                    reached[name] |= reached[dependency]
+                    offering[name] |= offering[dependency]
+                else:
+                    offering[name].add(dependency)
 
     for name in targets:
         visit(name)
-    return reached
+    return reached, offering
 
 
 class Owners:
@@ -138,7 +141,7 @@ def headers(source, build):
 def check(source, work):
     build = work.resolve()
     targets = read_targets(work)
-    reach = closures(targets)
+    reach, offering = closures(targets)
     owners = Owners(targets)
     failures, visited = [], set()
 
@@ -171,9 +174,12 @@ def check(source, work):
                 walk(name, target_path)
             elif not found:
                 failures.append(f"{shown(path)}:{line}: \"{included}\" belongs to no target")
-            elif not found & reach[name]:
+            elif not (found & reach[name]
+                      or owners.listed.get(target_path, set()) & offering[name]):
+                why = (f"which offers {name} only the headers it lists" if found & offering[name]
+                       else f"which {name} does not link")
                 failures.append(f"{shown(path)}:{line}: \"{included}\" is "
-                                f"{' and '.join(sorted(found))}'s, which {name} does not link")
+                                f"{' and '.join(sorted(found))}'s, {why}")
             else:
                 walk(name, target_path)
 

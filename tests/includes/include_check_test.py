@@ -30,6 +30,9 @@ CASES = [
      'tests/low_test.cpp:{line}: "high/high.h" is high\'s, which low_test does not link'),
     ("a program reaching past the shared library it links", "app/app.cpp", UP,
      'app/app.cpp:{line}: "high/high.h" is high\'s, which app does not link'),
+    ("a program reaching inside the shared library it links", "app/app.cpp",
+     '#include "face/inner.h"\n',
+     'app/app.cpp:{line}: "face/inner.h" is face\'s, which offers app only the headers it lists'),
     ("a folder no target builds", "low/low.h", '#include "stray/stray.h"\n',
      'low/low.h:{line}: "stray/stray.h" belongs to no target'),
 ]
