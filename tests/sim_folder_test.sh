@@ -80,5 +80,47 @@ rm "$folder/screen.png"
 run "$folder" init
 check "a load draws a missing screen" '[ "$(head -c 4 "$folder/screen.png" | tail -c 3)" = PNG ]'
 
+# A change marks the screen stale and draws nothing; the host's last close draws it. A host that
+# vanishes leaves it stale, and the next load draws it. Live, each change draws it at once.
+folder="$work/screen"
+convert -size 240x320 xc:red "$work/red.png" && convert -size 240x320 xc:blue "$work/blue.png"
+centre() { convert "$1" -format "%[hex:p{120,160}]" info: 2>/dev/null; }
+stale() { [ -e "$folder/screen-stale" ]; }
+await_file() { for _ in $(seq 1 600); do [ -e "$1" ] && return 0; sleep 0.1; done; return 1; }
+run "$folder" init dynamic store M7-S0-O-R0.png "$(win "$work/red.png")" \
+  touch "$(win "$work/stored")" await "$(win "$work/looked")" close &
+holder=$!
+await_file "$work/stored"
+check "an upload marks the screen stale and leaves it: $(centre "$folder/screen.png")" \
+  'stale && [ "$(centre "$folder/screen.png")" != FF0000 ]'
+touch "$work/looked"
+wait $holder
+check "the host's close draws it" '[ $? -eq 0 ] && ! stale && [ "$(centre "$folder/screen.png")" = FF0000 ]'
+
+run "$folder" init store M7-S0-O-R0.png "$(win "$work/blue.png")" vanish
+check "a host that vanishes leaves the screen stale" 'stale && [ "$(centre "$folder/screen.png")" = FF0000 ]'
+run "$folder" vanish
+check "the next load draws it" '! stale && [ "$(centre "$folder/screen.png")" = 0000FF ]'
+
+# A process that ends normally with the panel open draws it on Linux; on Windows its other
+# threads were stopped anywhere, and the screen is left to the next load.
+run "$folder" init store M7-S0-O-R0.png "$(win "$work/red.png")"
+if [ -z "$runner" ]; then
+  check "a host that ends draws the screen" '! stale && [ "$(centre "$folder/screen.png")" = FF0000 ]'
+else
+  check "a Windows host that ends leaves the screen stale" 'stale'
+fi
+
+KLAV_SIM_SCREEN=live run "$folder" init store M7-S0-O-R0.png "$(win "$work/blue.png")" \
+  touch "$(win "$work/live")" await "$(win "$work/seen")" vanish &
+holder=$!
+await_file "$work/live"
+check "live, the upload draws the screen: $(centre "$folder/screen.png")" \
+  '! stale && [ "$(centre "$folder/screen.png")" = 0000FF ]'
+touch "$work/seen"
+wait $holder
+err=$(KLAV_SIM_SCREEN=yes run "$folder" vanish 2>&1 >/dev/null)
+check "another value of KLAV_SIM_SCREEN is named: $err" '[[ $err == *"KLAV_SIM_SCREEN=yes is not"* ]]'
+
 if [ "$failures" -eq 0 ]; then echo "simulated panel folder: every check passed"; fi
 exit $((failures > 0))
