@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Several processes of a host on one folder of the simulated panel, and folders that cannot
 # serve: the panel is attached only where it can keep what it is sent.
-#   sim_folder_test.sh HOST [RUNNER]   RUNNER (e.g. the Wine wrapper) starts Windows programs
+#   sim_folder_test.sh HOST UNLOAD_HOST LIBRARY [RUNNER]   RUNNER (e.g. the Wine wrapper) starts
+#   Windows programs
 set -u
 host=$1
-runner=${2:-}
+unload_host=$2
+library=$3
+runner=${4:-}
 . "$(dirname "$0")/script_kit.sh"
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 
@@ -69,8 +72,9 @@ check "the panel counted every store: $(grep stored-files "$folder/panel-state.t
 check "no temporary file is left" '[ -z "$(find "$folder" -name "*.part")" ]'
 check "the lock file is the panel's" '[ ! -s "$folder/panel.lock" ]'
 
-# Loading the library leaves a state and a screen already there as they are, and draws a missing
-# screen.
+# Loading the library leaves a state and a screen already there as they are (the screen drawn
+# first: a Windows host that ends leaves it stale), and draws a missing screen.
+run "$folder" init close
 cp "$folder/panel-state.txt" "$work/state-before"
 echo "a screen kept" > "$folder/screen.png"
 run "$folder" init
@@ -111,7 +115,11 @@ else
   check "a Windows host that ends leaves the screen stale" 'stale'
 fi
 
-KLAV_SIM_SCREEN=live run "$folder" init store M7-S0-O-R0.png "$(win "$work/blue.png")" \
+KLAV_SIM_DIR=$(win "$folder") $runner "$unload_host" "$(win "$library")" >/dev/null
+check "a host that frees the library with the panel open draws the screen" \
+  '[ $? -eq 0 ] && ! stale && grep -qx "direction 90" "$folder/panel-state.txt"'
+
+KLAV_SIM_SCREEN=live run "$folder" init direction 0 store M7-S0-O-R0.png "$(win "$work/blue.png")" \
   touch "$(win "$work/live")" await "$(win "$work/seen")" vanish &
 holder=$!
 await_file "$work/live"
