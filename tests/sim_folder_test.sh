@@ -91,14 +91,21 @@ convert -size 240x320 xc:red "$work/red.png" && convert -size 240x320 xc:blue "$
 centre() { convert "$1" -format "%[hex:p{120,160}]" info: 2>/dev/null; }
 stale() { [ -e "$folder/screen-stale" ]; }
 await_file() { for _ in $(seq 1 600); do [ -e "$1" ] && return 0; sleep 0.1; done; return 1; }
-run "$folder" init dynamic store M7-S0-O-R0.png "$(win "$work/red.png")" \
-  touch "$(win "$work/stored")" await "$(win "$work/looked")" close &
-holder=$!
-await_file "$work/stored"
-check "an upload marks the screen stale and leaves it: $(centre "$folder/screen.png")" \
-  'stale && [ "$(centre "$folder/screen.png")" != FF0000 ]'
-touch "$work/looked"
-wait $holder
+# Runs the host's STEPS in the background, checks WHAT while it waits, then lets it take LAST.
+check_while_paused() {
+  local what=$1 condition=$2 last=$3 pid
+  shift 3
+  rm -f "$work/paused" "$work/resume"
+  run "$folder" "$@" touch "$(win "$work/paused")" await "$(win "$work/resume")" "$last" &
+  pid=$!
+  await_file "$work/paused"
+  check "$what: $(centre "$folder/screen.png")" "$condition"
+  touch "$work/resume"
+  wait $pid
+}
+check_while_paused "an upload marks the screen stale and leaves it" \
+  'stale && [ "$(centre "$folder/screen.png")" != FF0000 ]' \
+  close init dynamic store M7-S0-O-R0.png "$(win "$work/red.png")"
 check "the host's close draws it" '[ $? -eq 0 ] && ! stale && [ "$(centre "$folder/screen.png")" = FF0000 ]'
 
 run "$folder" init store M7-S0-O-R0.png "$(win "$work/blue.png")" vanish
@@ -119,14 +126,9 @@ KLAV_SIM_DIR=$(win "$folder") $runner "$unload_host" "$(win "$library")" >/dev/n
 check "a host that frees the library with the panel open draws the screen" \
   '[ $? -eq 0 ] && ! stale && grep -qx "direction 90" "$folder/panel-state.txt"'
 
-KLAV_SIM_SCREEN=live run "$folder" init direction 0 store M7-S0-O-R0.png "$(win "$work/blue.png")" \
-  touch "$(win "$work/live")" await "$(win "$work/seen")" vanish &
-holder=$!
-await_file "$work/live"
-check "live, the upload draws the screen: $(centre "$folder/screen.png")" \
-  '! stale && [ "$(centre "$folder/screen.png")" = 0000FF ]'
-touch "$work/seen"
-wait $holder
+KLAV_SIM_SCREEN=live check_while_paused "live, the upload draws the screen" \
+  '! stale && [ "$(centre "$folder/screen.png")" = 0000FF ]' \
+  vanish init direction 0 store M7-S0-O-R0.png "$(win "$work/blue.png")"
 err=$(KLAV_SIM_SCREEN=yes run "$folder" vanish 2>&1 >/dev/null)
 check "another value of KLAV_SIM_SCREEN is named: $err" '[[ $err == *"KLAV_SIM_SCREEN=yes is not"* ]]'
 
