@@ -181,7 +181,12 @@ sim upload "$(win "$work/halves.png")"
 check "an upload whose screen cannot be drawn succeeds: $err" '[ $status -eq 0 ] && [ -e "$folder/screen-stale" ]'
 sim screen
 check "screen fails while it cannot draw: $err" '[ $status -eq 1 ] && [[ $err == *"no screen.png"* ]]'
-rmdir "$folder/screen.png"
+# A mark that cannot be removed (a folder with a file in it) leaves the screen in doubt.
+rmdir "$folder/screen.png" && rm "$folder/screen-stale" && mkdir -p "$folder/screen-stale/kept"
+sim screen
+check "screen fails while its mark stays: $err" \
+  '[ $status -eq 1 ] && [[ $err == *"could not bring screen.png"*"screen-stale is still there"* ]]'
+rm -r "$folder/screen-stale" && touch "$folder/screen-stale"
 sim screen
 check "screen draws a stale screen: $out $err" \
   '[ $status -eq 0 ] && [ ! -e "$folder/screen-stale" ] && pixels_are "$folder/screen.png" 60,160=red 180,160=blue'

@@ -73,8 +73,8 @@ const CLI::App& Reached(const CLI::App& app) {
   return parsed.empty() ? app : *parsed.back();
 }
 
-// Loading the simulated panel drew its screen if it was stale; a mark still there says the
-// drawing failed, and the screen shows an older state.
+// Loading the simulated panel drew its screen if it was stale; a mark still there says that
+// the screen may show an earlier state.
 int Screen(const std::string& folder) {
   std::error_code failure;
   std::filesystem::path place = std::filesystem::absolute(media::PathFromUtf8(folder), failure);
@@ -84,9 +84,9 @@ int Screen(const std::string& folder) {
                            ": the simulated panel draws it there when it can write the folder");
   if (std::filesystem::symlink_status(place / sim::kStaleScreenFile, failure).type() !=
       std::filesystem::file_type::not_found)
-    return tools::FailWith("the simulated panel could not draw " + std::string(sim::kScreenFile) +
-                           " in " + folder + ": it shows an earlier state (" +
-                           sim::kStaleScreenFile + " is there)");
+    return tools::FailWith("the simulated panel could not bring " + std::string(sim::kScreenFile) +
+                           " in " + folder + " up to date (" + sim::kStaleScreenFile +
+                           " is still there): it may show an earlier state");
   std::printf("%s\n", media::Utf8Of(screen).c_str());
   return tools::kExitSuccess;
 }
