@@ -261,6 +261,13 @@ void ClearFaults() {
   S().callFault.reset();
 }
 
+bool TryOnBus(const std::function<void()>& work) {
+  std::unique_lock lock(S().mutex, std::try_to_lock);
+  if (!lock) return false;
+  work();
+  return true;
+}
+
 std::vector<HANDLE> OpenFiles() {
   std::lock_guard lock(S().mutex);
   std::vector<HANDLE> files;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "hid/platform.h"
@@ -29,6 +30,14 @@ Result StartPending(Entry& e, Pending pending) {
   }
   pending.overlapped->Internal = kStatusPending;
   return e.Fail<Result>(ERROR_IO_PENDING);
+}
+
+// Whether any handle is still open on the interface.
+bool IsOpen(std::size_t interface) {
+  return std::any_of(S().handles.begin(), S().handles.end(), [&](const auto& entry) {
+    auto* file = std::get_if<FileObject>(&entry.second);
+    return file && file->interface == interface;
+  });
 }
 
 }  // namespace
@@ -199,9 +208,14 @@ BOOL CloseHandle(HANDLE object) {
   if (it == S().handles.end() || std::holds_alternative<ListObject>(it->second))
     return e.Fail<BOOL>(ERROR_INVALID_HANDLE);
   if (auto* host = std::get_if<HostFileObject>(&it->second)) os::CloseHostFile(host->file);
+  std::optional<std::size_t> interface;
+  if (auto* file = std::get_if<FileObject>(&it->second)) interface = file->interface;
   S().handles.erase(it);
   std::erase_if(S().pending, [&](const Pending& p) { return p.file == object; });
-  return e.Return<BOOL>(1);
+  BOOL closed = e.Return<BOOL>(1);
+  if (interface && !IsOpen(*interface))
+    if (Device* device = S().bus[*interface].device.get()) device->Released();
+  return closed;
 }
 
 HANDLE CreateEventW(void* securityAttributes, BOOL manualReset, BOOL initialState,

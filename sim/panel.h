@@ -36,13 +36,15 @@ class PanelDevice;
 
 // Where a panel keeps its state and files beyond its own memory. Each command runs between
 // Begin, which brings the panel up to date, and End, which keeps what the command changed; a
-// false answer from any of the three fails the HID call that carried the command.
+// false answer from any of the three fails the HID call that carried the command. HostStopped
+// tells the store that the host closed its last handle on the panel; it fails no call.
 class PanelStore {
  public:
   virtual ~PanelStore() = default;
   virtual bool Begin(PanelDevice& panel) = 0;
   virtual bool StoreFile(const std::string& name, const std::vector<std::uint8_t>& bytes) = 0;
   virtual bool End(const PanelDevice& panel, bool changed) = 0;
+  virtual void HostStopped() = 0;
 };
 
 class PanelDevice : public Device {
@@ -50,6 +52,9 @@ class PanelDevice : public Device {
   bool SetOutputReport(std::span<const std::uint8_t> report) override;
   bool GetInputReport(std::span<std::uint8_t> report) override;
   bool Write(std::span<const std::uint8_t> data) override;
+  void Released() override {
+    if (store) store->HostStopped();
+  }
   std::u16string Product() const override { return u"LCD panel"; }
 
   // What the panel reports about itself (the information word and words 1 and 3 of the device

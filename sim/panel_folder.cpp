@@ -48,7 +48,8 @@ std::string FileNameAsReached(const std::string& name) {
 // The panel's own files and its temporary ones: a device file of such a name would replace them.
 bool IsReservedName(const std::string& name) {
   std::string reached = FileNameAsReached(name);
-  for (const char* own : {kStateFile, kLockFile, kScreenFile, kVideoFrameFile, kUnpluggedFile})
+  for (const char* own :
+       {kStateFile, kLockFile, kScreenFile, kStaleScreenFile, kVideoFrameFile, kUnpluggedFile})
     if (reached == own) return true;
   return reached.starts_with('.') && reached.ends_with(kTemporarySuffix);
 }
@@ -119,7 +120,7 @@ std::optional<std::vector<std::uint8_t>> FirstFrame(const std::vector<std::uint8
 }  // namespace
 
 std::unique_ptr<PanelFolder> PanelFolder::Open(const fs::path& folder, PanelDevice& panel,
-                                               std::string& reason) try {
+                                               Screen screen, std::string& reason) try {
   std::error_code error;
   if (fs::exists(folder, error) && !fs::is_directory(folder, error)) {
     reason = "is a file, not a folder";
@@ -130,7 +131,7 @@ std::unique_ptr<PanelFolder> PanelFolder::Open(const fs::path& folder, PanelDevi
     reason = "cannot be made: " + error.message();
     return nullptr;
   }
-  std::unique_ptr<PanelFolder> store(new PanelFolder(folder));
+  std::unique_ptr<PanelFolder> store(new PanelFolder(folder, screen));
   std::string why;
   if (!store->lock_.Open(folder / kLockFile, why)) {
     reason = "cannot be written: " + why;
@@ -141,11 +142,12 @@ std::unique_ptr<PanelFolder> PanelFolder::Open(const fs::path& folder, PanelDevi
     return nullptr;
   }
   // A folder that takes no file fails here, not later. A state and a screen already there stay
-  // as they are: loading the library changes nothing.
-  bool writable = os::KindOf(folder / kStateFile) != EntryKind::Missing ? store->ProveWritable()
-                                                                        : store->SaveState(panel);
-  store->screenStale_ = os::KindOf(folder / kScreenFile) != EntryKind::Regular;
-  store->End(panel, false);
+  // as they are, unless the screen is stale: loading the library changes nothing else.
+  bool writable = os::KindOf(folder / kStateFile) != EntryKind::Missing
+                      ? store->ProveWritable()
+                      : store->SaveState(store->StateOf(panel));
+  if (writable && store->IsScreenStale()) store->DrawScreen(store->StateOf(panel), true);
+  store->lock_.Unlock();
   if (!writable) {
     reason = "cannot be written: " + store->writeError_;
     return nullptr;
@@ -176,22 +178,38 @@ bool PanelFolder::Load(PanelDevice& panel) {
   return loaded;
 }
 
+// Drawing screen.png costs more than the command itself: a change only marks it stale, before
+// the state is saved, so that no crash leaves a screen behind unmarked.
 bool PanelFolder::End(const PanelDevice& panel, bool changed) {
   bool kept = true;
   try {
-    if (changed) {
-      kept = SaveState(panel);
-      screenStale_ = true;
-    }
-    // The screen only shows the state: one that cannot be written (a viewer may hold it open)
-    // does not undo a command that took effect, and is written again at the next command.
-    if (kept && screenStale_) screenStale_ = !WriteScreen(panel);
+    if (changed) kept = MarkScreenStale() && SaveState(StateOf(panel));
+    // The screen only shows the state: one that cannot be drawn (a viewer may hold it open)
+    // does not undo a command that took effect, and stays marked until it is drawn.
+    if (kept && screen_ == Screen::Live && (changed || IsScreenStale()))
+      DrawScreen(StateOf(panel), true);
   } catch (const std::exception&) {
     kept = kept && !changed;
-    screenStale_ = true;
   }
   lock_.Unlock();
   return kept;
+}
+
+void PanelFolder::HostStopped() {
+  DrawStaleScreen(true);
+}
+
+bool PanelFolder::DrawStaleScreen(bool mayRunPrograms) {
+  if (!lock_.Lock()) return false;
+  bool drawn = false;
+  try {
+    FolderState state;
+    drawn = ReadState(state) && (!IsScreenStale() || DrawScreen(state, mayRunPrograms));
+  } catch (const std::exception&) {
+    drawn = false;
+  }
+  lock_.Unlock();
+  return drawn;
 }
 
 bool PanelFolder::StoreFile(const std::string& name, const std::vector<std::uint8_t>& bytes) try {
@@ -206,9 +224,9 @@ bool PanelFolder::StoreFile(const std::string& name, const std::vector<std::uint
   return false;
 }
 
-bool PanelFolder::LoadState(PanelDevice& panel) {
+bool PanelFolder::ReadState(FolderState& state) {
   // The folder's state is the panel's: a folder without one holds a panel fresh from the box.
-  FolderState state;
+  state = FolderState{};
   state.plays = {std::string(kPictureNames.upright), std::string(kPictureNames.sideways)};
   os::FileRead read = os::ReadRegularFile(folder_ / kStateFile, kMaxStateFile);
   switch (read.end) {
@@ -233,6 +251,12 @@ bool PanelFolder::LoadState(PanelDevice& panel) {
       stateError_ = std::string(kStateFile) + " cannot be read";
       return false;
   }
+  return true;
+}
+
+bool PanelFolder::LoadState(PanelDevice& panel) {
+  FolderState state;
+  if (!ReadState(state)) return false;
   panel.direction = state.direction;
   panel.syncMode = state.syncMode;
   panel.displayMode = state.displayMode;
@@ -243,41 +267,63 @@ bool PanelFolder::LoadState(PanelDevice& panel) {
   return true;
 }
 
-bool PanelFolder::SaveState(const PanelDevice& panel) {
-  FolderState state{panel.direction,
-                    panel.syncMode,
-                    panel.displayMode,
-                    panel.imagePosition,
-                    panel.storedFiles,
-                    panel.brokenTransfers,
-                    plays_};
+FolderState PanelFolder::StateOf(const PanelDevice& panel) const {
+  return {panel.direction,
+          panel.syncMode,
+          panel.displayMode,
+          panel.imagePosition,
+          panel.storedFiles,
+          panel.brokenTransfers,
+          plays_};
+}
+
+bool PanelFolder::SaveState(const FolderState& state) {
   std::string text = FormatStateFile(state);
   return WriteWhole(kStateFile, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-bool PanelFolder::WriteScreen(const PanelDevice& panel) {
+// Anything under the mark's name counts as the mark; so does a screen that is no regular file.
+bool PanelFolder::IsScreenStale() const {
+  return os::KindOf(folder_ / kStaleScreenFile) != EntryKind::Missing ||
+         os::KindOf(folder_ / kScreenFile) != EntryKind::Regular;
+}
+
+bool PanelFolder::MarkScreenStale() {
+  return os::KindOf(folder_ / kStaleScreenFile) != EntryKind::Missing ||
+         WriteWhole(kStaleScreenFile, {});
+}
+
+bool PanelFolder::DrawScreen(const FolderState& state, bool mayRunPrograms) {
+  if (!WriteScreen(state, mayRunPrograms)) return false;
+  std::error_code error;
+  fs::remove(folder_ / kStaleScreenFile, error);
+  return !error;
+}
+
+bool PanelFolder::WriteScreen(const FolderState& state, bool mayRunPrograms) {
   Glass glass;
-  if (panel.displayMode == DisplayMode::Image) {
+  if (state.displayMode == DisplayMode::Image) {
     glass.ShowCard("picture mode\n\nbuilt-in picture\nat position " +
-                   std::to_string(panel.imagePosition));
+                   std::to_string(state.imagePosition));
   } else {
-    const std::string& name = plays_[SlotOf(static_cast<int>(panel.direction))];
+    const std::string& name = state.plays[SlotOf(static_cast<int>(state.direction))];
     fs::path path = folder_ / name;
     EntryKind kind = os::KindOf(path);
     if (kind == EntryKind::Missing) {
-      glass.ShowCard("dynamic mode\n\nnothing stored\nfor " + std::to_string(panel.direction) +
+      glass.ShowCard("dynamic mode\n\nnothing stored\nfor " + std::to_string(state.direction) +
                      " degrees");
     } else if (kind == EntryKind::Other) {
       // A link, a directory, a FIFO or a device under a stored name is not the panel's file.
       glass.ShowCard(name + "\n\nis no regular file");
     } else if (IsVideoName(name)) {
+      if (!mayRunPrograms) return false;
       os::FileRead read = os::ReadRegularFile(path, kMaxVideoFile);
       auto frame = read.end == ReadEnd::Read ? FirstFrame(read.bytes) : std::nullopt;
-      if (!frame || glass.ShowPicture(*frame, panel.direction) != Glass::Shown::Picture)
+      if (!frame || glass.ShowPicture(*frame, state.direction) != Glass::Shown::Picture)
         glass.ShowCard("video\n\n" + name);
     } else {
       os::FileRead read = os::ReadRegularFile(path, kMaxStoredFile);
-      auto shown = read.end == ReadEnd::Read       ? glass.ShowPicture(read.bytes, panel.direction)
+      auto shown = read.end == ReadEnd::Read       ? glass.ShowPicture(read.bytes, state.direction)
                    : read.end == ReadEnd::TooLarge ? Glass::Shown::TooLarge
                                                    : Glass::Shown::NoPicture;
       if (read.end == ReadEnd::NotRegular)

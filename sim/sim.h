@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -74,6 +75,8 @@ class Device {
   // Next queued input report for a read, or nothing when the device has sent none.
   virtual std::optional<std::vector<std::uint8_t>> TakeInput();
   virtual void FlushInput();
+  // The host closed the last handle it had open on the device: it has stopped using it.
+  virtual void Released() {}
   virtual std::u16string Manufacturer() const { return u"Simulated"; }
   virtual std::u16string Product() const { return u"HID device"; }
   virtual std::u16string SerialNumber() const { return u"0001"; }
@@ -153,6 +156,11 @@ void AnswerNext(Op op, std::int64_t answer, int times = 1);
 void FailCallAt(std::size_t number, bool onward = false);
 // Drops every fault still pending, by operation and by number; the bus stays as it is.
 void ClearFaults();
+
+// Runs `work` holding the bus, as one platform call would, unless another thread holds it now:
+// then `work` does not run and the answer is false. A process that is ending may have stopped
+// that thread inside a call, so this never waits.
+bool TryOnBus(const std::function<void()>& work);
 
 // Handles opened on the bus (files, lists) and not closed yet.
 std::vector<platform::HANDLE> OpenFiles();

@@ -5,8 +5,18 @@
 //   KLAV_SIM_INFO_WORD  its information word (default 24: firmware with dynamic mode)
 //   KLAV_SIM_DIR        a folder where the panel keeps its state, its stored files and a
 //                       picture of its screen, so that successive processes see one panel
+//   KLAV_SIM_SCREEN     "live": that picture is drawn after every change too, not only when a
+//                       host stops or a load finds it stale
+//
+// A host stops when it closes its last handle on the panel, or when the library unloads with
+// the panel still open: on Linux when the process ends normally (the library is never
+// unloaded before), on Windows when the host frees the library. A Windows process that ends
+// with the library loaded has had its other threads stopped wherever they were, holding what
+// they held: then nothing is drawn, and the next load draws the stale screen.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -22,6 +32,19 @@ namespace {
 
 constexpr std::uint16_t kDefaultVendor = 0x7E1A;
 constexpr std::uint16_t kDefaultProduct = 0x3C52;
+constexpr char kScreenVariable[] = "KLAV_SIM_SCREEN";
+constexpr char kLiveScreen[] = "live";
+
+PanelFolder::Screen ScreenDrawing() {
+  const char* value = std::getenv(kScreenVariable);
+  if (!value || !*value) return PanelFolder::Screen::OnDemand;
+  if (std::strcmp(value, kLiveScreen) == 0) return PanelFolder::Screen::Live;
+  std::fprintf(stderr,
+               "klav_sim: %s=%s is not \"%s\": screen.png is drawn when a host stops, not after "
+               "every change\n",
+               kScreenVariable, value, kLiveScreen);
+  return PanelFolder::Screen::OnDemand;
+}
 
 void ParseModel(const char* text, std::uint16_t& vendor, std::uint16_t& product) {
   unsigned v = 0, p = 0;
@@ -59,7 +82,7 @@ struct SimulatedSystem {
       std::error_code error;
       std::filesystem::path folderPath = std::filesystem::absolute(dir, error);
       std::string reason = error ? "cannot be found: " + error.message() : std::string();
-      if (!error) folder = PanelFolder::Open(folderPath, *panel, reason);
+      if (!error) folder = PanelFolder::Open(folderPath, *panel, ScreenDrawing(), reason);
       // A panel that would lose what it is sent is no panel: the host finds none.
       if (!folder) {
         std::fprintf(stderr, "klav_sim: no panel attached: the folder %s %s\n", dir,
@@ -82,6 +105,21 @@ struct SimulatedSystem {
     std::fprintf(stderr, "klav_sim: no panel attached: %s\n", reason);
   }
 
+  // The library unloads: a host that still holds the panel stops. Another thread inside a call
+  // holds the bus and may never return from it; the screen then stays stale.
+  void Unload(bool mayRunPrograms) const noexcept {
+    try {
+      if (folder) TryOnBus([&] { folder->DrawStaleScreen(mayRunPrograms); });
+    } catch (...) {
+    }
+  }
+
+#ifndef _WIN32
+  ~SimulatedSystem() {
+    Unload(true);
+  }
+#endif
+
   std::unique_ptr<PanelFolder> folder;
 };
 
@@ -89,3 +127,15 @@ const SimulatedSystem gSystem;
 
 }  // namespace
 }  // namespace sim
+
+#ifdef _WIN32
+// Runs before the run time destroys gSystem. A host that frees the library holds the loader
+// lock, under which no program may be started; a process that ends (`reserved` set) may have had
+// a thread stopped inside the heap or the bus, so nothing is done then.
+extern "C" __attribute__((stdcall)) int DllMain(void* /*instance*/, std::uint32_t reason,
+                                                void* reserved) {
+  constexpr std::uint32_t kProcessDetach = 0;
+  if (reason == kProcessDetach && !reserved) sim::gSystem.Unload(false);
+  return 1;
+}
+#endif

@@ -173,6 +173,23 @@ for row in "orient6II.jpg 0" "big.png 90"; do
   check "$fixture at $degrees degrees lands upright on the glass" \
     '[ "$(size_of "$folder/screen.png")" = 240x320 ] && pixels_are "$folder/screen.png" 120,80=red 120,240=blue'
 done
+# A screen that cannot be drawn (a folder in its place) fails neither the upload nor the close
+# that tried to draw it, and fails screen; the way cleared, screen draws it.
+fresh_panel
+rm "$folder/screen.png" && mkdir "$folder/screen.png"
+sim upload "$(win "$work/halves.png")"
+check "an upload whose screen cannot be drawn succeeds: $err" '[ $status -eq 0 ] && [ -e "$folder/screen-stale" ]'
+sim screen
+check "screen fails while it cannot draw: $err" '[ $status -eq 1 ] && [[ $err == *"no screen.png"* ]]'
+# A mark that cannot be removed (a folder with a file in it) leaves the screen in doubt.
+rmdir "$folder/screen.png" && rm "$folder/screen-stale" && mkdir -p "$folder/screen-stale/kept"
+sim screen
+check "screen fails while its mark stays: $err" \
+  '[ $status -eq 1 ] && [[ $err == *"could not bring screen.png"*"screen-stale is still there"* ]]'
+rm -r "$folder/screen-stale" && touch "$folder/screen-stale"
+sim screen
+check "screen draws a stale screen: $out $err" \
+  '[ $status -eq 0 ] && [ ! -e "$folder/screen-stale" ] && pixels_are "$folder/screen.png" 60,160=red 180,160=blue'
 
 # ---- A name outside any one code page: the arguments and the file reach klavctl whole.
 fresh_panel

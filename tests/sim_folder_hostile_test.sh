@@ -11,8 +11,9 @@ klavctl=$2
 runner=${3:-}
 . "$(dirname "$0")/script_kit.sh"
 
-# A hang is a failure too: every run gets a generous limit.
-run() { KLAV_SIM_DIR=$(win "$1") timeout 60 $runner "$host" "${@:2}"; }
+# A hang is a failure too: every run gets a generous limit. The screen is drawn after every
+# change, so that each command reads what it stores.
+run() { KLAV_SIM_DIR=$(win "$1") KLAV_SIM_SCREEN=live timeout 60 $runner "$host" "${@:2}"; }
 
 picture="$work/picture.bin"
 printf 'bytes of a picture' >"$picture"

@@ -73,13 +73,20 @@ const CLI::App& Reached(const CLI::App& app) {
   return parsed.empty() ? app : *parsed.back();
 }
 
+// Loading the simulated panel drew its screen if it was stale; a mark still there says that
+// the screen may show an earlier state.
 int Screen(const std::string& folder) {
   std::error_code failure;
-  std::filesystem::path screen =
-      std::filesystem::absolute(media::PathFromUtf8(folder), failure) / sim::kScreenFile;
+  std::filesystem::path place = std::filesystem::absolute(media::PathFromUtf8(folder), failure);
+  std::filesystem::path screen = place / sim::kScreenFile;
   if (!std::filesystem::is_regular_file(screen, failure))
     return tools::FailWith("there is no " + std::string(sim::kScreenFile) + " in " + folder +
                            ": the simulated panel draws it there when it can write the folder");
+  if (std::filesystem::symlink_status(place / sim::kStaleScreenFile, failure).type() !=
+      std::filesystem::file_type::not_found)
+    return tools::FailWith("the simulated panel could not bring " + std::string(sim::kScreenFile) +
+                           " in " + folder + " up to date (" + sim::kStaleScreenFile +
+                           " is still there): it may show an earlier state");
   std::printf("%s\n", media::Utf8Of(screen).c_str());
   return tools::kExitSuccess;
 }
@@ -261,7 +268,7 @@ int Run(int argc, char** argv) {
                          json);
   if (!loaded) return tools::FailWith(error);
 
-  // Loaded, the simulated panel has drawn its screen if its folder had none.
+  // Loaded, the simulated panel has drawn its screen if it was stale.
   if (screen->parsed()) return Screen(simFolder);
   if (list->parsed()) return tools::List(session, json);
   if (info->parsed()) return tools::Info(session, json);

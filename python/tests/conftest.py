@@ -4,6 +4,7 @@ code whose top edge is red, so that the glass shows which way is up."""
 from __future__ import annotations
 
 import io
+import os
 from pathlib import Path
 from typing import Iterator, Tuple
 
@@ -17,6 +18,10 @@ GREEN = (0, 255, 0)
 BLUE = (0, 0, 255)
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
+
+# The tests look at the glass while the panel is open: the simulated panel draws it after every
+# change, as for a person watching it, not only when the panel is closed.
+os.environ["KLAV_SIM_SCREEN"] = "live"
 
 
 @pytest.fixture

@@ -140,14 +140,16 @@ check "a good configuration replaces the old one" '[ "$(stored)" = 2 ]'
 kill -TERM $pid; wait $pid
 
 # An animated GIF as a widget plays its frames at their own delays, each drawn when it is due,
-# though the interval is far longer: the glass shows red, then blue, then red again.
+# though the interval is far longer: the glass, drawn live, shows red, then blue, then red again.
 convert -delay 30 -size 240x320 xc:red xc:blue -loop 0 "$work/anim.gif"
 cat >"$work/anim.toml" <<'TOML'
 interval = 10
 [[page]]
 widget = [ { type = "image", x = 0, y = 0, width = 240, height = 320, path = "anim.gif" } ]
 TOML
+export KLAV_SIM_SCREEN=live
 start_show "$work/anim.toml" --frames 5
+unset KLAV_SIM_SCREEN
 seen=
 for _ in $(seq 100); do
   colour=$(convert "$panel/screen.png" -crop 1x1+120+160 -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -1)

@@ -1,8 +1,9 @@
 // A host that runs its arguments as steps on the simulated panel, for tests with several
 // processes on one folder:
 //   init | dynamic | direction DEGREES | sync MODE | store NAME FILE | touch PATH | await PATH |
-//   chdir PATH
-// Prints the first step that fails and exits 1; exits 0 when every step answered 1.
+//   chdir PATH | close | vanish
+// Prints the first step that fails and exits 1; exits 0 when every step answered 1. `vanish`
+// ends the process at once with status 0, as a host that is killed: nothing of it runs after.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,11 @@ int main(int argc, char** argv) {
     bool ok;
     if (step == "init") {
       ok = InitDevice_K915() == 1;
+    } else if (step == "close") {
+      ok = CloseDevice_K915() == 1;
+    } else if (step == "vanish") {
+      std::fflush(stdout);
+      std::_Exit(0);
     } else if (step == "dynamic") {
       ok = SwitchMode_Dynamic() == 1;
     } else if (step == "chdir" && i + 1 < argc) {

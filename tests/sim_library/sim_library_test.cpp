@@ -1,5 +1,5 @@
 // The simulated library as a host developer loads it, with a folder: what lands there, what
-// screen.png shows, and which failed writes fail the call that caused them.
+// screen.png shows once a host stops, and which failed writes fail the call that caused them.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -33,7 +33,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kGlassWidth = 240;
 constexpr int kGlassHeight = 320;
 // What the simulated panel keeps in its folder besides the files it stores.
-const std::set<std::string> kOwnFiles = {"panel-state.txt", "panel.lock", "screen.png"};
+const std::set<std::string> kOwnFiles = {"panel-state.txt", "panel.lock", "screen.png",
+                                         "screen-stale"};
 
 struct Rgb {
   std::uint8_t r, g, b;
@@ -60,6 +61,7 @@ Bytes ReadFile(const fs::path& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// screen.png as it is now.
 Picture Screen() {
   Bytes png = ReadFile(Folder() / "screen.png");
   Picture picture;
@@ -71,6 +73,20 @@ Picture Screen() {
   picture.pixels.assign(rgb, rgb + std::size_t(picture.width) * picture.height);
   stbi_image_free(pixels);
   return picture;
+}
+
+bool MarkedStale() {
+  return fs::exists(fs::symlink_status(Folder() / "screen-stale"));
+}
+
+// The screen as a host that stops leaves it: the handle closed, which draws a stale screen, then
+// the panel opened again.
+Picture Drawn() {
+  CloseDevice_K915();
+  Picture screen = Screen();
+  EXPECT_FALSE(MarkedStale());
+  EXPECT_EQ(InitDevice_K915(), 1);
+  return screen;
 }
 
 // Left half red, right half blue.
@@ -163,7 +179,7 @@ TEST_F(SimFolder, StoresOnlyPlainFileNames) {
   const char* refused[] = {"../escaped.png", "sub/escaped.png", "sub\\escaped.png", "..", ".", "",
                            // The panel's own files, as the folder's system may reach them.
                            "panel.lock", "PANEL.LOCK", "panel.lock. ", "panel-state.txt",
-                           "screen.png", ".screen-frame.png", ".plain.png.part"};
+                           "screen.png", "screen-stale", ".screen-frame.png", ".plain.png.part"};
   // The panel takes every one of these; the folder only the plain name.
   for (const char* name : refused) EXPECT_EQ(UpdateFile(source.string(), name), 1) << name;
   EXPECT_EQ(UpdateFile(source.string(), "plain.png"), 1);
@@ -175,7 +191,7 @@ TEST_F(SimFolder, StoresOnlyPlainFileNames) {
   EXPECT_EQ(std::string(stored.begin(), stored.end()), "picture bytes");
   EXPECT_TRUE(ReadFile(Folder() / "panel.lock").empty());
   EXPECT_TRUE(StateHas("stored-files", std::to_string(std::size(refused) + 1))) << State();
-  EXPECT_EQ(Screen().width, kGlassWidth);
+  EXPECT_EQ(Drawn().width, kGlassWidth);
 }
 
 // A state file edited by hand names the file that each direction plays: only one in the folder.
@@ -187,7 +203,7 @@ TEST_F(SimFolder, StatePlaysOnlyFilesInTheFolder) {
       << "display-mode dynamic\nplays-upright ../escaped.png\nplays-sideways panel-state.txt\n";
   for (int direction : {0, 90}) {
     ASSERT_EQ(SetLcmDir(direction), 1);
-    Picture screen = Screen();
+    Picture screen = Drawn();
     EXPECT_TRUE(IsCard(screen)) << direction;
     EXPECT_EQ(std::count(screen.pixels.begin(), screen.pixels.end(), kRed), 0) << direction;
   }
@@ -202,7 +218,7 @@ TEST_F(SimFolder, ScreenShowsThePictureTurnedByTheDirection) {
     ASSERT_EQ(SetLcmDir(p.direction), 1);
     ASSERT_EQ(UploadImage_Dynamic(png.data(), static_cast<std::uint32_t>(png.size()), p.direction),
               1);
-    Picture screen = Screen();
+    Picture screen = Drawn();
     ASSERT_EQ(screen.width, kGlassWidth) << p.direction;
     ASSERT_EQ(screen.height, kGlassHeight) << p.direction;
     int wrong = 0;
@@ -213,31 +229,31 @@ TEST_F(SimFolder, ScreenShowsThePictureTurnedByTheDirection) {
   }
   // Turning back shows the picture stored for that direction again.
   ASSERT_EQ(SetLcmDir(90), 1);
-  EXPECT_EQ(Screen().At(0, 0), kRed);
-  EXPECT_EQ(Screen().At(0, kGlassHeight - 1), kBlue);
+  EXPECT_EQ(Drawn().At(0, 0), kRed);
+  EXPECT_EQ(Drawn().At(0, kGlassHeight - 1), kBlue);
 }
 
 TEST_F(SimFolder, PictureModeAndUnplayableFilesShowCards) {
   ASSERT_EQ(SwitchMode_Image(2), 1);
-  Picture position2 = Screen();
+  Picture position2 = Drawn();
   ASSERT_EQ(SwitchMode_Image(5), 1);
-  Picture position5 = Screen();
+  Picture position5 = Drawn();
   EXPECT_TRUE(IsCard(position2));
   EXPECT_TRUE(IsCard(position5));
   EXPECT_NE(position2, position5) << "the card names the position";
 
   ASSERT_EQ(SwitchMode_Dynamic(), 1);
-  Picture nothingStored = Screen();
+  Picture nothingStored = Drawn();
   EXPECT_TRUE(IsCard(nothingStored));
   const Bytes text = {'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};
   ASSERT_EQ(UploadImage_Dynamic(text.data(), static_cast<std::uint32_t>(text.size()), 0), 1);
-  Picture noPicture = Screen();
+  Picture noPicture = Drawn();
   // A tiny file that declares a picture far larger than the glass is not decoded.
   const Bytes huge = PngDeclaring(10000, 10000);
   ASSERT_EQ(UploadImage_Dynamic(huge.data(), static_cast<std::uint32_t>(huge.size()), 0), 1);
-  Picture tooLarge = Screen();
+  Picture tooLarge = Drawn();
   ASSERT_EQ(UploadVideo_Dynamic(text.data(), static_cast<std::uint32_t>(text.size()), 0), 1);
-  Picture video = Screen();
+  Picture video = Drawn();
   for (const Picture* card : {&noPicture, &tooLarge, &video}) EXPECT_TRUE(IsCard(*card));
   EXPECT_NE(noPicture, video);
   EXPECT_NE(noPicture, tooLarge);
@@ -265,7 +281,7 @@ TEST_F(SimFolder, ScreenShowsAVideosFirstFrame) {
   ASSERT_EQ(SwitchMode_Dynamic(), 1);
   ASSERT_EQ(SetLcmDir(90), 1);
   ASSERT_EQ(UploadVideo_Dynamic(mp4.data(), static_cast<std::uint32_t>(mp4.size()), 90), 1);
-  Picture screen = Screen();
+  Picture screen = Drawn();
   // Compressed colours, softened near the seam: far from it, red stays red and blue blue.
   int wrong = 0;
   for (int y = 0; y < kGlassHeight; ++y) {
@@ -282,7 +298,7 @@ TEST_F(SimFolder, ScreenShowsAVideosFirstFrame) {
   std::string path = std::getenv("PATH");
   setenv("PATH", "", 1);
   EXPECT_EQ(SetLcmDir(270), 1);
-  Picture card = Screen();
+  Picture card = Drawn();
   setenv("PATH", path.c_str(), 1);
   EXPECT_TRUE(IsCard(card));
 }
@@ -295,13 +311,13 @@ TEST_F(SimFolder, ScreenReadsAVideoOnlyAsAnMp4) {
   Bytes mp4 = *made;
   ASSERT_EQ(SwitchMode_Dynamic(), 1);
   ASSERT_EQ(UploadVideo_Dynamic(mp4.data(), static_cast<std::uint32_t>(mp4.size()), 0), 1);
-  ASSERT_FALSE(IsCard(Screen()));
+  ASSERT_FALSE(IsCard(Drawn()));
   std::string playlist = "ffconcat version 1.0\nfile M7-S0-V-R0.mp4\n";
   ASSERT_EQ(SetLcmDir(90), 1);
   ASSERT_EQ(UploadVideo_Dynamic(reinterpret_cast<const std::uint8_t*>(playlist.data()),
                                 static_cast<std::uint32_t>(playlist.size()), 90),
             1);
-  EXPECT_TRUE(IsCard(Screen()));
+  EXPECT_TRUE(IsCard(Drawn()));
 }
 #endif
 
@@ -317,18 +333,42 @@ TEST_F(SimFolder, AStoreThatFailsFailsTheCallAScreenIsWrittenLater) {
   Bytes stored = ReadFile(Folder() / "blocked.png");
   EXPECT_EQ(std::string(stored.begin(), stored.end()), "picture bytes");
 
-  // A screen that cannot be written (a viewer holds it) does not undo the command that changed
-  // it; the next command writes it, even one that changes nothing.
+  // A screen that cannot be drawn (a viewer holds it) fails neither the command that changed it
+  // nor the close that tried to draw it: it stays marked stale until a host stops again.
   fs::remove(Folder() / "screen.png");
   fs::create_directory(Folder() / "screen.png");
   EXPECT_EQ(SetLcmDir(90), 1);
   EXPECT_TRUE(StateHas("direction", "90")) << State();
+  EXPECT_EQ(CloseDevice_K915(), 1);
+  EXPECT_TRUE(MarkedStale());
   fs::remove(Folder() / "screen.png");
+  ASSERT_EQ(InitDevice_K915(), 1);
   std::uint32_t words[5];
   EXPECT_EQ(GetDeviceInfo(&words[0], &words[1], &words[2], &words[3], &words[4]), 1);
   EXPECT_EQ(words[2], 90u);
-  EXPECT_EQ(Screen().width, kGlassWidth);
+  EXPECT_EQ(Drawn().width, kGlassWidth);
   EXPECT_TRUE(StoredNames() == std::vector<std::string>{"blocked.png"});
+}
+
+// A change only marks the screen stale; the host's closing its last handle on the panel draws
+// it, and a screen that is not stale is left as it is.
+TEST_F(SimFolder, AChangeMarksTheScreenAndTheLastCloseDrawsIt) {
+  Picture before = Drawn();
+  ASSERT_EQ(SwitchMode_Dynamic(), 1);
+  Bytes png = HalfRedPng(kGlassWidth, kGlassHeight);
+  ASSERT_EQ(UploadImage_Dynamic(png.data(), static_cast<std::uint32_t>(png.size()), 0), 1);
+  EXPECT_TRUE(MarkedStale());
+  EXPECT_EQ(Screen(), before);
+
+  Picture after = Drawn();
+  EXPECT_EQ(after.At(0, 0), kRed);
+  EXPECT_EQ(after.At(kGlassWidth - 1, kGlassHeight - 1), kBlue);
+
+  std::ofstream(Folder() / "screen.png") << "a screen kept";
+  CloseDevice_K915();
+  ASSERT_EQ(InitDevice_K915(), 1);
+  Bytes kept = ReadFile(Folder() / "screen.png");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "a screen kept");
 }
 
 }  // namespace

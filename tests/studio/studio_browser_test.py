@@ -114,10 +114,11 @@ def main():
         checks.check("the glass shows the pixels of --preview", first == preview_pixels,
                      "(%d of %d bytes differ)" % (sum(a != b for a, b in zip(first, preview_pixels)),
                                                   len(preview_pixels)))
-        screen = os.path.join(work, "sim", "screen.png")
-
         def stored():
-            with open(screen, "rb") as file:
+            # Asked for as a person asks while the studio runs: klavctl screen draws it.
+            asked = subprocess.run([klavctl, "--sim", os.path.join(work, "sim"), "screen"],
+                                   check=True, capture_output=True, text=True, timeout=60)
+            with open(asked.stdout.strip(), "rb") as file:
                 return pixels_of_png(file.read())
 
         checks.check("the simulated panel took the same frame",
