@@ -284,17 +284,28 @@ class Compressor {
   explicit Compressor(int level) : level_(level) {}
   // One zlib stream of the bytes into `out`; false when memory runs out.
   bool Zlib(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& out) {
-    if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(level_));
-    if (!compressor_) return false;
+    if (!Ready()) return false;
     out.resize(libdeflate_zlib_compress_bound(compressor_.get(), data.size()));
     out.resize(libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), out.data(),
                                         out.size()));
     return !out.empty();
   }
+  // The bytes' deflated size, for comparing choices; 0 when memory runs out.
+  std::size_t DeflatedSize(const std::vector<std::uint8_t>& data) {
+    if (!Ready()) return 0;
+    scratch_.resize(libdeflate_deflate_compress_bound(compressor_.get(), data.size()));
+    return libdeflate_deflate_compress(compressor_.get(), data.data(), data.size(), scratch_.data(),
+                                       scratch_.size());
+  }
 
  private:
+  bool Ready() {
+    if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(level_));
+    return compressor_ != nullptr;
+  }
   int level_;
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
+  std::vector<std::uint8_t> scratch_;
 };
 
 std::vector<Filter> FixedFilters(const Scanlines& s, Filter filter) {
@@ -339,13 +350,61 @@ std::vector<Filter> AdaptiveEntropyFilters(const Scanlines& s) {
   return filters;
 }
 
-// zlib's run-length strategy, which only finds repeats of the previous byte: on the noisy
-// residues of a photograph's filters it spends fewer bits than a full search's matches do.
-bool ZlibRunLength(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& out) {
-  constexpr int kWindowBits = 15, kMemoryLevel = 9;
+// Each row's filter chosen by deflating its five filterings after the last few rows already
+// chosen, at the quickest level, and keeping the smallest: deflate itself judges what repeats
+// across rows, which beats the estimates on drawings and screenshots. Empty when memory runs out.
+std::vector<Filter> BruteForceFilters(const Scanlines& s) {
+  constexpr int kContextRows = 4;
+  std::vector<Filter> filters(s.height);
+  const std::size_t stride = s.rowBytes + 1;
+  std::vector<std::uint8_t> chosen(stride * s.height), trial;
+  Compressor quick(kQuickLevel);
+  for (int y = 0; y < s.height; ++y) {
+    const std::uint8_t* previous = y > 0 ? s.Row(y - 1) : nullptr;
+    std::size_t context = stride * std::min(y, kContextRows);
+    trial.assign(chosen.begin() + stride * y - context, chosen.begin() + stride * y);
+    trial.resize(context + stride);
+    std::size_t bestSize = 0;
+    for (int f = 0; f < kFilterCount; ++f) {
+      FilterRow(static_cast<Filter>(f), s.Row(y), previous, s.rowBytes, s.filterStep,
+                trial.data() + context);
+      std::size_t size = quick.DeflatedSize(trial);
+      if (!size) return {};
+      if (f == 0 || size < bestSize) {
+        bestSize = size;
+        filters[y] = static_cast<Filter>(f);
+      }
+    }
+    FilterRow(filters[y], s.Row(y), previous, s.rowBytes, s.filterStep, chosen.data() + stride * y);
+  }
+  return filters;
+}
+
+// One zlib stream at zlib's strongest level under one of its strategies, which suit some data
+// better than libdeflate's full search: run-length matches only, short matches filtered out, or
+// Huffman codes only spend fewer bits on the noisy residues of a photograph's filters. The
+// memory level sets the block size (zlib's default 8, or 9).
+constexpr int kDefaultMemoryLevel = 8, kMemoryLevel = 9;
+// Huffman codes alone are tried on the candidates whose cheap stream is more than this share
+// (one in N) of their data.
+constexpr std::size_t kHuffmanOnlyShare = 4;
+// zlib's search without short matches is tried on a photograph whose cheap stream is more than
+// this share (one in N) of its data.
+constexpr std::size_t kFilteredShare = 2;
+
+bool ZlibStrategy(int strategy, int memoryLevel, const std::vector<std::uint8_t>& data,
+                  std::vector<std::uint8_t>& out) {
+  constexpr int kWindowBits = 15;
   z_stream z{};
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_RLE) != Z_OK)
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, kWindowBits, memoryLevel, strategy) != Z_OK)
     return false;
+  // zlib's strongest level follows hash chains of up to 4096 matches, which on a photograph's
+  // flat sky or wall costs a tenth of a second for nothing; its good, lazy and nice lengths stay.
+  constexpr int kGoodLength = 32, kMaxLazy = 258, kNiceLength = 258, kMaxChain = 256;
+  if (deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) != Z_OK) {
+    deflateEnd(&z);
+    return false;
+  }
   out.resize(deflateBound(&z, data.size()));
   z.next_in = const_cast<std::uint8_t*>(data.data());
   z.avail_in = static_cast<uInt>(data.size());
@@ -461,22 +520,25 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
   if (colours.grey) images.push_back(Greyscale(rgb, width, height, colours.greyDepth));
   if (images.empty()) images.push_back(Truecolour(rgb, width, height));
 
-  // A photograph gains next to nothing from the fixed filters, whose trials would cost most of
-  // its preparation.
+  // A photograph gains next to nothing from the fixed filters but unfiltered rows (which only
+  // Huffman codes may pack best), whose trials would cost most of its preparation.
   const bool photograph = !colours.fitsPalette && !colours.grey && IsPhotograph(rgb, width, height);
   std::vector<Candidate> candidates;
   std::vector<std::uint8_t> stream;
   Compressor rank(kRankLevel), finish(kFinishLevel);
   for (const Scanlines& image : images) {
-    // Past a few panels' worth of data the fixed filters that seldom win are left out.
+    // Past a few panels' worth of data the fixed filters that seldom win and the row by row
+    // search are left out.
     bool large = image.rows.size() > kAllFiltersBytes;
     std::vector<std::vector<Filter>> choices;
     for (Filter f : {kNone, kSub, kUp, kAverage, kPaeth})
-      if (!photograph && (!large || f == kNone || f == kPaeth))
+      if ((!photograph || f == kNone) && (!large || f == kNone || f == kPaeth))
         choices.push_back(FixedFilters(image, f));
     choices.push_back(MinimumSumFilters(image));
     choices.push_back(AdaptiveEntropyFilters(image));
+    if (!large) choices.push_back(BruteForceFilters(image));
     for (const std::vector<Filter>& filters : choices) {
+      if (filters.empty()) return {};
       Candidate c{&image, FilterAll(image, filters), 0};
       if (!rank.Zlib(c.filtered, stream)) return {};
       c.rank = stream.size() + image.palette.size();
@@ -502,8 +564,24 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
     if (c.rank * 1000 > candidates[0].rank * kFinalistRankPermille) break;
     if (!finish.Zlib(c.filtered, stream)) return {};
     keepSmaller(c);
-    if (!ZlibRunLength(c.filtered, stream)) return {};
+    if (!ZlibStrategy(Z_RLE, kMemoryLevel, c.filtered, stream)) return {};
     keepSmaller(c);
+  }
+  // On a photograph that matches barely shrink, zlib's search without short matches can beat
+  // libdeflate's; one try, on the best.
+  const Candidate& first = candidates[0];
+  if (photograph && first.rank * kFilteredShare > first.filtered.size()) {
+    if (!ZlibStrategy(Z_FILTERED, kDefaultMemoryLevel, first.filtered, stream)) return {};
+    keepSmaller(first);
+  }
+  // Where matches save little, Huffman codes alone may spend the fewest bits; they cost little,
+  // and the block sizes of both memory levels are tried.
+  for (const Candidate& c : candidates) {
+    if (c.rank * kHuffmanOnlyShare < c.filtered.size()) continue;
+    for (int memoryLevel : {kDefaultMemoryLevel, kMemoryLevel}) {
+      if (!ZlibStrategy(Z_HUFFMAN_ONLY, memoryLevel, c.filtered, stream)) return {};
+      keepSmaller(c);
+    }
   }
   return Assemble(width, height, *winner->image, best);
 }
