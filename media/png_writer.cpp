@@ -190,11 +190,12 @@ std::vector<std::uint32_t> ByLuminance(std::vector<std::uint32_t> palette) {
   return palette;
 }
 
+// Written without branches, so that the compiler can run a row's bytes side by side.
 std::uint8_t PaethPredictor(int left, int up, int upLeft) {
-  int p = left + up - upLeft;
-  int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(left);
-  return static_cast<std::uint8_t>(pb <= pc ? up : upLeft);
+  int pa = std::abs(up - upLeft), pb = std::abs(left - upLeft),
+      pc = std::abs(left + up - 2 * upLeft);
+  int upOrUpLeft = pb <= pc ? up : upLeft;
+  return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? left : upOrUpLeft);
 }
 
 // Writes the filter byte and the filtered row; `previous` is null for the first row, which
@@ -265,10 +266,10 @@ std::vector<std::uint8_t> FilterAll(const Scanlines& s, const std::vector<Filter
 }
 
 // Deflate levels of libdeflate: a cheap one ranks the candidates, the strongest finishes the
-// few best; the fast mode tells its filters apart with the quickest and finishes between.
+// few best; the quickest judges each row of the row by row search, and the fast mode's filter
+// choices, whose level then follows kFastLevels.
 constexpr int kRankLevel = 2;
 constexpr int kFinishLevel = 12;
-constexpr int kFastLevel = 6;
 constexpr int kQuickLevel = 1;
 constexpr std::size_t kFinalists = 2;
 // A candidate ranked more than this much (in thousandths) above the best is no finalist.
@@ -388,6 +389,8 @@ constexpr int kDefaultMemoryLevel = 8, kMemoryLevel = 9;
 // Huffman codes alone are tried on the candidates whose cheap stream is more than this share
 // (one in N) of their data.
 constexpr std::size_t kHuffmanOnlyShare = 4;
+// How many of those candidates, the fewest entropy bits first, Huffman codes alone are tried on.
+constexpr std::size_t kHuffmanOnlyTries = 2;
 // zlib's search without short matches is tried on a photograph whose cheap stream is more than
 // this share (one in N) of its data.
 constexpr std::size_t kFilteredShare = 2;
@@ -414,6 +417,16 @@ bool ZlibStrategy(int strategy, int memoryLevel, const std::vector<std::uint8_t>
   out.resize(z.total_out);
   deflateEnd(&z);
   return done;
+}
+
+// The bits the bytes take when each is coded by its own frequency alone.
+double EntropyBits(const std::vector<std::uint8_t>& data) {
+  std::array<std::size_t, 256> counts{};
+  for (std::uint8_t byte : data) ++counts[byte];
+  double bits = static_cast<double>(data.size()) * std::log2(static_cast<double>(data.size()));
+  for (std::size_t count : counts)
+    if (count) bits -= static_cast<double>(count) * std::log2(static_cast<double>(count));
+  return bits;
 }
 
 struct Candidate {
@@ -469,26 +482,43 @@ Scanlines SampleBands(const Scanlines& image) {
   return sample;
 }
 
+// The fast mode's deflate level by how well the quickest level packed the sample: data that
+// packs to a small share of its size is quick to search deeply and gains from it, a
+// photograph's noise gains little and costs most. The first row whose share (one in N) the
+// sample's stream is within gives the level.
+struct FastLevel {
+  std::size_t share;
+  int level;
+};
+constexpr FastLevel kFastLevels[] = {{20, 9}, {8, 7}, {2, 3}, {1, 1}};
+
 std::vector<std::uint8_t> EncodeFast(const std::uint8_t* rgb, int width, int height,
                                      const Colours& colours) {
   Scanlines image = colours.grey ? Greyscale(rgb, width, height, colours.greyDepth)
                     : colours.fitsPalette
                         ? Indexed(rgb, width, height, ByLuminance(colours.palette))
                         : Truecolour(rgb, width, height);
-  // Unfiltered rows or the entropy filters, whichever the quickest level packs smaller on a
+  // Unfiltered rows or the minimum-sum filters, whichever the quickest level packs smaller on a
   // sample: flat drawings repeat best unfiltered, photographs and gradients filtered, and a
   // palette ordered from dark to light lets its indices predict each other too.
   Scanlines sample = SampleBands(image);
   Compressor quick(kQuickLevel);
   std::vector<std::uint8_t> plain, predicted;
   if (!quick.Zlib(FilterAll(sample, FixedFilters(sample, kNone)), plain) ||
-      !quick.Zlib(FilterAll(sample, AdaptiveEntropyFilters(sample)), predicted))
+      !quick.Zlib(FilterAll(sample, MinimumSumFilters(sample)), predicted))
     return {};
   std::vector<Filter> filters =
-      predicted.size() < plain.size() ? AdaptiveEntropyFilters(image) : FixedFilters(image, kNone);
+      predicted.size() < plain.size() ? MinimumSumFilters(image) : FixedFilters(image, kNone);
   std::vector<std::uint8_t> filtered = FilterAll(image, filters);
+  const std::size_t sampleBytes = std::min(plain.size(), predicted.size());
+  int level = kQuickLevel;
+  for (const FastLevel& f : kFastLevels)
+    if (sampleBytes * f.share <= sample.rows.size()) {
+      level = f.level;
+      break;
+    }
   std::vector<std::uint8_t> stream;
-  if (!Compressor(kFastLevel).Zlib(filtered, stream)) return {};
+  if (!Compressor(level).Zlib(filtered, stream)) return {};
   return Assemble(width, height, image, stream);
 }
 
@@ -536,7 +566,7 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
         choices.push_back(FixedFilters(image, f));
     choices.push_back(MinimumSumFilters(image));
     choices.push_back(AdaptiveEntropyFilters(image));
-    if (!large) choices.push_back(BruteForceFilters(image));
+    if (!large && !photograph) choices.push_back(BruteForceFilters(image));
     for (const std::vector<Filter>& filters : choices) {
       if (filters.empty()) return {};
       Candidate c{&image, FilterAll(image, filters), 0};
@@ -574,15 +604,20 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
     if (!ZlibStrategy(Z_FILTERED, kDefaultMemoryLevel, first.filtered, stream)) return {};
     keepSmaller(first);
   }
-  // Where matches save little, Huffman codes alone may spend the fewest bits; they cost little,
-  // and the block sizes of both memory levels are tried.
-  for (const Candidate& c : candidates) {
-    if (c.rank * kHuffmanOnlyShare < c.filtered.size()) continue;
+  // Where matches save little, Huffman codes alone may spend the fewest bits: on the few
+  // candidates whose bytes' entropy (what Huffman codes alone approach) is the least, in the
+  // block sizes of both memory levels.
+  std::vector<std::pair<double, const Candidate*>> byEntropy;
+  for (const Candidate& c : candidates)
+    if (c.rank * kHuffmanOnlyShare >= c.filtered.size())
+      byEntropy.emplace_back(EntropyBits(c.filtered), &c);
+  std::sort(byEntropy.begin(), byEntropy.end());
+  for (std::size_t i = 0; i < std::min(kHuffmanOnlyTries, byEntropy.size()); ++i)
     for (int memoryLevel : {kDefaultMemoryLevel, kMemoryLevel}) {
-      if (!ZlibStrategy(Z_HUFFMAN_ONLY, memoryLevel, c.filtered, stream)) return {};
-      keepSmaller(c);
+      if (!ZlibStrategy(Z_HUFFMAN_ONLY, memoryLevel, byEntropy[i].second->filtered, stream))
+        return {};
+      keepSmaller(*byEntropy[i].second);
     }
-  }
   return Assemble(width, height, *winner->image, best);
 }
 
