@@ -395,16 +395,21 @@ constexpr std::size_t kHuffmanOnlyTries = 2;
 // this share (one in N) of its data.
 constexpr std::size_t kFilteredShare = 2;
 
+// zlib's strongest level follows hash chains of up to 4096 matches on at most a panel's worth of
+// one-byte pixels (with their filter bytes), and of up to 256 on more.
+constexpr std::size_t kFullSearchBytes = (240 + 1) * 320;
+
 bool ZlibStrategy(int strategy, int memoryLevel, const std::vector<std::uint8_t>& data,
                   std::vector<std::uint8_t>& out) {
   constexpr int kWindowBits = 15;
   z_stream z{};
   if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, kWindowBits, memoryLevel, strategy) != Z_OK)
     return false;
-  // zlib's strongest level follows hash chains of up to 4096 matches, which on a photograph's
-  // flat sky or wall costs a tenth of a second for nothing; its good, lazy and nice lengths stay.
+  // Past kFullSearchBytes zlib's full search costs a tenth of a second on a photograph's flat
+  // sky or wall for next to nothing; the good, lazy and nice lengths stay.
   constexpr int kGoodLength = 32, kMaxLazy = 258, kNiceLength = 258, kMaxChain = 256;
-  if (deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) != Z_OK) {
+  if (data.size() > kFullSearchBytes &&
+      deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) != Z_OK) {
     deflateEnd(&z);
     return false;
   }
@@ -433,6 +438,7 @@ struct Candidate {
   const Scanlines* image = nullptr;
   std::vector<std::uint8_t> filtered;
   std::size_t rank = 0;
+  bool minimumSum = false;  // filtered by the minimum-sum heuristic
 };
 
 void PutUint32(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -568,12 +574,13 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
     for (Filter f : {kNone, kSub, kUp, kAverage, kPaeth})
       if ((!photograph || f == kNone) && (!large || f == kNone || f == kPaeth))
         choices.push_back(FixedFilters(image, f));
+    const std::size_t minimumSum = choices.size();
     choices.push_back(MinimumSumFilters(image));
     choices.push_back(AdaptiveEntropyFilters(image));
     if (!large && !photograph) choices.push_back(BruteForceFilters(image));
-    for (const std::vector<Filter>& filters : choices) {
-      if (filters.empty()) return {};
-      Candidate c{&image, FilterAll(image, filters), 0};
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (choices[i].empty()) return {};
+      Candidate c{&image, FilterAll(image, choices[i]), 0, i == minimumSum};
       if (!rank.Zlib(c.filtered, stream)) return {};
       c.rank = stream.size() + image.palette.size();
       candidates.push_back(std::move(c));
@@ -601,13 +608,20 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
     if (!ZlibStrategy(Z_RLE, kMemoryLevel, c.filtered, stream)) return {};
     keepSmaller(c);
   }
-  // On a photograph that matches barely shrink, zlib's search without short matches can beat
-  // libdeflate's; one try, on the best.
+  // zlib's search without short matches can beat libdeflate's: on a photograph that matches
+  // barely shrink, tried on the best candidate; on data small enough for zlib's full search,
+  // on the winning image's minimum-sum rows.
   const Candidate& first = candidates[0];
   if (photograph && first.rank * kFilteredShare > first.filtered.size()) {
     if (!ZlibStrategy(Z_FILTERED, kDefaultMemoryLevel, first.filtered, stream)) return {};
     keepSmaller(first);
   }
+  const Scanlines* winning = winner->image;
+  for (const Candidate& c : candidates)
+    if (c.minimumSum && c.image == winning && c.filtered.size() <= kFullSearchBytes) {
+      if (!ZlibStrategy(Z_FILTERED, kDefaultMemoryLevel, c.filtered, stream)) return {};
+      keepSmaller(c);
+    }
   // Where matches save little, Huffman codes alone may spend the fewest bits: on the few
   // candidates whose bytes' entropy (what Huffman codes alone approach) is the least, in the
   // block sizes of both memory levels.
