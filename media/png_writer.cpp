@@ -491,15 +491,15 @@ Scanlines SampleBands(const Scanlines& image) {
 // The fast mode's deflate level by how well the quickest level packed the sample: data that
 // packs to a small share of its size is quick to search deeply and gains from it, a
 // photograph's noise gains little and costs most. The first row whose share (one in N) the
-// sample's stream is within gives the level. The deepest search is for RGB alone: three bytes a
-// pixel make a flat drawing's repeats long enough to reward it (an eighth smaller), while a
-// palette frame such as show's gains a few percent for twice the time.
+// sample's stream is within gives the level, for RGB and for one-byte pixels (a palette or
+// grey). Three bytes a pixel make a flat drawing's repeats long enough to reward the deepest
+// search (an eighth smaller), and a photograph's data three times as long to search; a palette
+// frame such as show's gains a few percent from the deepest for twice the time.
 struct FastLevel {
   std::size_t share;
-  bool truecolourOnly;
-  int level;
+  int rgbLevel, byteLevel;
 };
-constexpr FastLevel kFastLevels[] = {{20, true, 9}, {8, false, 7}, {2, false, 5}, {1, false, 2}};
+constexpr FastLevel kFastLevels[] = {{20, 9, 7}, {8, 7, 7}, {2, 5, 6}, {1, 2, 2}};
 
 std::vector<std::uint8_t> EncodeFast(const std::uint8_t* rgb, int width, int height,
                                      const Colours& colours) {
@@ -522,9 +522,8 @@ std::vector<std::uint8_t> EncodeFast(const std::uint8_t* rgb, int width, int hei
   const std::size_t sampleBytes = std::min(plain.size(), predicted.size());
   int level = kQuickLevel;
   for (const FastLevel& f : kFastLevels)
-    if (sampleBytes * f.share <= sample.rows.size() &&
-        (!f.truecolourOnly || image.colourType == kTruecolour)) {
-      level = f.level;
+    if (sampleBytes * f.share <= sample.rows.size()) {
+      level = image.colourType == kTruecolour ? f.rgbLevel : f.byteLevel;
       break;
     }
   std::vector<std::uint8_t> stream;
