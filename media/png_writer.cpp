@@ -18,7 +18,8 @@ namespace {
 constexpr int kRgbChannels = 3;
 constexpr int kMaxPaletteColours = 256;
 // The most image data every filter is tried on (four times a 240x320 RGB picture); a larger
-// picture is spared the fixed filters that seldom win.
+// picture is spared the fixed filters that seldom win, the row by row search and zlib's
+// Huffman-only and filtered tries.
 constexpr std::size_t kAllFiltersBytes = 4 * 240 * 320 * 3;
 
 // PNG's colour types and filter types.
@@ -271,6 +272,10 @@ std::vector<std::uint8_t> FilterAll(const Scanlines& s, const std::vector<Filter
 constexpr int kRankLevel = 2;
 constexpr int kFinishLevel = 12;
 constexpr int kQuickLevel = 1;
+// The finalists of data whose cheap stream is at most this share (one in N) of it are finished
+// at this lazy level too.
+constexpr std::size_t kLazyFinishShare = 20;
+constexpr int kLazyFinishLevel = 9;
 constexpr std::size_t kFinalists = 2;
 // A candidate ranked more than this much (in thousandths) above the best is no finalist.
 constexpr std::size_t kFinalistRankPermille = 1020;
@@ -564,7 +569,7 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
   const bool photograph = !colours.fitsPalette && !colours.grey && IsPhotograph(rgb, width, height);
   std::vector<Candidate> candidates;
   std::vector<std::uint8_t> stream;
-  Compressor rank(kRankLevel), finish(kFinishLevel);
+  Compressor rank(kRankLevel), finish(kFinishLevel), lazy(kLazyFinishLevel);
   for (const Scanlines& image : images) {
     // Past a few panels' worth of data the fixed filters that seldom win and the row by row
     // search are left out.
@@ -606,12 +611,19 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
     keepSmaller(c);
     if (!ZlibStrategy(Z_RLE, kMemoryLevel, c.filtered, stream)) return {};
     keepSmaller(c);
+    // libdeflate's strongest level splits long runs of repeats into blocks worse than its lazy
+    // search does: on data that packs to a small share the lazy level can win.
+    if (c.rank * kLazyFinishShare <= c.filtered.size()) {
+      if (!lazy.Zlib(c.filtered, stream)) return {};
+      keepSmaller(c);
+    }
   }
   // zlib's search without short matches can beat libdeflate's: on a photograph that matches
   // barely shrink, tried on the best candidate; on data small enough for zlib's full search,
   // on the winning image's minimum-sum rows.
   const Candidate& first = candidates[0];
-  if (photograph && first.rank * kFilteredShare > first.filtered.size()) {
+  if (photograph && first.filtered.size() <= kAllFiltersBytes &&
+      first.rank * kFilteredShare > first.filtered.size()) {
     if (!ZlibStrategy(Z_FILTERED, kDefaultMemoryLevel, first.filtered, stream)) return {};
     keepSmaller(first);
   }
@@ -626,7 +638,7 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
   // block sizes of both memory levels.
   std::vector<std::pair<double, const Candidate*>> byEntropy;
   for (const Candidate& c : candidates)
-    if (c.rank * kHuffmanOnlyShare >= c.filtered.size())
+    if (c.filtered.size() <= kAllFiltersBytes && c.rank * kHuffmanOnlyShare >= c.filtered.size())
       byEntropy.emplace_back(EntropyBits(c.filtered), &c);
   std::sort(byEntropy.begin(), byEntropy.end());
   for (std::size_t i = 0; i < std::min(kHuffmanOnlyTries, byEntropy.size()); ++i)
