@@ -635,10 +635,12 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
     }
   // Where matches save little, Huffman codes alone may spend the fewest bits: on the few
   // candidates whose bytes' entropy (what Huffman codes alone approach) is the least, in the
-  // block sizes of both memory levels.
+  // block sizes of both memory levels. A photograph, whose filtered search came before, seldom
+  // gains a tenth of a percent from them for a tenth of its time.
   std::vector<std::pair<double, const Candidate*>> byEntropy;
   for (const Candidate& c : candidates)
-    if (c.filtered.size() <= kAllFiltersBytes && c.rank * kHuffmanOnlyShare >= c.filtered.size())
+    if (!photograph && c.filtered.size() <= kAllFiltersBytes &&
+        c.rank * kHuffmanOnlyShare >= c.filtered.size())
       byEntropy.emplace_back(EntropyBits(c.filtered), &c);
   std::sort(byEntropy.begin(), byEntropy.end());
   for (std::size_t i = 0; i < std::min(kHuffmanOnlyTries, byEntropy.size()); ++i)
