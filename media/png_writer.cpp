@@ -386,10 +386,7 @@ std::vector<Filter> BruteForceFilters(const Scanlines& s) {
   return filters;
 }
 
-// One zlib stream at zlib's strongest level under one of its strategies, which suit some data
-// better than libdeflate's full search: run-length matches only, short matches filtered out, or
-// Huffman codes only spend fewer bits on the noisy residues of a photograph's filters. The
-// memory level sets the block size (zlib's default 8, or 9).
+// zlib's memory levels, which set its block size: its default and its most.
 constexpr int kDefaultMemoryLevel = 8, kMemoryLevel = 9;
 // Huffman codes alone are tried on the candidates whose cheap stream is more than this share
 // (one in N) of their data.
@@ -404,6 +401,9 @@ constexpr std::size_t kFilteredShare = 2;
 // one-byte pixels (with their filter bytes), and of up to 256 on more.
 constexpr std::size_t kFullSearchBytes = (240 + 1) * 320;
 
+// One zlib stream at zlib's strongest level under one of its strategies, which suit some data
+// better than libdeflate's full search: run-length matches only, short matches filtered out, or
+// Huffman codes only spend fewer bits on the noisy residues of a photograph's filters.
 bool ZlibStrategy(int strategy, int memoryLevel, const std::vector<std::uint8_t>& data,
                   std::vector<std::uint8_t>& out) {
   constexpr int kWindowBits = 15;
@@ -564,8 +564,8 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
   if (colours.grey) images.push_back(Greyscale(rgb, width, height, colours.greyDepth));
   if (images.empty()) images.push_back(Truecolour(rgb, width, height));
 
-  // A photograph gains next to nothing from the fixed filters but unfiltered rows (which only
-  // Huffman codes may pack best), whose trials would cost most of its preparation.
+  // A photograph gains next to nothing from the fixed filters and the row by row search, whose
+  // trials would cost most of its preparation.
   const bool photograph = !colours.fitsPalette && !colours.grey && IsPhotograph(rgb, width, height);
   std::vector<Candidate> candidates;
   std::vector<std::uint8_t> stream;
@@ -576,7 +576,7 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
     bool large = image.rows.size() > kAllFiltersBytes;
     std::vector<std::vector<Filter>> choices;
     for (Filter f : {kNone, kSub, kUp, kAverage, kPaeth})
-      if ((!photograph || f == kNone) && (!large || f == kNone || f == kPaeth))
+      if (!photograph && (!large || f == kNone || f == kPaeth))
         choices.push_back(FixedFilters(image, f));
     const std::size_t minimumSum = choices.size();
     choices.push_back(MinimumSumFilters(image));
