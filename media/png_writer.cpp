@@ -18,7 +18,8 @@ namespace {
 constexpr int kRgbChannels = 3;
 constexpr int kMaxPaletteColours = 256;
 // The most image data every filter is tried on (four times a 240x320 RGB picture); a larger
-// picture is spared the fixed filters that seldom win.
+// picture is spared the fixed filters that seldom win, the row by row search and zlib's
+// Huffman-only and filtered tries.
 constexpr std::size_t kAllFiltersBytes = 4 * 240 * 320 * 3;
 
 // PNG's colour types and filter types.
@@ -190,11 +191,12 @@ std::vector<std::uint32_t> ByLuminance(std::vector<std::uint32_t> palette) {
   return palette;
 }
 
+// Written without branches, so that the compiler can run a row's bytes side by side.
 std::uint8_t PaethPredictor(int left, int up, int upLeft) {
-  int p = left + up - upLeft;
-  int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(left);
-  return static_cast<std::uint8_t>(pb <= pc ? up : upLeft);
+  int pa = std::abs(up - upLeft), pb = std::abs(left - upLeft),
+      pc = std::abs(left + up - 2 * upLeft);
+  int upOrUpLeft = pb <= pc ? up : upLeft;
+  return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? left : upOrUpLeft);
 }
 
 // Writes the filter byte and the filtered row; `previous` is null for the first row, which
@@ -265,11 +267,15 @@ std::vector<std::uint8_t> FilterAll(const Scanlines& s, const std::vector<Filter
 }
 
 // Deflate levels of libdeflate: a cheap one ranks the candidates, the strongest finishes the
-// few best; the fast mode tells its filters apart with the quickest and finishes between.
+// few best; the quickest judges each row of the row by row search, and the fast mode's filter
+// choices, whose level then follows kFastLevels.
 constexpr int kRankLevel = 2;
 constexpr int kFinishLevel = 12;
-constexpr int kFastLevel = 6;
 constexpr int kQuickLevel = 1;
+// The finalists of data whose cheap stream is at most this share (one in N) of it are finished
+// at this lazy level too.
+constexpr std::size_t kLazyFinishShare = 20;
+constexpr int kLazyFinishLevel = 9;
 constexpr std::size_t kFinalists = 2;
 // A candidate ranked more than this much (in thousandths) above the best is no finalist.
 constexpr std::size_t kFinalistRankPermille = 1020;
@@ -284,17 +290,28 @@ class Compressor {
   explicit Compressor(int level) : level_(level) {}
   // One zlib stream of the bytes into `out`; false when memory runs out.
   bool Zlib(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& out) {
-    if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(level_));
-    if (!compressor_) return false;
+    if (!Ready()) return false;
     out.resize(libdeflate_zlib_compress_bound(compressor_.get(), data.size()));
     out.resize(libdeflate_zlib_compress(compressor_.get(), data.data(), data.size(), out.data(),
                                         out.size()));
     return !out.empty();
   }
+  // The bytes' deflated size, for comparing choices; 0 when memory runs out.
+  std::size_t DeflatedSize(const std::vector<std::uint8_t>& data) {
+    if (!Ready()) return 0;
+    scratch_.resize(libdeflate_deflate_compress_bound(compressor_.get(), data.size()));
+    return libdeflate_deflate_compress(compressor_.get(), data.data(), data.size(), scratch_.data(),
+                                       scratch_.size());
+  }
 
  private:
+  bool Ready() {
+    if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(level_));
+    return compressor_ != nullptr;
+  }
   int level_;
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
+  std::vector<std::uint8_t> scratch_;
 };
 
 std::vector<Filter> FixedFilters(const Scanlines& s, Filter filter) {
@@ -339,13 +356,68 @@ std::vector<Filter> AdaptiveEntropyFilters(const Scanlines& s) {
   return filters;
 }
 
-// zlib's run-length strategy, which only finds repeats of the previous byte: on the noisy
-// residues of a photograph's filters it spends fewer bits than a full search's matches do.
-bool ZlibRunLength(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& out) {
-  constexpr int kWindowBits = 15, kMemoryLevel = 9;
+// Each row's filter chosen by deflating its five filterings after the last few rows already
+// chosen, at the quickest level, and keeping the smallest: deflate itself judges what repeats
+// across rows, which beats the estimates on drawings and screenshots. Empty when memory runs out.
+std::vector<Filter> BruteForceFilters(const Scanlines& s) {
+  constexpr int kContextRows = 4;
+  std::vector<Filter> filters(s.height);
+  const std::size_t stride = s.rowBytes + 1;
+  std::vector<std::uint8_t> chosen(stride * s.height), trial;
+  Compressor quick(kQuickLevel);
+  for (int y = 0; y < s.height; ++y) {
+    const std::uint8_t* previous = y > 0 ? s.Row(y - 1) : nullptr;
+    std::size_t context = stride * std::min(y, kContextRows);
+    trial.assign(chosen.begin() + stride * y - context, chosen.begin() + stride * y);
+    trial.resize(context + stride);
+    std::size_t bestSize = 0;
+    for (int f = 0; f < kFilterCount; ++f) {
+      FilterRow(static_cast<Filter>(f), s.Row(y), previous, s.rowBytes, s.filterStep,
+                trial.data() + context);
+      std::size_t size = quick.DeflatedSize(trial);
+      if (!size) return {};
+      if (f == 0 || size < bestSize) {
+        bestSize = size;
+        filters[y] = static_cast<Filter>(f);
+      }
+    }
+    FilterRow(filters[y], s.Row(y), previous, s.rowBytes, s.filterStep, chosen.data() + stride * y);
+  }
+  return filters;
+}
+
+// zlib's memory levels, which set its block size: its default and its most.
+constexpr int kDefaultMemoryLevel = 8, kMemoryLevel = 9;
+// Huffman codes alone are tried on the candidates whose cheap stream is more than this share
+// (one in N) of their data.
+constexpr std::size_t kHuffmanOnlyShare = 4;
+// How many of those candidates, the fewest entropy bits first, Huffman codes alone are tried on.
+constexpr std::size_t kHuffmanOnlyTries = 2;
+// zlib's search without short matches is tried on a photograph whose cheap stream is more than
+// this share (one in N) of its data.
+constexpr std::size_t kFilteredShare = 2;
+
+// zlib's strongest level follows hash chains of up to 4096 matches on at most a panel's worth of
+// one-byte pixels (with their filter bytes), and of up to 256 on more.
+constexpr std::size_t kFullSearchBytes = (240 + 1) * 320;
+
+// One zlib stream at zlib's strongest level under one of its strategies, which suit some data
+// better than libdeflate's full search: run-length matches only, short matches filtered out, or
+// Huffman codes only spend fewer bits on the noisy residues of a photograph's filters.
+bool ZlibStrategy(int strategy, int memoryLevel, const std::vector<std::uint8_t>& data,
+                  std::vector<std::uint8_t>& out) {
+  constexpr int kWindowBits = 15;
   z_stream z{};
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_RLE) != Z_OK)
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, kWindowBits, memoryLevel, strategy) != Z_OK)
     return false;
+  // Past kFullSearchBytes zlib's full search costs a tenth of a second on a photograph's flat
+  // sky or wall for next to nothing; the good, lazy and nice lengths stay.
+  constexpr int kGoodLength = 32, kMaxLazy = 258, kNiceLength = 258, kMaxChain = 256;
+  if (data.size() > kFullSearchBytes &&
+      deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) != Z_OK) {
+    deflateEnd(&z);
+    return false;
+  }
   out.resize(deflateBound(&z, data.size()));
   z.next_in = const_cast<std::uint8_t*>(data.data());
   z.avail_in = static_cast<uInt>(data.size());
@@ -357,10 +429,21 @@ bool ZlibRunLength(const std::vector<std::uint8_t>& data, std::vector<std::uint8
   return done;
 }
 
+// The bits the bytes take when each is coded by its own frequency alone.
+double EntropyBits(const std::vector<std::uint8_t>& data) {
+  std::array<std::size_t, 256> counts{};
+  for (std::uint8_t byte : data) ++counts[byte];
+  double bits = static_cast<double>(data.size()) * std::log2(static_cast<double>(data.size()));
+  for (std::size_t count : counts)
+    if (count) bits -= static_cast<double>(count) * std::log2(static_cast<double>(count));
+  return bits;
+}
+
 struct Candidate {
   const Scanlines* image = nullptr;
   std::vector<std::uint8_t> filtered;
   std::size_t rank = 0;
+  bool minimumSum = false;  // filtered by the minimum-sum heuristic
 };
 
 void PutUint32(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -410,26 +493,46 @@ Scanlines SampleBands(const Scanlines& image) {
   return sample;
 }
 
+// The fast mode's deflate level by how well the quickest level packed the sample: data that
+// packs to a small share of its size is quick to search deeply and gains from it, a
+// photograph's noise gains little and costs most. The first row whose share (one in N) the
+// sample's stream is within gives the level, for RGB and for one-byte pixels (a palette or
+// grey). Three bytes a pixel make a flat drawing's repeats long enough to reward the deepest
+// search (an eighth smaller), and a photograph's data three times as long to search; a palette
+// frame such as show's gains a few percent from the deepest for twice the time.
+struct FastLevel {
+  std::size_t share;
+  int rgbLevel, byteLevel;
+};
+constexpr FastLevel kFastLevels[] = {{20, 9, 7}, {8, 7, 7}, {2, 5, 6}, {1, 2, 2}};
+
 std::vector<std::uint8_t> EncodeFast(const std::uint8_t* rgb, int width, int height,
                                      const Colours& colours) {
   Scanlines image = colours.grey ? Greyscale(rgb, width, height, colours.greyDepth)
                     : colours.fitsPalette
                         ? Indexed(rgb, width, height, ByLuminance(colours.palette))
                         : Truecolour(rgb, width, height);
-  // Unfiltered rows or the entropy filters, whichever the quickest level packs smaller on a
+  // Unfiltered rows or the minimum-sum filters, whichever the quickest level packs smaller on a
   // sample: flat drawings repeat best unfiltered, photographs and gradients filtered, and a
   // palette ordered from dark to light lets its indices predict each other too.
   Scanlines sample = SampleBands(image);
   Compressor quick(kQuickLevel);
   std::vector<std::uint8_t> plain, predicted;
   if (!quick.Zlib(FilterAll(sample, FixedFilters(sample, kNone)), plain) ||
-      !quick.Zlib(FilterAll(sample, AdaptiveEntropyFilters(sample)), predicted))
+      !quick.Zlib(FilterAll(sample, MinimumSumFilters(sample)), predicted))
     return {};
   std::vector<Filter> filters =
-      predicted.size() < plain.size() ? AdaptiveEntropyFilters(image) : FixedFilters(image, kNone);
+      predicted.size() < plain.size() ? MinimumSumFilters(image) : FixedFilters(image, kNone);
   std::vector<std::uint8_t> filtered = FilterAll(image, filters);
+  const std::size_t sampleBytes = std::min(plain.size(), predicted.size());
+  int level = kQuickLevel;
+  for (const FastLevel& f : kFastLevels)
+    if (sampleBytes * f.share <= sample.rows.size()) {
+      level = image.colourType == kTruecolour ? f.rgbLevel : f.byteLevel;
+      break;
+    }
   std::vector<std::uint8_t> stream;
-  if (!Compressor(kFastLevel).Zlib(filtered, stream)) return {};
+  if (!Compressor(level).Zlib(filtered, stream)) return {};
   return Assemble(width, height, image, stream);
 }
 
@@ -461,23 +564,27 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
   if (colours.grey) images.push_back(Greyscale(rgb, width, height, colours.greyDepth));
   if (images.empty()) images.push_back(Truecolour(rgb, width, height));
 
-  // A photograph gains next to nothing from the fixed filters, whose trials would cost most of
-  // its preparation.
+  // A photograph gains next to nothing from the fixed filters and the row by row search, whose
+  // trials would cost most of its preparation.
   const bool photograph = !colours.fitsPalette && !colours.grey && IsPhotograph(rgb, width, height);
   std::vector<Candidate> candidates;
   std::vector<std::uint8_t> stream;
-  Compressor rank(kRankLevel), finish(kFinishLevel);
+  Compressor rank(kRankLevel), finish(kFinishLevel), lazy(kLazyFinishLevel);
   for (const Scanlines& image : images) {
-    // Past a few panels' worth of data the fixed filters that seldom win are left out.
+    // Past a few panels' worth of data the fixed filters that seldom win and the row by row
+    // search are left out.
     bool large = image.rows.size() > kAllFiltersBytes;
     std::vector<std::vector<Filter>> choices;
     for (Filter f : {kNone, kSub, kUp, kAverage, kPaeth})
       if (!photograph && (!large || f == kNone || f == kPaeth))
         choices.push_back(FixedFilters(image, f));
+    const std::size_t minimumSum = choices.size();
     choices.push_back(MinimumSumFilters(image));
     choices.push_back(AdaptiveEntropyFilters(image));
-    for (const std::vector<Filter>& filters : choices) {
-      Candidate c{&image, FilterAll(image, filters), 0};
+    if (!large && !photograph) choices.push_back(BruteForceFilters(image));
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (choices[i].empty()) return {};
+      Candidate c{&image, FilterAll(image, choices[i]), 0, i == minimumSum};
       if (!rank.Zlib(c.filtered, stream)) return {};
       c.rank = stream.size() + image.palette.size();
       candidates.push_back(std::move(c));
@@ -502,9 +609,46 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
     if (c.rank * 1000 > candidates[0].rank * kFinalistRankPermille) break;
     if (!finish.Zlib(c.filtered, stream)) return {};
     keepSmaller(c);
-    if (!ZlibRunLength(c.filtered, stream)) return {};
+    if (!ZlibStrategy(Z_RLE, kMemoryLevel, c.filtered, stream)) return {};
     keepSmaller(c);
+    // libdeflate's strongest level splits long runs of repeats into blocks worse than its lazy
+    // search does: on data that packs to a small share the lazy level can win.
+    if (c.rank * kLazyFinishShare <= c.filtered.size()) {
+      if (!lazy.Zlib(c.filtered, stream)) return {};
+      keepSmaller(c);
+    }
   }
+  // zlib's search without short matches can beat libdeflate's: on a photograph that matches
+  // barely shrink, tried on the best candidate; on data small enough for zlib's full search,
+  // on the winning image's minimum-sum rows.
+  const Candidate& first = candidates[0];
+  if (photograph && first.filtered.size() <= kAllFiltersBytes &&
+      first.rank * kFilteredShare > first.filtered.size()) {
+    if (!ZlibStrategy(Z_FILTERED, kDefaultMemoryLevel, first.filtered, stream)) return {};
+    keepSmaller(first);
+  }
+  const Scanlines* winning = winner->image;
+  for (const Candidate& c : candidates)
+    if (c.minimumSum && c.image == winning && c.filtered.size() <= kFullSearchBytes) {
+      if (!ZlibStrategy(Z_FILTERED, kDefaultMemoryLevel, c.filtered, stream)) return {};
+      keepSmaller(c);
+    }
+  // Where matches save little, Huffman codes alone may spend the fewest bits: on the few
+  // candidates whose bytes' entropy (what Huffman codes alone approach) is the least, in the
+  // block sizes of both memory levels. A photograph, whose filtered search came before, seldom
+  // gains a tenth of a percent from them for a tenth of its time.
+  std::vector<std::pair<double, const Candidate*>> byEntropy;
+  for (const Candidate& c : candidates)
+    if (!photograph && c.filtered.size() <= kAllFiltersBytes &&
+        c.rank * kHuffmanOnlyShare >= c.filtered.size())
+      byEntropy.emplace_back(EntropyBits(c.filtered), &c);
+  std::sort(byEntropy.begin(), byEntropy.end());
+  for (std::size_t i = 0; i < std::min(kHuffmanOnlyTries, byEntropy.size()); ++i)
+    for (int memoryLevel : {kDefaultMemoryLevel, kMemoryLevel}) {
+      if (!ZlibStrategy(Z_HUFFMAN_ONLY, memoryLevel, byEntropy[i].second->filtered, stream))
+        return {};
+      keepSmaller(*byEntropy[i].second);
+    }
   return Assemble(width, height, *winner->image, best);
 }
 

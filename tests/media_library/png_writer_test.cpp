@@ -63,6 +63,15 @@ std::vector<std::uint8_t> Gradient(int width, int height) {
   });
 }
 
+// Flat boxes of 300 colours, more than a palette holds, in bands of eight equal rows: RGB that
+// packs to a small share of its size, which the fast mode searches deepest.
+std::vector<std::uint8_t> FlatBoxes(int width, int height) {
+  return Pixels(width, height, [&](int i) {
+    int x = i % width, y = i / width;
+    return Distinct((x / 7 + y / 8 * (width / 7)) % 300);
+  });
+}
+
 struct Case {
   const char* name;
   int width, height;
@@ -88,6 +97,7 @@ TEST(PngWriter, EveryColourTypeDecodesToTheSamePixels) {
       {"noise", 40, 30, Noise(40, 30), 2, 8, 2, 8},
       {"gradient", 64, 48, Gradient(64, 48), 2, 8, 2, 8},
       {"one column", 1, 300, Noise(1, 300), 2, 8, 2, 8},
+      {"flat boxes of 300 colours", 600, 40, FlatBoxes(600, 40), 2, 8, 2, 8},
   };
   for (const Case& c : cases) {
     for (media::PngMode mode : {media::PngMode::Smallest, media::PngMode::Fast}) {
