@@ -11,6 +11,7 @@
 #include "show/config_file.h"
 #include "show/config_names.h"
 #include "show/dashboard.h"
+#include "show/frame_memory.h"
 #include "show/frame_values.h"
 
 namespace {
@@ -20,6 +21,7 @@ constexpr double kWireBytesPerMs = 64;
 
 struct Dashboard {
   explicit Dashboard(int direction) : system(show::SystemRootFromEnvironment()) {
+    show::KeepFrameMemory();
     show::ParseConfig(show::DefaultDashboard(direction, false), {}, config);
     request = show::ValueRequest::Only(show::ValueNamesOf(config));
     width = show::DefaultWidth(direction);

@@ -12,6 +12,7 @@
 #include "show/builtin_configs.h"
 #include "show/config_checks.h"
 #include "show/config_file.h"
+#include "show/frame_memory.h"
 #include "show/frame_values.h"
 #include "show/running_config.h"
 #include "show/values_json.h"
@@ -387,6 +388,7 @@ ShowEnd RunShow(const ShowOptions& options, PanelLink& panel) {
 
 ShowEnd RunShowConfig(const ShowOptions& options, Config config, PanelLink& panel) {
   media::StopRequests stops;
+  KeepFrameMemory();
   Loop loop(options, std::move(config), panel);
   return loop.Run();
 }

@@ -39,9 +39,9 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
          AddSystem(state.root, values);
        }},
       {{"net.**"},
-       [](State& state, const ValueRequest&, Clock::time_point now, Values& values) {
+       [](State& state, const ValueRequest& request, Clock::time_point now, Values& values) {
          state.network.Begin(now);
-         AddNetwork(state.root, state.network, values);
+         AddNetwork(state.root, request, state.network, values);
          state.network.End();
        }},
       {{"wifi.**"},

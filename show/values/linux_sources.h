@@ -27,8 +27,10 @@ void AddCpu(const std::filesystem::path& root, CpuReadings& previous, Values& va
 void AddSystem(const std::filesystem::path& root, Values& values);
 // cpu.clock and cpu.N.clock.
 void AddClocks(const std::filesystem::path& root, Values& values);
-// net.*: every interface's rates, totals, state and addresses; net.all.* of the physical ones.
-void AddNetwork(const std::filesystem::path& root, CounterRates& rates, Values& values);
+// net.*: every interface's rates and totals, its state and addresses when `request` names them;
+// net.all.* of the physical ones.
+void AddNetwork(const std::filesystem::path& root, const ValueRequest& request, CounterRates& rates,
+                Values& values);
 // wifi.*: the wireless interfaces' signal.
 void AddWifi(const std::filesystem::path& root, Values& values);
 // disk.*: byte rates from /proc/diskstats.
