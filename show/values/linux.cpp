@@ -55,8 +55,8 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
          state.disks.End();
        }},
       {{"fs.**"},
-       [](State& state, const ValueRequest&, Clock::time_point now, Values& values) {
-         AddMounts(state.root, state.remote, now, values);
+       [](State& state, const ValueRequest& request, Clock::time_point now, Values& values) {
+         AddMounts(state.root, request, state.remote, now, values);
        }},
       {{"temp.**", "fan.**"},
        [](State& state, const ValueRequest&, Clock::time_point, Values& values) {

@@ -58,8 +58,8 @@ class RemoteMounts {
   std::set<std::string> seen_;
 };
 
-// fs.*: every mounted file system that holds files.
-void AddMounts(const std::filesystem::path& root, RemoteMounts& remote,
+// fs.*: every mounted file system that holds files and that `request` names.
+void AddMounts(const std::filesystem::path& root, const ValueRequest& request, RemoteMounts& remote,
                std::chrono::steady_clock::time_point now, Values& values);
 // temp.* and fan.*: every hwmon chip, and temp.cpu.
 void AddSensors(const std::filesystem::path& root, Values& values);
