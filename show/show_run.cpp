@@ -315,8 +315,8 @@ class Loop {
     if (picture->rgb == lastPixels_) return true;
     // Frames come again and again: the fast mode costs a fraction of the smallest one's time.
     std::vector<std::uint8_t> png =
-        media::EncodePngWithin(picture->rgb.data(), picture->width, picture->height, kFrameBytes,
-                               media::PngMode::Fast, &frameColours_);
+        media::EncodeFrameWithin(picture->rgb.data(), picture->width, picture->height, kFrameBytes,
+                                 media::PngMode::Fast, frameStream_);
     if (png.empty()) {
       Problem("a frame cannot be encoded: out of memory");
       return false;
@@ -353,8 +353,8 @@ class Loop {
   // said once, not at every round.
   std::set<std::string> said_;
   std::vector<std::uint8_t> lastPixels_;
-  // The colours the last frame too large for the wire was reduced to, where the next one starts.
-  int frameColours_ = 0;
+  // What the frames' budgeted encoding carries from one frame to the next.
+  media::FrameStream frameStream_;
   bool clipShown_ = false;
   std::unique_ptr<MissingNames> missing_;
   // The picture size the widgets' places were checked for.
