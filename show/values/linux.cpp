@@ -34,9 +34,21 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
        [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
          AddClocks(state.root, values);
        }},
-      {{"load.*", "mem.*", "swap.*", "uptime", "host.name"},
+      {{"load.*"},
        [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
-         AddSystem(state.root, values);
+         AddLoad(state.root, values);
+       }},
+      {{"mem.*", "swap.*"},
+       [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
+         AddMemory(state.root, values);
+       }},
+      {{"uptime"},
+       [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
+         AddUptime(state.root, values);
+       }},
+      {{"host.name"},
+       [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
+         AddHostName(state.root, values);
        }},
       {{"net.**"},
        [](State& state, const ValueRequest& request, Clock::time_point now, Values& values) {

@@ -23,8 +23,14 @@ using CpuReadings = std::map<std::string, CpuTimes>;
 CpuReadings ReadCpuTimes(const std::filesystem::path& root);
 // cpu.*: the load since the previous sample, from /proc/stat.
 void AddCpu(const std::filesystem::path& root, CpuReadings& previous, Values& values);
-// load.*, mem.*, swap.*, uptime and host.name.
-void AddSystem(const std::filesystem::path& root, Values& values);
+// load.*: the load averages of /proc/loadavg.
+void AddLoad(const std::filesystem::path& root, Values& values);
+// mem.* and swap.*, from /proc/meminfo.
+void AddMemory(const std::filesystem::path& root, Values& values);
+// uptime, from /proc/uptime.
+void AddUptime(const std::filesystem::path& root, Values& values);
+// host.name.
+void AddHostName(const std::filesystem::path& root, Values& values);
 // cpu.clock and cpu.N.clock.
 void AddClocks(const std::filesystem::path& root, Values& values);
 // net.*: every interface's rates and totals, its state and addresses when `request` names them;
