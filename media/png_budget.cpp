@@ -106,7 +106,11 @@ std::vector<std::uint8_t> EncodeFrameWithin(const std::uint8_t* rgb, int width, 
       png = EncodePngRgb(rgb, width, height, mode);
       if (png.empty()) return {};
       stream.losslessBytes = png.size();
-      stream.measured.assign(rgb, rgb + bytes);
+      // Only a file far over the budget is worth knowing the pixels of.
+      if (png.size() > kClearlyOver * maxBytes)
+        stream.measured.assign(rgb, rgb + bytes);
+      else
+        stream.measured.clear();
       stream.sinceMeasured = 0;
     }
     int used = 0;

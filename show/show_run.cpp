@@ -37,9 +37,6 @@ constexpr milliseconds kPreviewWarmUp{500};
 // A frame interval of whole seconds starts each frame this long after a second begins, so
 // that a clock on the glass turns with the second.
 constexpr milliseconds kAfterSecond{20};
-// The most bytes a frame takes on the wire, a quarter of a second at full speed: a frame that
-// would be larger is reduced to a palette (media/png_budget.h).
-constexpr std::size_t kFrameBytes = 16 * 1024;
 
 void Say(const std::string& sentence) {
   std::fprintf(stderr, "klavctl show: %s\n", sentence.c_str());
