@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace show {
 
@@ -41,12 +42,15 @@ void Canvas::FillRect(double x0, double y0, double x1, double y1, media::Rgb col
   if (x1 <= x0 || y1 <= y0) return;
   const int left = static_cast<int>(std::floor(x0)), right = static_cast<int>(std::ceil(x1));
   const int top = static_cast<int>(std::floor(y0)), bottom = static_cast<int>(std::ceil(y1));
+  // Each column's share once; a row wholly inside takes the colour where a column is too.
+  std::vector<double> columns(static_cast<std::size_t>(right - left));
+  for (int x = left; x < right; ++x)
+    columns[static_cast<std::size_t>(x - left)] =
+        std::min(x1, x + 1.0) - std::max(x0, static_cast<double>(x));
   for (int y = top; y < bottom; ++y) {
     double rows = std::min(y1, y + 1.0) - std::max(y0, static_cast<double>(y));
-    for (int x = left; x < right; ++x) {
-      double columns = std::min(x1, x + 1.0) - std::max(x0, static_cast<double>(x));
-      Blend(x, y, colour, CoverageOf(rows * columns));
-    }
+    for (int x = left; x < right; ++x)
+      Blend(x, y, colour, CoverageOf(rows * columns[static_cast<std::size_t>(x - left)]));
   }
 }
 

@@ -65,7 +65,7 @@ double Font::Layout(std::string_view text, int size, Visit visit) {
   int previous = 0;
   for (char32_t point : DecodeUtf8(text)) {
     int glyph = face_->GlyphIndex(point);
-    if (previous) pen += face_->Kerning(previous, glyph, size);
+    if (previous) pen += KerningFor(previous, glyph, size);
     visit(glyph, pen);
     pen += face_->Advance(glyph, size);
     previous = glyph;
@@ -75,6 +75,16 @@ double Font::Layout(std::string_view text, int size, Visit visit) {
 
 int Font::Width(std::string_view text, int size) {
   return static_cast<int>(std::ceil(Layout(text, size, [](int, double) {})));
+}
+
+double Font::KerningFor(int left, int right, int size) {
+  // Glyph numbers are 16-bit in every font format.
+  const std::uint64_t key = static_cast<std::uint64_t>(left & 0xFFFF) << 48 |
+                            static_cast<std::uint64_t>(right & 0xFFFF) << 32 |
+                            static_cast<std::uint32_t>(size);
+  auto found = kerning_.find(key);
+  if (found != kerning_.end()) return found->second;
+  return kerning_.emplace(key, face_->Kerning(left, right, size)).first->second;
 }
 
 const GlyphBitmap& Font::GlyphFor(int glyph, int size, int quarter) {
