@@ -42,7 +42,7 @@ void Canvas::FillRect(double x0, double y0, double x1, double y1, media::Rgb col
   if (x1 <= x0 || y1 <= y0) return;
   const int left = static_cast<int>(std::floor(x0)), right = static_cast<int>(std::ceil(x1));
   const int top = static_cast<int>(std::floor(y0)), bottom = static_cast<int>(std::ceil(y1));
-  // Each column's share once; a row wholly inside takes the colour where a column is too.
+  // Each column's share once, not again at every row.
   std::vector<double> columns(static_cast<std::size_t>(right - left));
   for (int x = left; x < right; ++x)
     columns[static_cast<std::size_t>(x - left)] =

@@ -10,6 +10,9 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 // Glyphs are placed at quarter pixels: finer gains nothing visible at these sizes.
 constexpr int kSubpixelSteps = 4;
+constexpr int kMostGlyph = 0xFFFF;
+// Far more pairs than a dashboard's texts hold.
+constexpr std::size_t kMostKerningPairs = 1 << 16;
 
 }  // namespace
 
@@ -78,12 +81,16 @@ int Font::Width(std::string_view text, int size) {
 }
 
 double Font::KerningFor(int left, int right, int size) {
-  // Glyph numbers are 16-bit in every font format.
-  const std::uint64_t key = static_cast<std::uint64_t>(left & 0xFFFF) << 48 |
-                            static_cast<std::uint64_t>(right & 0xFFFF) << 32 |
+  // TrueType and OpenType number their glyphs in 16 bits; any other glyph is looked up as it is.
+  if (left < 0 || right < 0 || left > kMostGlyph || right > kMostGlyph)
+    return face_->Kerning(left, right, size);
+  const std::uint64_t key = static_cast<std::uint64_t>(left) << 48 |
+                            static_cast<std::uint64_t>(right) << 32 |
                             static_cast<std::uint32_t>(size);
   auto found = kerning_.find(key);
   if (found != kerning_.end()) return found->second;
+  // Text a program prints can bring new pairs without end: the cache starts again when full.
+  if (kerning_.size() >= kMostKerningPairs) kerning_.clear();
   return kerning_.emplace(key, face_->Kerning(left, right, size)).first->second;
 }
 
