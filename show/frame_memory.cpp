@@ -13,8 +13,8 @@ namespace show {
 
 namespace {
 
-// Above every buffer of a 320x320 frame, so that they come from the heap and stay there, and a
-// ceiling on what stays free in it.
+// Above every buffer a frame allocates (its picture, the encoder's state), so that they come
+// from the heap and stay there; and a ceiling on what stays free in it.
 constexpr int kMapAbove = 8 << 20;
 constexpr int kTrimAbove = 32 << 20;
 
