@@ -275,6 +275,8 @@ def _pillow_pixels(image: Any, target: _Target) -> Tuple[bytes, int, int, int]:
     if orientation != 1:
         from PIL import ImageOps
 
+        # The reduced copy reads its EXIF again from what Pillow copied of the original's: it is
+        # given the orientation the original has.
         if factor > 1:
             image.getexif()[_EXIF_ORIENTATION] = orientation
         image = ImageOps.exif_transpose(image)
