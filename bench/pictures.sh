@@ -6,12 +6,17 @@
 #   2. the time to turn a 12-megapixel JPEG into the panel's 240x320 picture (fill and crop)
 #      against `vipsthumbnail` (goal: 1.0x at most for the decoding and fitting; both decode the
 #      JPEG at 1/8 of its size) and ImageMagick's `convert -resize` (best of 5 runs each, whole
-#      processes timed alike; klavctl also without its PNG encoding, which aims at size).
+#      processes timed alike; klavctl also without its PNG encoding, which aims at size);
+#   3. the same for a 1920x1080 drawing (a screenshot's windows, text and flat colours) in the
+#      smallest mode (goal: 1.5x `vipsthumbnail` at most);
+#   4. the Python package's road for a 12-megapixel Pillow image against the C call on the same
+#      pixels (goal: 1.15x at most), and for a JPEG Pillow opened against the C call on its file
+#      (medians of 5 calls in one process; needs Pillow and NumPy).
 # Builds what it needs in build/linux; not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset linux >/dev/null
-cmake --build --preset linux -j "$(nproc)" --target klavctl_prepare >/dev/null
+cmake --build --preset linux -j "$(nproc)" --target klavctl_prepare klav_media >/dev/null
 prepare=$PWD/build/linux/klavctl_prepare
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,6 +30,18 @@ convert -size 1200x1600 gradient:navy-teal -fill white -draw 'rectangle 100,100 
   -fill orange -draw 'circle 600,900 600,1300' -fill black -draw 'polygon 200,1500 600,1100 1000,1500' \
   "$work/drawing.png"
 # What dashboards are made of, drawn at the panel's size: text, flat colours, a chart.
+# A 1920x1080 screenshot: a desktop, two windows with title bars, lines of text, a chart.
+text_lines=()
+for i in $(seq 10 44); do
+  text_lines+=(-draw "text 100,$((i * 22 - 90)) 'line $i: the quick brown fox jumps over the lazy dog 0123456789'")
+done
+convert -size 1920x1080 xc:'#2d3e50' -fill '#ecf0f1' -draw 'rectangle 80,60 1100,900' \
+  -fill '#34495e' -draw 'rectangle 80,60 1100,100' -fill white -font DejaVu-Sans -pointsize 20 \
+  -draw "text 96,88 'report.txt - Editor'" -fill '#2c3e50' -font DejaVu-Sans-Mono -pointsize 16 \
+  "${text_lines[@]}" -fill white -draw 'rectangle 1180,200 1860,760' -fill '#16a085' \
+  -draw 'rectangle 1180,200 1860,240' -stroke '#e74c3c' -strokewidth 3 -fill none \
+  -draw 'polyline 1200,700 1300,600 1400,650 1500,450 1600,500 1700,300 1840,350' \
+  "$work/screenshot.png"
 convert -size 240x320 xc:white -fill '#1e3a5f' -draw 'rectangle 0,0 240,40' -fill white \
   -font DejaVu-Sans -pointsize 18 -draw "text 10,28 'CPU 42%  GPU 61C'" \
   -fill '#e74c3c' -draw 'rectangle 20,200 50,300' -fill '#2ecc71' -draw 'rectangle 70,150 100,300' \
@@ -69,3 +86,41 @@ echo "  klavctl decoding and fitting $fitted, with its PNG encoding $ours;" \
   "vipsthumbnail $vips, convert -resize $magick"
 echo "  decoding and fitting / vipsthumbnail = $(ratio "$fitted" "$vips")x (goal: 1.00x at most)"
 echo "  klavctl / vipsthumbnail = $(ratio "$ours" "$vips")x, klavctl / convert = $(ratio "$ours" "$magick")x"
+
+echo "Preparing a 1920x1080 drawing for the panel, smallest mode (ms, best of $runs)"
+fitted=$(best_ms "$prepare" --pixels "$work/screenshot.png")
+ours=$(best_ms "$prepare" "$work/screenshot.png" "$work/out.png")
+vips=$(best_ms vipsthumbnail "$work/screenshot.png" -s 240x320 --smartcrop centre -o "$work/vips.png")
+echo "  klavctl decoding and fitting $fitted, with its PNG encoding $ours; vipsthumbnail $vips"
+echo "  klavctl / vipsthumbnail = $(ratio "$ours" "$vips")x (goal: 1.50x at most)," \
+  "decoding and fitting / vipsthumbnail = $(ratio "$fitted" "$vips")x"
+
+echo "The Python package on a 12-megapixel picture (ms, median of $runs calls)"
+PYTHONPATH=$PWD/python LD_LIBRARY_PATH=$PWD/build/linux/media /usr/bin/python3 - "$work/photo.jpg" "$runs" <<'PY'
+import statistics, sys, time
+import numpy
+from PIL import Image
+from klav import media
+
+path, runs = sys.argv[1], int(sys.argv[2])
+
+def median_ms(call):
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        call()
+        times.append(time.perf_counter() - start)
+    return 1000 * statistics.median(times)
+
+decoded = Image.open(path)
+decoded.load()
+pixels = numpy.asarray(decoded)
+c_pixels = median_ms(lambda: media.prepare_picture(pixels, 240, 320))
+pillow = median_ms(lambda: media.prepare_picture(decoded, 240, 320))
+c_file = median_ms(lambda: media.prepare_picture(path, 240, 320))
+opened = median_ms(lambda: media.prepare_picture(Image.open(path), 240, 320))
+print(f"  a decoded Pillow image {pillow:.1f}, the C call on its pixels {c_pixels:.1f}:"
+      f" {pillow / c_pixels:.2f}x (goal: 1.15x at most)")
+print(f"  a JPEG Pillow opened {opened:.1f}, the C call on its file {c_file:.1f}:"
+      f" {opened / c_file:.2f}x")
+PY

@@ -123,9 +123,24 @@ void BM_PhotoDashboardWithin16KiBAgain(benchmark::State& state) {
   state.counters["colours"] = colours;
 }
 
+// A stream of such frames as show encodes them, a line of text changing at every frame.
+void BM_PhotoDashboardStream(benchmark::State& state) {
+  std::vector<std::uint8_t> frames[2] = {PhotoDashboard(), PhotoDashboard()};
+  media::RgbCanvas canvas{frames[1].data(), kWidth, kHeight};
+  media::DrawText(canvas, "CPU 43%  GPU 62C", 8, 6, 2, {255, 255, 255});
+  media::FrameStream stream;
+  std::size_t frame = 0, bytes = 0;
+  for (auto _ : state)
+    bytes = media::EncodeFrameWithin(frames[frame++ % 2].data(), kWidth, kHeight, 16 * 1024,
+                                     media::PngMode::Fast, stream)
+                .size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 BENCHMARK(BM_QuantizePhotoDashboard256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoDashboardWithin16KiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhotoDashboardWithin16KiBAgain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoDashboardStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DashboardFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DashboardSmallest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GradientChartFast)->Unit(benchmark::kMillisecond);

@@ -7,11 +7,14 @@
 #include <chrono>
 
 #include "media/picture.h"
+#include "media/png_budget.h"
 #include "show/builtin_configs.h"
 #include "show/config_file.h"
 #include "show/config_names.h"
 #include "show/dashboard.h"
+#include "show/frame_memory.h"
 #include "show/frame_values.h"
+#include "show/show_run.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ constexpr double kWireBytesPerMs = 64;
 
 struct Dashboard {
   explicit Dashboard(int direction) : system(show::SystemRootFromEnvironment()) {
+    show::KeepFrameMemory();
     show::ParseConfig(show::DefaultDashboard(direction, false), {}, config);
     request = show::ValueRequest::Only(show::ValueNamesOf(config));
     width = show::DefaultWidth(direction);
@@ -69,11 +73,16 @@ void Encoding(benchmark::State& state) {
   state.counters["wire_ms"] = static_cast<double>(bytes) / kWireBytesPerMs;
 }
 
+// As show's loop pays it: the values, the drawing, and the encoding within the wire's budget.
 void WholeFrame(benchmark::State& state) {
   Dashboard dashboard(static_cast<int>(state.range(0)));
+  media::FrameStream stream;
   for (auto _ : state) {
     dashboard.values = dashboard.Values();
-    benchmark::DoNotOptimize(media::EncodePng(dashboard.Draw(), media::PngMode::Fast));
+    const media::Picture picture = dashboard.Draw();
+    benchmark::DoNotOptimize(media::EncodeFrameWithin(picture.rgb.data(), picture.width,
+                                                      picture.height, show::kFrameBytes,
+                                                      media::PngMode::Fast, stream));
   }
 }
 

@@ -24,4 +24,23 @@ std::vector<std::uint8_t> EncodePngWithin(const std::uint8_t* rgb, int width, in
                                           std::size_t maxBytes, PngMode mode,
                                           int* colours = nullptr);
 
+// What a stream of frames of one size carries from one frame to the next.
+struct FrameStream {
+  // The count of colours the last frame was reduced to (0: it was lossless).
+  int colours = 0;
+  // The last lossless file's size, the pixels it was measured on, and the frames since.
+  std::size_t losslessBytes = 0;
+  std::vector<std::uint8_t> measured;
+  int sinceMeasured = 0;
+};
+
+// EncodePngWithin for a stream of similar frames (a dashboard redrawn every second): the same
+// files, but while the lossless file stays at least twice the budget it is made only every
+// eighth frame, or when more than an eighth of the pixels changed since it was, since a frame
+// so far over cannot fit losslessly with fewer changes. A frame that fits losslessly is sent
+// losslessly from the first frame with many changes on.
+std::vector<std::uint8_t> EncodeFrameWithin(const std::uint8_t* rgb, int width, int height,
+                                            std::size_t maxBytes, PngMode mode,
+                                            FrameStream& stream);
+
 }  // namespace media

@@ -11,6 +11,9 @@
 #                     driver and Selenium for the studio's page; then it fetches the Debian
 #                     sources the Windows builds compile (once, into build/debian-src) and the
 #                     distribution's kernel for the VM test (once, into build/vm-cache)
+#   setup.sh --bench  the main road's packages, and what the scripts of bench/ run beside klav:
+#                     Google Benchmark, ImageMagick, the PNG optimisers and vips they compare
+#                     with, lcd4linux for show's frames, Pillow and NumPy for the Python rows
 # As root it installs; otherwise through sudo; without sudo it prints the command to run as root
 # and stops before changing anything. A package lock another install holds is waited for.
 set -euo pipefail
@@ -19,7 +22,8 @@ road=main
 case ${1:-} in
   "") ;;
   --test) road=test ;;
-  *) echo "usage: setup.sh [--test]" >&2; exit 2 ;;
+  --bench) road=bench ;;
+  *) echo "usage: setup.sh [--test | --bench]" >&2; exit 2 ;;
 esac
 
 # What building the library and klavctl needs.
@@ -39,7 +43,7 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                mingw-w64-i686-dev
                g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                mingw-w64-x86-64-dev wine64 llvm zip unzip libz-mingw-w64-dev ffmpeg
-               imagemagick jq optipng zopfli libvips-tools
+               imagemagick jq
                qemu-system-x86 busybox-static cpio xz-utils
                clang libclang-rt-14-dev
                python3 python3-venv python3-pip python3-setuptools python3-wheel python3-pil
@@ -56,6 +60,9 @@ test_packages=(libgtest-dev googletest libbenchmark-dev clang-format
                python3-fonttools
                # the studio's page in a real browser
                chromium chromium-driver python3-selenium)
+# What the benchmarks run beside klav (bench/*.sh), never installed for the tests.
+bench_packages=(libbenchmark-dev imagemagick optipng zopfli libvips-tools lcd4linux python3-pil
+                python3-numpy)
 # Debian source packages the build takes whole from their source (scripts/fetch_source.sh):
 # cpp-httplib for klavctl studio, since Debian's binary package splits its header-only library
 # into a compiled one; and those the Windows builds compile.
@@ -75,6 +82,7 @@ if [ "$road" = test ]; then
   wanted+=("${test_packages[@]}" "${test_foreign_packages[@]}")
   dpkg --print-foreign-architectures | grep -qx i386 || add_arch=1
 fi
+if [ "$road" = bench ]; then wanted+=("${bench_packages[@]}"); fi
 need=()
 for pkg in "${wanted[@]}"; do
   have_pkg "$pkg" || need+=("$pkg")

@@ -3,26 +3,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace show {
-
-namespace {
-
-constexpr int kCoverageSteps = 16;
-
-}  // namespace
 
 Canvas::Canvas(media::Picture& picture) : picture_(picture) {
   ClearClip();
 }
 
 void Canvas::Fill(media::Rgb colour) {
-  for (std::size_t i = 0; i + media::kRgbChannels <= picture_.rgb.size();
-       i += media::kRgbChannels) {
-    picture_.rgb[i] = colour.r;
-    picture_.rgb[i + 1] = colour.g;
-    picture_.rgb[i + 2] = colour.b;
+  const std::size_t row = static_cast<std::size_t>(picture_.width) * media::kRgbChannels;
+  if (picture_.height <= 0 || row == 0) return;
+  std::uint8_t* first = picture_.rgb.data();
+  for (std::size_t i = 0; i < row; i += media::kRgbChannels) {
+    first[i] = colour.r;
+    first[i + 1] = colour.g;
+    first[i + 2] = colour.b;
   }
+  // The rest row by row from the first, which the copy does in wide stores.
+  for (int y = 1; y < picture_.height; ++y)
+    std::memcpy(first + static_cast<std::size_t>(y) * row, first, row);
 }
 
 void Canvas::SetClip(Box box) {
@@ -34,22 +34,6 @@ void Canvas::ClearClip() {
   clip_ = {0, 0, picture_.width, picture_.height};
 }
 
-void Canvas::Blend(int x, int y, media::Rgb colour, int coverage) {
-  if (coverage <= 0 || x < clip_.x0 || y < clip_.y0 || x >= clip_.x1 || y >= clip_.y1) return;
-  coverage = std::min(coverage, kFullCoverage);
-  // Sixteen steps of coverage look as smooth as 255 on the panel's pixels, and keep a
-  // dashboard's colours few enough for a palette PNG: a frame's bytes on the wire halve.
-  coverage = (coverage * kCoverageSteps + kFullCoverage / 2) / kFullCoverage * kFullCoverage /
-             kCoverageSteps;
-  if (coverage == 0) return;
-  std::uint8_t* p = picture_.rgb.data() +
-                    (static_cast<std::size_t>(y) * picture_.width + x) * media::kRgbChannels;
-  const int keep = kFullCoverage - coverage;
-  p[0] = static_cast<std::uint8_t>((colour.r * coverage + p[0] * keep + 127) / kFullCoverage);
-  p[1] = static_cast<std::uint8_t>((colour.g * coverage + p[1] * keep + 127) / kFullCoverage);
-  p[2] = static_cast<std::uint8_t>((colour.b * coverage + p[2] * keep + 127) / kFullCoverage);
-}
-
 void Canvas::FillRect(double x0, double y0, double x1, double y1, media::Rgb colour) {
   x0 = std::max(x0, static_cast<double>(clip_.x0));
   y0 = std::max(y0, static_cast<double>(clip_.y0));
@@ -58,12 +42,15 @@ void Canvas::FillRect(double x0, double y0, double x1, double y1, media::Rgb col
   if (x1 <= x0 || y1 <= y0) return;
   const int left = static_cast<int>(std::floor(x0)), right = static_cast<int>(std::ceil(x1));
   const int top = static_cast<int>(std::floor(y0)), bottom = static_cast<int>(std::ceil(y1));
+  // Each column's share once, not again at every row.
+  std::vector<double> columns(static_cast<std::size_t>(right - left));
+  for (int x = left; x < right; ++x)
+    columns[static_cast<std::size_t>(x - left)] =
+        std::min(x1, x + 1.0) - std::max(x0, static_cast<double>(x));
   for (int y = top; y < bottom; ++y) {
     double rows = std::min(y1, y + 1.0) - std::max(y0, static_cast<double>(y));
-    for (int x = left; x < right; ++x) {
-      double columns = std::min(x1, x + 1.0) - std::max(x0, static_cast<double>(x));
-      Blend(x, y, colour, CoverageOf(rows * columns));
-    }
+    for (int x = left; x < right; ++x)
+      Blend(x, y, colour, CoverageOf(rows * columns[static_cast<std::size_t>(x - left)]));
   }
 }
 

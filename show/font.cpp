@@ -10,6 +10,9 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 // Glyphs are placed at quarter pixels: finer gains nothing visible at these sizes.
 constexpr int kSubpixelSteps = 4;
+constexpr int kMostGlyph = 0xFFFF;
+// Far more pairs than a dashboard's texts hold.
+constexpr std::size_t kMostKerningPairs = 1 << 16;
 
 }  // namespace
 
@@ -65,7 +68,7 @@ double Font::Layout(std::string_view text, int size, Visit visit) {
   int previous = 0;
   for (char32_t point : DecodeUtf8(text)) {
     int glyph = face_->GlyphIndex(point);
-    if (previous) pen += face_->Kerning(previous, glyph, size);
+    if (previous) pen += KerningFor(previous, glyph, size);
     visit(glyph, pen);
     pen += face_->Advance(glyph, size);
     previous = glyph;
@@ -75,6 +78,20 @@ double Font::Layout(std::string_view text, int size, Visit visit) {
 
 int Font::Width(std::string_view text, int size) {
   return static_cast<int>(std::ceil(Layout(text, size, [](int, double) {})));
+}
+
+double Font::KerningFor(int left, int right, int size) {
+  // TrueType and OpenType number their glyphs in 16 bits; any other glyph is looked up as it is.
+  if (left < 0 || right < 0 || left > kMostGlyph || right > kMostGlyph)
+    return face_->Kerning(left, right, size);
+  const std::uint64_t key = static_cast<std::uint64_t>(left) << 48 |
+                            static_cast<std::uint64_t>(right) << 32 |
+                            static_cast<std::uint32_t>(size);
+  auto found = kerning_.find(key);
+  if (found != kerning_.end()) return found->second;
+  // Text a program prints can bring new pairs without end: the cache starts again when full.
+  if (kerning_.size() >= kMostKerningPairs) kerning_.clear();
+  return kerning_.emplace(key, face_->Kerning(left, right, size)).first->second;
 }
 
 const GlyphBitmap& Font::GlyphFor(int glyph, int size, int quarter) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "show/canvas.h"
@@ -42,8 +43,12 @@ class Font {
   template <typename Visit>
   double Layout(std::string_view text, int size, Visit visit);
 
+  double KerningFor(int left, int right, int size);
+
   std::unique_ptr<FontFace> face_;
   std::map<std::tuple<int, int, int>, GlyphBitmap> glyphs_;
+  // A face's kerning is a search of its tables: each pair at each size is looked up once.
+  std::unordered_map<std::uint64_t, double> kerning_;
 };
 
 // The code points of UTF-8 text; each invalid sequence gives one U+FFFD.

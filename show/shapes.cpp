@@ -146,11 +146,23 @@ void DrawPlot(Canvas& canvas, const Plot& plot, media::Rgb line, std::optional<m
       }
     if (points.size() == 1 && points[0].present && std::fabs(points[0].x - px) < 0.5)
       level = points[0].y;
+    // The rows the line can reach here: a segment is no nearer to a pixel than their heights'
+    // gap, so rows further than the half width beyond every nearby point stay uncovered.
+    std::size_t to = from;
+    double reachTop = 1e9, reachBottom = -1e9;
+    for (; to < points.size() && points[to].x <= px + half + 1; ++to) {
+      if (!points[to].present) continue;
+      const double next =
+          to + 1 < points.size() && points[to + 1].present ? points[to + 1].y : points[to].y;
+      reachTop = std::min({reachTop, points[to].y, next});
+      reachBottom = std::max({reachBottom, points[to].y, next});
+    }
     for (int y = visible.y0; y < visible.y1; ++y) {
       const double py = y + 0.5;
       if (fill && level) canvas.Blend(x, y, *fill, CoverageOf(y + 1 - *level));
+      if (py < reachTop - half - 1 || py > reachBottom + half + 1) continue;
       double nearest = 1e9;
-      for (std::size_t i = from; i < points.size() && points[i].x <= px + half + 1; ++i) {
+      for (std::size_t i = from; i < to; ++i) {
         if (!points[i].present) continue;
         if (i + 1 < points.size() && points[i + 1].present)
           nearest = std::min(nearest, SegmentDistance(px, py, points[i].x, points[i].y,

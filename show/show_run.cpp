@@ -12,6 +12,7 @@
 #include "show/builtin_configs.h"
 #include "show/config_checks.h"
 #include "show/config_file.h"
+#include "show/frame_memory.h"
 #include "show/frame_values.h"
 #include "show/running_config.h"
 #include "show/values_json.h"
@@ -36,9 +37,6 @@ constexpr milliseconds kPreviewWarmUp{500};
 // A frame interval of whole seconds starts each frame this long after a second begins, so
 // that a clock on the glass turns with the second.
 constexpr milliseconds kAfterSecond{20};
-// The most bytes a frame takes on the wire, a quarter of a second at full speed: a frame that
-// would be larger is reduced to a palette (media/png_budget.h).
-constexpr std::size_t kFrameBytes = 16 * 1024;
 
 void SayAs(std::string_view voice, const std::string& sentence) {
   std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(voice.size()), voice.data(),
@@ -325,8 +323,8 @@ class Loop {
     if (picture->rgb == lastPixels_) return true;
     // Frames come again and again: the fast mode costs a fraction of the smallest one's time.
     std::vector<std::uint8_t> png =
-        media::EncodePngWithin(picture->rgb.data(), picture->width, picture->height, kFrameBytes,
-                               media::PngMode::Fast, &frameColours_);
+        media::EncodeFrameWithin(picture->rgb.data(), picture->width, picture->height, kFrameBytes,
+                                 media::PngMode::Fast, frameStream_);
     if (png.empty()) {
       Problem("a frame cannot be encoded: out of memory");
       return false;
@@ -363,8 +361,8 @@ class Loop {
   // said once, not at every round.
   std::set<std::string> said_;
   std::vector<std::uint8_t> lastPixels_;
-  // The colours the last frame too large for the wire was reduced to, where the next one starts.
-  int frameColours_ = 0;
+  // What the frames' budgeted encoding carries from one frame to the next.
+  media::FrameStream frameStream_;
   bool clipShown_ = false;
   std::unique_ptr<MissingNames> missing_;
   // The picture size the widgets' places were checked for.
@@ -398,6 +396,7 @@ ShowEnd RunShow(const ShowOptions& options, PanelLink& panel) {
 
 ShowEnd RunShowConfig(const ShowOptions& options, Config config, PanelLink& panel) {
   media::StopRequests stops;
+  KeepFrameMemory();
   Loop loop(options, std::move(config), panel);
   return loop.Run();
 }

@@ -5,6 +5,7 @@
 // for ends it, and then it does the configuration's on_exit. One line on stderr per change.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -15,6 +16,10 @@
 #include "show/values/values.h"
 
 namespace show {
+
+// The most bytes a frame takes on the wire, a quarter of a second at full speed: a frame that
+// would be larger is reduced to a palette (media/png_budget.h).
+inline constexpr std::size_t kFrameBytes = 16 * 1024;
 
 // One frame as the loop drew it: the still picture (nullptr on a clip page or when there is
 // none to show), the values it was drawn from, the page, and whether the panel took part.

@@ -217,8 +217,9 @@ def _take(dll: Any, code: int, out: _Buffer, operation: str) -> bytes:
         dll.klav_media_free(ctypes.byref(out))
 
 
-#: The EXIF tag that says how a picture is turned; 1 is upright.
+#: The EXIF tag that says how a picture is turned; 1 is upright, 5 to 8 a quarter turn.
 _EXIF_ORIENTATION = 0x0112
+_TURNED_SIDEWAYS = (5, 6, 7, 8)
 
 
 def _is_pillow_image(picture: Any) -> bool:
@@ -226,15 +227,59 @@ def _is_pillow_image(picture: Any) -> bool:
                for cls in type(picture).__mro__)
 
 
-def _pillow_pixels(image: Any) -> Tuple[bytes, int, int, int]:
-    """A Pillow image's pixels, upright by its EXIF orientation, as RGB or RGBA."""
-    # Turning copies the pixels: only an image whose orientation tag asks for it is turned.
-    if image.getexif().get(_EXIF_ORIENTATION, 1) != 1:
-        from PIL import ImageOps
+def _pillow_file(image: Any) -> Optional[bytes]:
+    """The file of a JPEG Pillow opened and has not decoded yet, which the media library
+    decodes at the scale of the fitted size; ``None`` for any other image. Its pixels cannot
+    have changed: every change decodes them first."""
+    if getattr(image, "im", None) is not None or getattr(image, "format", None) != "JPEG":
+        return None
+    # A draft asks for other pixels (grey, or fewer) than the file's own.
+    fp = getattr(image, "fp", None)
+    if fp is None or getattr(image, "decoderconfig", None):
+        return None
+    try:
+        # Pillow reads an image from the start of its file, as this does.
+        at = fp.tell()
+        fp.seek(0)
+        data = fp.read(_MAX_PICTURE_FILE + 1)
+        fp.seek(at)
+    except (OSError, ValueError, AttributeError):
+        return None
+    return bytes(data) if 0 < len(data) <= _MAX_PICTURE_FILE else None
 
-        image = ImageOps.exif_transpose(image)
+
+def _reduction(size: Tuple[int, int], target: _Target) -> int:
+    """The whole factor a picture of ``size`` (upright) is reduced by before its pixels are
+    copied: it keeps twice the fitted ``target``'s pixels each way, so that the library's
+    resampling in linear light still makes most of the reduction."""
+    across, down = size[0] / target.width, size[1] / target.height
+    room = max(across, down) if target.fit == FITS["contain"] else min(across, down)
+    return max(int(room / 2), 1)
+
+
+def _pillow_pixels(image: Any, target: _Target) -> Tuple[bytes, int, int, int]:
+    """A Pillow image's pixels, reduced by a whole factor towards the fitted size and upright by
+    its EXIF orientation, as RGB or RGBA. Only the reduced pixels are copied."""
+    orientation = image.getexif().get(_EXIF_ORIENTATION, 1)
     transparent = image.mode in ("RGBA", "LA", "PA", "RGBa", "La") or "transparency" in image.info
     mode = "RGBA" if transparent else "RGB"
+    # Pillow reduces 8-bit greys and colours; a palette or 1-bit picture is converted first.
+    if image.mode not in ("RGB", "RGBA", "L", "LA", "RGBX", "CMYK"):
+        image = image.convert(mode)
+    width, height = image.size
+    turned = orientation in _TURNED_SIDEWAYS
+    factor = _reduction((height, width) if turned else (width, height), target)
+    if factor > 1:
+        image = image.reduce(factor)
+    # Turning copies the pixels: only an image whose orientation tag asks for it is turned.
+    if orientation != 1:
+        from PIL import ImageOps
+
+        # The reduced copy reads its EXIF again from what Pillow copied of the original's: it is
+        # given the orientation the original has.
+        if factor > 1:
+            image.getexif()[_EXIF_ORIENTATION] = orientation
+        image = ImageOps.exif_transpose(image)
     if image.mode != mode:
         image = image.convert(mode)
     width, height = image.size
@@ -338,6 +383,8 @@ def prepare_picture(picture: Picture, width: int, height: int, fit: Fit = "cover
         invalid(operation, f"max_bytes {max_bytes!r} is not 1 to 4294967295")
     budget = max_bytes or 0
     data = picture_bytes(picture, operation)
+    if data is None and _is_pillow_image(picture):
+        data = _pillow_file(picture)
     pixels_given = _is_pillow_image(picture) or hasattr(picture, "__array_interface__")
     if data is None and not pixels_given:
         invalid(operation, f"a {type(picture).__name__} is no picture: give a path, bytes, a "
@@ -351,7 +398,7 @@ def prepare_picture(picture: Picture, width: int, height: int, fit: Fit = "cover
                                                      budget, ctypes.byref(out))
         return _take(dll, code, out, operation)
     if _is_pillow_image(picture):
-        pixels, w, h, channels = _pillow_pixels(picture)
+        pixels, w, h, channels = _pillow_pixels(picture, target)
         stride = w * channels
     else:
         pixels, w, h, stride, channels = _array_pixels(picture, operation)

@@ -13,7 +13,7 @@ from typing import Tuple
 
 import numpy
 import pytest
-from PIL import Image
+from PIL import Image, ImageDraw
 
 import klav
 from conftest import BLACK, BLUE, GREEN, RED, WHITE, banded, glass, near, png
@@ -69,6 +69,11 @@ def _sources(tmp: Path) -> dict:
     wide[:, :120, 3] = 255
     # Stored turned a quarter to the left, with EXIF orientation 6 saying to turn it right.
     turned = upright.transpose(Image.Transpose.ROTATE_90)
+    # Larger than the glass by a whole factor and more: reduced before their pixels are copied.
+    large = banded((1100, 1500), band=100)
+    large_turned = Image.open(io.BytesIO(_jpeg_with_orientation(
+        large.transpose(Image.Transpose.ROTATE_90), 6)))
+    large_turned.load()
     grey = numpy.full((160, 120), 255, numpy.uint8)
     grey[:10] = 0
     return {
@@ -80,6 +85,9 @@ def _sources(tmp: Path) -> dict:
         "pillow image": (upright, RED),
         "pillow palette": (upright.convert("P"), RED),
         "pillow turned by exif": (Image.open(io.BytesIO(_jpeg_with_orientation(turned, 6))), RED),
+        "pillow large": (large, RED),
+        "pillow large with alpha": (large.convert("RGBA"), RED),
+        "pillow large, decoded, turned by exif": (large_turned, RED),
         "numpy rgb": (array, RED),
         "numpy rgba with a row stride": (wide[:, :120], RED),
         "numpy with negative strides": (array[::-1, ::-1].copy()[::-1, ::-1], RED),
@@ -88,7 +96,8 @@ def _sources(tmp: Path) -> dict:
 
 
 KINDS = ["path", "path as str", "bytes", "bytearray", "jpeg turned by exif", "pillow image",
-         "pillow palette", "pillow turned by exif", "numpy rgb", "numpy rgba with a row stride",
+         "pillow palette", "pillow turned by exif", "pillow large", "pillow large with alpha",
+         "pillow large, decoded, turned by exif", "numpy rgb", "numpy rgba with a row stride",
          "numpy with negative strides", "numpy grey"]
 
 
@@ -105,6 +114,43 @@ def test_every_kind_of_picture_lands_upright(panel: klav.Panel, folder: Path, tm
     screen = glass(folder)
     assert near(screen.getpixel((120, 5)), top_colour)
     assert not near(screen.getpixel((120, 300)), top_colour)
+
+
+def test_a_pillow_jpeg_is_its_file_until_its_pixels_change(tmp_path: Path) -> None:
+    path = tmp_path / "photo.jpg"
+    banded((960, 1280), band=80).save(path, quality=95)
+    from_file = klav.media.prepare_picture(path, 240, 320)
+    with Image.open(path) as opened:
+        assert klav.media.prepare_picture(opened, 240, 320) == from_file
+    with Image.open(path) as drawn:
+        ImageDraw.Draw(drawn).rectangle((0, 0, 959, 79), fill=BLUE)
+        changed = klav.media.prepare_picture(drawn, 240, 320)
+    with Image.open(io.BytesIO(changed)) as decoded:
+        assert near(decoded.convert("RGB").getpixel((120, 5)), BLUE)
+    # A draft asks for grey: the grey pixels go, not the file's colours.
+    with Image.open(path) as grey:
+        grey.draft("L", (240, 320))
+        with Image.open(io.BytesIO(klav.media.prepare_picture(grey, 240, 320))) as decoded:
+            red = decoded.convert("RGB").getpixel((120, 5))
+            assert red[0] == red[1] == red[2]
+
+
+@pytest.mark.parametrize("fit", ["cover", "contain", "stretch"])
+def test_a_large_pillow_image_is_fitted_as_its_pixels_are(fit: str) -> None:
+    # Gradients both ways and hard edges, 10.4 times the glass across: a reduction by the wrong
+    # factor or one that shifts the picture shows against the same pixels passed whole.
+    rows, columns = numpy.mgrid[0:3337, 0:2500]
+    pixels = numpy.zeros((3337, 2500, 3), numpy.uint8)
+    pixels[:, :, 0] = columns * 255 // 2499
+    pixels[:, :, 1] = rows * 255 // 3336
+    pixels[:, :, 2] = 255 * ((rows // 417 + columns // 313) % 2)
+    reduced = klav.media.prepare_picture(Image.fromarray(pixels), 240, 320, fit=fit, fast=True)
+    whole = klav.media.prepare_picture(pixels, 240, 320, fit=fit, fast=True)
+    with Image.open(io.BytesIO(reduced)) as a, Image.open(io.BytesIO(whole)) as b:
+        difference = numpy.abs(numpy.asarray(a.convert("RGB")).astype(int)
+                               - numpy.asarray(b.convert("RGB")).astype(int))
+    # An edge pixel blends its sides in sRGB first, not all in linear light: never a whole step.
+    assert difference.mean() < 1.5 and difference.max() < 128
 
 
 def test_sideways_picture_is_prepared_at_the_sideways_size(panel: klav.Panel,

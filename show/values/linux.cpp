@@ -34,14 +34,26 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
        [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
          AddClocks(state.root, values);
        }},
-      {{"load.*", "mem.*", "swap.*", "uptime", "host.name"},
+      {{"load.*"},
        [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
-         AddSystem(state.root, values);
+         AddLoad(state.root, values);
+       }},
+      {{"mem.*", "swap.*"},
+       [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
+         AddMemory(state.root, values);
+       }},
+      {{"uptime"},
+       [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
+         AddUptime(state.root, values);
+       }},
+      {{"host.name"},
+       [](State& state, const ValueRequest&, Clock::time_point, Values& values) {
+         AddHostName(state.root, values);
        }},
       {{"net.**"},
-       [](State& state, const ValueRequest&, Clock::time_point now, Values& values) {
+       [](State& state, const ValueRequest& request, Clock::time_point now, Values& values) {
          state.network.Begin(now);
-         AddNetwork(state.root, state.network, values);
+         AddNetwork(state.root, request, state.network, values);
          state.network.End();
        }},
       {{"wifi.**"},
@@ -55,8 +67,8 @@ Values SystemValues::Sample(std::chrono::steady_clock::time_point now,
          state.disks.End();
        }},
       {{"fs.**"},
-       [](State& state, const ValueRequest&, Clock::time_point now, Values& values) {
-         AddMounts(state.root, state.remote, now, values);
+       [](State& state, const ValueRequest& request, Clock::time_point now, Values& values) {
+         AddMounts(state.root, request, state.remote, now, values);
        }},
       {{"temp.**", "fan.**"},
        [](State& state, const ValueRequest&, Clock::time_point, Values& values) {

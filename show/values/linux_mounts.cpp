@@ -88,10 +88,9 @@ std::optional<FileText> ReadMountTable(const std::filesystem::path& root) {
 
 // Nothing when the file system could not be asked; no names at all for one that holds no
 // blocks, a view of something else (a desktop's virtual FUSE folders).
-void AddMount(const std::string& mount_point, const std::optional<struct statvfs>& status,
+void AddMount(const std::string& prefix, const std::optional<struct statvfs>& status,
               Values& values) {
   if (status && status->f_blocks == 0) return;
-  const std::string prefix = "fs." + NamePart(mount_point, true);
   std::optional<double> total, used, free, percent;
   if (status) {
     const double block = static_cast<double>(status->f_frsize);
@@ -155,7 +154,7 @@ void RemoteMounts::Forget() {
   seen_.clear();
 }
 
-void AddMounts(const std::filesystem::path& root, RemoteMounts& remote,
+void AddMounts(const std::filesystem::path& root, const ValueRequest& request, RemoteMounts& remote,
                std::chrono::steady_clock::time_point now, Values& values) {
   constexpr std::size_t kPointColumn = 1;
   constexpr std::size_t kTypeColumn = 2;
@@ -170,13 +169,17 @@ void AddMounts(const std::filesystem::path& root, RemoteMounts& remote,
       if (!mount_point.starts_with('/') || reach == Reach::None) continue;
       // A file system mounted over another hides it; statvfs sees the one on top, once.
       if (!seen.insert(mount_point).second) continue;
+      // Only the file systems a name asks for are asked for their space; a point with a dot
+      // in it makes names of more parts than a pattern's, so it is always asked.
+      const std::string prefix = "fs." + NamePart(mount_point, true);
+      if (mount_point.find('.') == std::string::npos && !request.Reaches(prefix + ".*")) continue;
       const std::filesystem::path point = UnderRoot(root, mount_point);
       if (reach == Reach::Local) {
-        AddMount(mount_point, AskSpace(point), values);
+        AddMount(prefix, AskSpace(point), values);
         continue;
       }
       // Until the first answer, the names are there with nothing in them.
-      AddMount(mount_point, remote.Latest(point, now), values);
+      AddMount(prefix, remote.Latest(point, now), values);
     }
   }
   remote.Forget();

@@ -185,9 +185,15 @@ std::optional<std::string> Find(const std::map<std::string, std::string>& addres
 
 }  // namespace
 
-void AddNetwork(const std::filesystem::path& root, CounterRates& rates, Values& values) {
-  const std::map<std::string, std::string> ipv4 = Ipv4Addresses(root);
-  const std::map<std::string, std::string> ipv6 = Ipv6Addresses(root);
+void AddNetwork(const std::filesystem::path& root, const ValueRequest& request, CounterRates& rates,
+                Values& values) {
+  // The addresses and states are files of their own, read only when a name asks for them.
+  const bool addresses4 = request.Reaches("net.*.ipv4"), addresses6 = request.Reaches("net.*.ipv6");
+  const bool states = request.Reaches("net.*.up");
+  const std::map<std::string, std::string> ipv4 =
+      addresses4 ? Ipv4Addresses(root) : std::map<std::string, std::string>();
+  const std::map<std::string, std::string> ipv6 =
+      addresses6 ? Ipv6Addresses(root) : std::map<std::string, std::string>();
   std::vector<std::string> physical;
   for (const Counters& interface : ReadCounters(root)) {
     const std::string prefix = "net." + NamePart(interface.name, true);
@@ -199,9 +205,9 @@ void AddNetwork(const std::filesystem::path& root, CounterRates& rates, Values& 
     rate(prefix + ".tx", interface.sent);
     values[prefix + ".rx.total"] = Number(AsNumber(interface.received), kUnitBytes);
     values[prefix + ".tx.total"] = Number(AsNumber(interface.sent), kUnitBytes);
-    values[prefix + ".up"] = Number(IsUp(root, interface.name), kUnitText);
-    values[prefix + ".ipv4"] = Text(Find(ipv4, interface.name));
-    values[prefix + ".ipv6"] = Text(Find(ipv6, interface.name));
+    if (states) values[prefix + ".up"] = Number(IsUp(root, interface.name), kUnitText);
+    if (addresses4) values[prefix + ".ipv4"] = Text(Find(ipv4, interface.name));
+    if (addresses6) values[prefix + ".ipv6"] = Text(Find(ipv6, interface.name));
     if (IsPhysical(root, interface.name)) physical.push_back(interface.name);
   }
   AddNetworkTotal(physical, values);

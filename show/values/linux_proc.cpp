@@ -52,6 +52,38 @@ std::optional<std::string_view> FirstLine(const std::optional<FileText>& file) {
   return lines.front();
 }
 
+}  // namespace
+
+CpuReadings ReadCpuTimes(const std::filesystem::path& root) {
+  const std::optional<FileText> file = ReadBoundedFile(UnderRoot(root, "/proc/stat"), kTableLimit);
+  CpuReadings current;
+  if (!file) return current;
+  // The processor lines come first, so a table cut off at the limit still holds them.
+  for (std::string_view line : Lines(file->text, file->whole)) {
+    // The interrupt lines after them hold thousands of numbers: not worth splitting.
+    if (!line.starts_with("cpu")) continue;
+    const std::vector<std::string_view> words = Words(line);
+    if (words.empty()) continue;
+    if (words[0] != "cpu" && !CoreNumber(words[0])) continue;
+    const std::optional<CpuTimes> times = ParseCpuLine(words);
+    if (times) current.emplace(words[0], *times);
+  }
+  return current;
+}
+
+void AddCpu(const std::filesystem::path& root, CpuReadings& previous, Values& values) {
+  CpuReadings current = ReadCpuTimes(root);
+  values["cpu.percent"] = Number(std::nullopt, kUnitPercent);
+  for (const auto& [name, times] : current) {
+    const auto before = previous.find(name);
+    const std::optional<double> percent =
+        before == previous.end() ? std::nullopt : BusyPercent(before->second, times);
+    const std::optional<std::uint64_t> core = CoreNumber(name);
+    values[core ? CoreName(*core) : "cpu.percent"] = Number(percent, kUnitPercent);
+  }
+  previous = std::move(current);
+}
+
 void AddLoad(const std::filesystem::path& root, Values& values) {
   static constexpr std::array<const char*, 3> kNames = {"load.1", "load.5", "load.15"};
   const std::optional<FileText> file =
@@ -121,42 +153,7 @@ void AddUptime(const std::filesystem::path& root, Values& values) {
   values["uptime"] = Number(seconds, kUnitSeconds);
 }
 
-}  // namespace
-
-CpuReadings ReadCpuTimes(const std::filesystem::path& root) {
-  const std::optional<FileText> file = ReadBoundedFile(UnderRoot(root, "/proc/stat"), kTableLimit);
-  CpuReadings current;
-  if (!file) return current;
-  // The processor lines come first, so a table cut off at the limit still holds them.
-  for (std::string_view line : Lines(file->text, file->whole)) {
-    // The interrupt lines after them hold thousands of numbers: not worth splitting.
-    if (!line.starts_with("cpu")) continue;
-    const std::vector<std::string_view> words = Words(line);
-    if (words.empty()) continue;
-    if (words[0] != "cpu" && !CoreNumber(words[0])) continue;
-    const std::optional<CpuTimes> times = ParseCpuLine(words);
-    if (times) current.emplace(words[0], *times);
-  }
-  return current;
-}
-
-void AddCpu(const std::filesystem::path& root, CpuReadings& previous, Values& values) {
-  CpuReadings current = ReadCpuTimes(root);
-  values["cpu.percent"] = Number(std::nullopt, kUnitPercent);
-  for (const auto& [name, times] : current) {
-    const auto before = previous.find(name);
-    const std::optional<double> percent =
-        before == previous.end() ? std::nullopt : BusyPercent(before->second, times);
-    const std::optional<std::uint64_t> core = CoreNumber(name);
-    values[core ? CoreName(*core) : "cpu.percent"] = Number(percent, kUnitPercent);
-  }
-  previous = std::move(current);
-}
-
-void AddSystem(const std::filesystem::path& root, Values& values) {
-  AddLoad(root, values);
-  AddMemory(root, values);
-  AddUptime(root, values);
+void AddHostName(const std::filesystem::path& root, Values& values) {
   values["host.name"] = Text(ReadAttribute(UnderRoot(root, "/proc/sys/kernel/hostname")));
 }
 

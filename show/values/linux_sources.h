@@ -23,12 +23,20 @@ using CpuReadings = std::map<std::string, CpuTimes>;
 CpuReadings ReadCpuTimes(const std::filesystem::path& root);
 // cpu.*: the load since the previous sample, from /proc/stat.
 void AddCpu(const std::filesystem::path& root, CpuReadings& previous, Values& values);
-// load.*, mem.*, swap.*, uptime and host.name.
-void AddSystem(const std::filesystem::path& root, Values& values);
+// load.*: the load averages of /proc/loadavg.
+void AddLoad(const std::filesystem::path& root, Values& values);
+// mem.* and swap.*, from /proc/meminfo.
+void AddMemory(const std::filesystem::path& root, Values& values);
+// uptime, from /proc/uptime.
+void AddUptime(const std::filesystem::path& root, Values& values);
+// host.name.
+void AddHostName(const std::filesystem::path& root, Values& values);
 // cpu.clock and cpu.N.clock.
 void AddClocks(const std::filesystem::path& root, Values& values);
-// net.*: every interface's rates, totals, state and addresses; net.all.* of the physical ones.
-void AddNetwork(const std::filesystem::path& root, CounterRates& rates, Values& values);
+// net.*: every interface's rates and totals, its state and addresses when `request` names them;
+// net.all.* of the physical ones.
+void AddNetwork(const std::filesystem::path& root, const ValueRequest& request, CounterRates& rates,
+                Values& values);
 // wifi.*: the wireless interfaces' signal.
 void AddWifi(const std::filesystem::path& root, Values& values);
 // disk.*: byte rates from /proc/diskstats.
@@ -56,8 +64,8 @@ class RemoteMounts {
   std::set<std::string> seen_;
 };
 
-// fs.*: every mounted file system that holds files.
-void AddMounts(const std::filesystem::path& root, RemoteMounts& remote,
+// fs.*: every mounted file system that holds files and that `request` names.
+void AddMounts(const std::filesystem::path& root, const ValueRequest& request, RemoteMounts& remote,
                std::chrono::steady_clock::time_point now, Values& values);
 // temp.* and fan.*: every hwmon chip, and temp.cpu.
 void AddSensors(const std::filesystem::path& root, Values& values);

@@ -24,17 +24,26 @@ bool PartsMeet(std::string_view a, std::string_view b) {
   return a == kAnyPart || b == kAnyPart || a == b;
 }
 
-// Whether some name matches both the requested `name` and the source's `pattern`.
+// The part of `name` that starts at `at`, moving `at` past it (to npos after the last part).
+std::string_view NextPart(std::string_view name, std::size_t& at) {
+  const std::size_t dot = name.find('.', at);
+  const std::string_view part = name.substr(at, dot == std::string_view::npos ? dot : dot - at);
+  at = dot == std::string_view::npos ? dot : dot + 1;
+  return part;
+}
+
+// Whether some name matches both the requested `name` and the source's `pattern`. Every frame
+// asks this of every source: it walks the two in place.
 bool Meet(std::string_view name, std::string_view pattern) {
-  const std::vector<std::string_view> asked = Parts(name);
-  std::vector<std::string_view> offered = Parts(pattern);
-  const bool open = offered.back() == kAnyParts;
-  if (open) offered.pop_back();
-  if (open ? asked.size() <= offered.size() : asked.size() != offered.size()) return false;
-  for (std::size_t i = 0; i < offered.size(); ++i) {
-    if (!PartsMeet(asked[i], offered[i])) return false;
+  std::size_t asked = 0, offered = 0;
+  while (offered != std::string_view::npos) {
+    const std::string_view part = NextPart(pattern, offered);
+    // A last `**` takes one part or more.
+    if (offered == std::string_view::npos && part == kAnyParts)
+      return asked != std::string_view::npos;
+    if (asked == std::string_view::npos || !PartsMeet(NextPart(name, asked), part)) return false;
   }
-  return true;
+  return asked == std::string_view::npos;
 }
 
 }  // namespace

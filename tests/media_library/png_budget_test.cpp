@@ -104,6 +104,31 @@ TEST(PngBudget, AWholePhotographKeepsTheSsimBoundOverTheByteBound) {
             media::EncodePngRgb(frame.data(), kWidth, kHeight, media::PngMode::Fast).size());
 }
 
+// A stream of frames sends the files single frames would get: reduced while the photograph is
+// there, whether or not its lossless file was made again; lossless as soon as it is gone.
+TEST(PngBudget, AStreamOfFramesGetsEachFramesOwnFile) {
+  std::vector<std::uint8_t> photograph = Dashboard(true), changed = photograph,
+                            plain = Dashboard(false);
+  media::RgbCanvas canvas{changed.data(), kWidth, kHeight};
+  media::DrawText(canvas, "CPU 43%  GPU 62C", 8, 6, 2, {255, 255, 255});
+  media::FrameStream stream;
+  int colours = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    const std::vector<std::uint8_t>& pixels = frame % 2 ? changed : photograph;
+    std::vector<std::uint8_t> png = media::EncodeFrameWithin(
+        pixels.data(), kWidth, kHeight, kFrameBytes, media::PngMode::Fast, stream);
+    EXPECT_EQ(png, media::EncodePngWithin(pixels.data(), kWidth, kHeight, kFrameBytes,
+                                          media::PngMode::Fast, &colours))
+        << "frame " << frame;
+    EXPECT_LE(png.size(), kFrameBytes);
+    EXPECT_EQ(stream.colours, colours);
+  }
+  std::vector<std::uint8_t> png = media::EncodeFrameWithin(
+      plain.data(), kWidth, kHeight, kFrameBytes, media::PngMode::Fast, stream);
+  EXPECT_TRUE(ReadPngFile(png).rgb == plain);
+  EXPECT_EQ(stream.colours, 0);
+}
+
 TEST(PngBudget, AFrameThatFitsStaysLossless) {
   std::vector<std::uint8_t> frame = Dashboard(false);
   int colours = 64;  // a reduced frame came before

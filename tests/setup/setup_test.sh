@@ -93,6 +93,15 @@ check "its line adds the architecture and installs Wine's 32-bit part: $out" 'ha
 check "its line leaves out the main packages present: $out" '! has "$out" " libcli11-dev "'
 check "nothing ran, no kernel: $log" '[ -z "$log" ] && ! has "$out" "^kernel:"'
 
+# The bench road: the build and the tools the benchmarks compare with, none of the tests'.
+run bench-root --bench 0 no "" ""
+check "bench road as root succeeds: $out" '[ $status -eq 0 ]'
+check "bench road installs the build and the peers: $log" 'has "$log" "^root: apt-get install .*cmake .*optipng .*lcd4linux"'
+check "bench road installs no test package and fetches no kernel: $log $out" \
+  '! has "$log" "libgtest-dev\|wine\|qemu\|mingw" && ! has "$out" "^kernel:"'
+run test-peers --test 0 no "" ""
+check "test road installs none of the benchmarks' peers: $log" '! has "$log" "optipng\|zopfli\|vips\|lcd4linux"'
+
 # Everything of a road present: no privilege needed, nothing run; the main road ignores the rest.
 run main-present "" 1000 no "$main_set" ""
 check "main road with its packages present succeeds without sudo: $out" '[ $status -eq 0 ] && [ -z "$log" ]'

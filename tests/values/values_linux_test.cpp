@@ -468,6 +468,12 @@ TEST(SystemValuesLinux, MountsThatHoldFilesAreNamedByTheirMountPoint) {
   values = system.Sample(kStart + 1s);
   ExpectMount(values, tree, "/");
   EXPECT_EQ(NamesStarting(values, "fs.").size(), 4u);
+
+  // A request that names one file system asks only that one for its space.
+  tree.Write("/proc/mounts", "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 /mnt/my\\040disk ext4 rw 0 0\n");
+  values = system.Sample(kStart + 2s, show::ValueRequest::Only({"fs./mnt/my disk.percent"}));
+  ExpectMount(values, tree, "/mnt/my disk");
+  EXPECT_EQ(NamesStarting(values, "fs.").size(), 4u);
 }
 
 TEST(SystemValuesLinux, TheRootComesFromTheEnvironment) {

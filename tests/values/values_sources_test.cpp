@@ -218,6 +218,15 @@ TEST(SystemValuesLinux, InterfacesGiveTheirStateAddressesAndWifiAndOnlyPhysicalO
   EXPECT_DOUBLE_EQ(NumberOf(values, "wifi.wlan0.signal", "dBm"), -54.0);
   EXPECT_DOUBLE_EQ(NumberOf(values, "wifi.wlan0.quality", "%"), 80.0);
   EXPECT_EQ(NamesStarting(values, "wifi.").size(), 2u);
+
+  // The totals and one address asked for: the rates still add up, no state or IPv6 is given.
+  counters(5);
+  const show::Values few =
+      system.Sample(kStart + 4s, show::ValueRequest::Only({"net.all.rx", "net.eth0.ipv4"}));
+  EXPECT_DOUBLE_EQ(NumberOf(few, "net.all.rx", "B/s"), 3100.0);
+  EXPECT_EQ(TextOf(few, "net.eth0.ipv4"), "192.168.1.23");
+  for (const char* name : {"net.eth0.up", "net.lo.up", "net.eth0.ipv6"})
+    EXPECT_EQ(few.count(name), 0u) << name;
 }
 
 // A card of /sys/class/drm at a PCI address, bound to `driver`.
