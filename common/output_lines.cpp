@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace media {
+namespace common {
 
 void OutputLines::Pass(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -39,4 +39,4 @@ void OutputLines::Finish() {
   pending_.clear();
 }
 
-}  // namespace media
+}  // namespace common

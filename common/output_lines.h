@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace media {
+namespace common {
 
 // A line longer than this is passed on in pieces of this size: what a program prints without a
 // line break is never held whole.
@@ -31,4 +31,4 @@ class OutputLines {
   std::size_t count_ = 0;
 };
 
-}  // namespace media
+}  // namespace common

@@ -1,6 +1,6 @@
 #include "common/program.h"
 
-namespace media {
+namespace common {
 
 namespace fs = std::filesystem;
 
@@ -11,4 +11,4 @@ std::optional<fs::path> FindCompanion(const fs::path& program, const std::string
   return FindProgram(name);
 }
 
-}  // namespace media
+}  // namespace common

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace media {
+namespace common {
 
 // The program of that name that comes with `program` (as ffprobe with ffmpeg): in the same
 // folder, else on PATH.
@@ -67,4 +67,4 @@ std::filesystem::path InputUrl(const std::filesystem::path& file);
 // On Windows the program runs in a job that is killed with the calling process, however it ends.
 ProgramEnd RunProgram(const std::filesystem::path& program, const ProgramRun& run);
 
-}  // namespace media
+}  // namespace common

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace media {
+namespace common {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -182,4 +182,4 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
   return *cut;
 }
 
-}  // namespace media
+}  // namespace common

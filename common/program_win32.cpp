@@ -5,7 +5,7 @@
 #include "common/output_lines.h"
 #include "common/program.h"
 
-namespace media {
+namespace common {
 
 namespace fs = std::filesystem;
 
@@ -201,4 +201,4 @@ ProgramEnd RunProgram(const fs::path& program, const ProgramRun& run) {
   return code == 0 ? ProgramEnd::Succeeded : ProgramEnd::Failed;
 }
 
-}  // namespace media
+}  // namespace common

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-namespace media {
+namespace common {
 
 class StopRequests {
  public:
@@ -29,4 +29,4 @@ class StopRequests {
   static int EndAsAsked();
 };
 
-}  // namespace media
+}  // namespace common

@@ -5,7 +5,7 @@
 
 #include "common/stop_request.h"
 
-namespace media {
+namespace common {
 
 namespace {
 
@@ -81,4 +81,4 @@ int StopRequests::EndAsAsked() {
   return kSignalExitBase + signal;
 }
 
-}  // namespace media
+}  // namespace common

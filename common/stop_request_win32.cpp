@@ -4,7 +4,7 @@
 
 #include "common/stop_request.h"
 
-namespace media {
+namespace common {
 
 namespace {
 
@@ -62,4 +62,4 @@ int StopRequests::EndAsAsked() {
   return kInterruptedExit;
 }
 
-}  // namespace media
+}  // namespace common

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace media {
+namespace common {
 
 // The system's own sentence for the error, without its line break or full stop.
 std::string SystemMessage(std::uint32_t error);
 
-}  // namespace media
+}  // namespace common

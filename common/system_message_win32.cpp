@@ -2,7 +2,7 @@
 
 #include "common/system_message.h"
 
-namespace media {
+namespace common {
 
 std::string SystemMessage(std::uint32_t error) {
   char* text = nullptr;
@@ -18,4 +18,4 @@ std::string SystemMessage(std::uint32_t error) {
   return message;
 }
 
-}  // namespace media
+}  // namespace common

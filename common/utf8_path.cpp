@@ -1,6 +1,6 @@
 #include "common/utf8_path.h"
 
-namespace media {
+namespace common {
 
 namespace fs = std::filesystem;
 
@@ -13,4 +13,4 @@ std::string Utf8Of(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-}  // namespace media
+}  // namespace common

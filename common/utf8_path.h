@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace media {
+namespace common {
 
 std::filesystem::path PathFromUtf8(const std::string& text);
 std::string Utf8Of(const std::filesystem::path& path);
 
-}  // namespace media
+}  // namespace common

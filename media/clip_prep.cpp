@@ -92,7 +92,7 @@ std::vector<fs::path> InputBounds(bool decoding) {
 std::string LogText(const fs::path& log) {
   std::vector<std::uint8_t> bytes;
   std::string ignored;
-  if (!ReadFileStart(Utf8Of(log), kLogBytes, bytes, ignored)) return {};
+  if (!ReadFileStart(common::Utf8Of(log), kLogBytes, bytes, ignored)) return {};
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -136,7 +136,7 @@ struct Probe {
 // what the container leaves out, within the frame bound; without, it reads only headers.
 Probe RunProbe(const fs::path& ffprobe, const ClipSource& input, const fs::path& log, bool decoding,
                const std::function<bool()>& stopRequested, bool& stopped) {
-  ProgramRun run;
+  common::ProgramRun run;
   run.arguments = {"-v", "error"};
   for (auto& option : InputBounds(decoding)) run.arguments.push_back(option);
   if (!decoding) run.arguments.emplace_back("-nofind_stream_info");
@@ -163,11 +163,11 @@ Probe RunProbe(const fs::path& ffprobe, const ClipSource& input, const fs::path&
       if (auto v = FlatNumber(line.substr(name + 1), "rotation"))
         probe.rotation = static_cast<int>(*v);
   };
-  ProgramEnd end = RunProgram(ffprobe, run);
-  stopped = end == ProgramEnd::Stopped;
-  probe.ran = end == ProgramEnd::Succeeded;
+  common::ProgramEnd end = common::RunProgram(ffprobe, run);
+  stopped = end == common::ProgramEnd::Stopped;
+  probe.ran = end == common::ProgramEnd::Succeeded;
   if (!probe.ran)
-    probe.reason = end == ProgramEnd::TimedOut ? "ffprobe ran out of time" : LastLine(log);
+    probe.reason = end == common::ProgramEnd::TimedOut ? "ffprobe ran out of time" : LastLine(log);
   probe.formatRefused = LogText(log).find("not on whitelist") != std::string::npos;
   // The video's own length: the container's may count a longer sound track.
   probe.seconds = streamSeconds > 0 ? streamSeconds : formatSeconds;
@@ -178,7 +178,7 @@ Probe RunProbe(const fs::path& ffprobe, const ClipSource& input, const fs::path&
 // container that does not say.
 double CountSeconds(const fs::path& ffmpeg, const ClipSource& input, const fs::path& log,
                     const std::function<bool()>& stopRequested) {
-  ProgramRun run;
+  common::ProgramRun run;
   run.arguments = {"-hide_banner", "-loglevel", "error", "-nostdin"};
   for (auto& option : InputBounds(false)) run.arguments.push_back(option);
   run.arguments.push_back("-i");
@@ -194,11 +194,11 @@ double CountSeconds(const fs::path& ffmpeg, const ClipSource& input, const fs::p
   run.onOutputLine = [&](std::string_view line) {
     if (auto v = FlatNumber(line, "out_time_us")) seconds = std::max(seconds, *v / 1e6);
   };
-  return RunProgram(ffmpeg, run) == ProgramEnd::Succeeded ? seconds : 0;
+  return common::RunProgram(ffmpeg, run) == common::ProgramEnd::Succeeded ? seconds : 0;
 }
 
 struct Transcoded {
-  ProgramEnd end = ProgramEnd::Failed;
+  common::ProgramEnd end = common::ProgramEnd::Failed;
   double seconds = 0;  // how long the output plays
 };
 
@@ -206,7 +206,7 @@ struct Transcoded {
 Transcoded Transcode(const fs::path& ffmpeg, const ClipSource& input, const fs::path& output,
                      const fs::path& log, const ClipRequest& request, double keptSeconds,
                      double cap, const std::function<void(double)>& onFraction) {
-  ProgramRun run;
+  common::ProgramRun run;
   run.arguments = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
   for (auto& option : InputBounds(true)) run.arguments.push_back(option);
   if (request.startSeconds > 0) {
@@ -238,7 +238,7 @@ Transcoded Transcode(const fs::path& ffmpeg, const ClipSource& input, const fs::
   for (const char* argument :
        {"-movflags", "+faststart", "-progress", "pipe:1", "-nostats", "-f", "mp4"})
     run.arguments.emplace_back(argument);
-  run.arguments.push_back(FileUrl(output));
+  run.arguments.push_back(common::FileUrl(output));
   run.errorLog = log;
   run.timeLimit = kTranscodeBaseTime + std::chrono::seconds(static_cast<long long>(
                                            std::ceil(keptSeconds * kTranscodeTimePerSecond)));
@@ -250,7 +250,7 @@ Transcoded Transcode(const fs::path& ffmpeg, const ClipSource& input, const fs::
       onFraction(static_cast<double>(microseconds) / 1e6 / keptSeconds);
   };
   Transcoded result;
-  result.end = RunProgram(ffmpeg, run);
+  result.end = common::RunProgram(ffmpeg, run);
   result.seconds = static_cast<double>(std::max(microseconds, 0LL)) / 1e6;
   return result;
 }
@@ -260,11 +260,11 @@ Transcoded Transcode(const fs::path& ffmpeg, const ClipSource& input, const fs::
 std::optional<double> MeasureSsim(const fs::path& ffmpeg, const ClipSource& source,
                                   const fs::path& encoded, const fs::path& log,
                                   const ClipRequest& part, double seconds) {
-  ProgramRun run;
+  common::ProgramRun run;
   run.arguments = {"-hide_banner", "-loglevel", "info", "-nostdin"};
   for (auto& option : InputBounds(true)) run.arguments.push_back(option);
   run.arguments.emplace_back("-i");
-  run.arguments.push_back(FileUrl(encoded));
+  run.arguments.push_back(common::FileUrl(encoded));
   for (auto& option : InputBounds(true)) run.arguments.push_back(option);
   for (const std::string& argument :
        {std::string("-ss"), std::to_string(part.startSeconds), std::string("-t"),
@@ -281,7 +281,7 @@ std::optional<double> MeasureSsim(const fs::path& ffmpeg, const ClipSource& sour
       kTranscodeBaseTime +
       std::chrono::seconds(static_cast<long long>(std::ceil(seconds * kTranscodeTimePerSecond)));
   run.stopRequested = part.stopRequested;
-  if (RunProgram(ffmpeg, run) != ProgramEnd::Succeeded) return std::nullopt;
+  if (common::RunProgram(ffmpeg, run) != common::ProgramEnd::Succeeded) return std::nullopt;
   std::string text = LogText(log);
   std::size_t all = text.rfind(" All:");
   if (all == std::string::npos) return std::nullopt;
@@ -302,7 +302,7 @@ bool KeepsQuality(const fs::path& ffmpeg, const ClipSource& source, const fs::pa
     fs::path encoded = folder / ("probe" + std::to_string(i) + ".mp4");
     fs::path log = folder / "probe.log";
     if (Transcode(ffmpeg, source, encoded, log, part, seconds, rates[i], ignore).end !=
-        ProgramEnd::Succeeded)
+        common::ProgramEnd::Succeeded)
       return false;
     ssim[i] = MeasureSsim(ffmpeg, source, encoded, log, part, seconds);
     if (!ssim[i]) return false;
@@ -332,12 +332,12 @@ ClipEnd PrepareClip(const fs::path& ffmpeg, const std::string& input, const Clip
     clip.error = std::move(error);
     return end;
   };
-  std::optional<fs::path> ffprobe = FindCompanion(ffmpeg, "ffprobe");
+  std::optional<fs::path> ffprobe = common::FindCompanion(ffmpeg, "ffprobe");
   if (!ffprobe)
     return fail(ClipEnd::NoProbe,
                 "cannot be measured: ffprobe, which comes with ffmpeg, is "
                 "neither beside ffmpeg nor on PATH: " +
-                    std::string(kFfmpegInstallHint));
+                    std::string(common::kFfmpegInstallHint));
   ScratchFolder scratch;
   if (!scratch.made())
     return fail(ClipEnd::NoScratch,
@@ -345,7 +345,7 @@ ClipEnd PrepareClip(const fs::path& ffmpeg, const std::string& input, const Clip
   ClipSource source;
   std::string unopened;
   if (!source.file.Open(input, unopened)) return fail(ClipEnd::Unreadable, unopened);
-  source.url = InputUrl(PathFromUtf8(input));
+  source.url = common::InputUrl(common::PathFromUtf8(input));
   fs::path output = scratch.PrivateFile("clip.mp4");
   fs::path log = scratch.path() / "ffmpeg.log";
   const std::string stoppedText = "was not converted: stopped";
@@ -432,18 +432,20 @@ ClipEnd PrepareClip(const fs::path& ffmpeg, const std::string& input, const Clip
     clip.capBitsPerSecond = static_cast<long long>(cap);
     Transcoded run =
         Transcode(ffmpeg, source, output, log, request, clip.keptSeconds, cap, onFraction);
-    if (run.end == ProgramEnd::Stopped) return fail(ClipEnd::Stopped, stoppedText);
+    if (run.end == common::ProgramEnd::Stopped) return fail(ClipEnd::Stopped, stoppedText);
     std::uintmax_t size = 0;
     std::string why;
-    if (run.end != ProgramEnd::Succeeded || !RegularFileSize(Utf8Of(output), size, why)) {
-      std::string reason = run.end == ProgramEnd::TimedOut ? "it ran out of time" : LastLine(log);
+    if (run.end != common::ProgramEnd::Succeeded ||
+        !RegularFileSize(common::Utf8Of(output), size, why)) {
+      std::string reason =
+          run.end == common::ProgramEnd::TimedOut ? "it ran out of time" : LastLine(log);
       return fail(ClipEnd::Failed, "cannot be converted by ffmpeg" +
                                        (reason.empty() ? std::string() : " (" + reason + ")"));
     }
     if (size == 0 || run.seconds <= 0)
       return fail(ClipEnd::Unreadable, "holds no video frame that ffmpeg can read");
     if (size <= request.maxBytes) {
-      if (!ReadFileStart(Utf8Of(output), size, clip.mp4, why))
+      if (!ReadFileStart(common::Utf8Of(output), size, clip.mp4, why))
         return fail(ClipEnd::Failed, "cannot be converted: ffmpeg's output " + why);
       clip.capped =
           attempt > 0 || static_cast<double>(size) * 8 / clip.keptSeconds >= kCappedShare * cap;

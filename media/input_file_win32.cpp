@@ -11,7 +11,7 @@ namespace media {
 namespace {
 
 std::string Because(const char* what, DWORD error) {
-  return std::string(what) + " (" + SystemMessage(error) + ")";
+  return std::string(what) + " (" + common::SystemMessage(error) + ")";
 }
 
 HANDLE HandleOf(std::intptr_t handle) {
@@ -27,7 +27,7 @@ InputFile::~InputFile() {
 bool InputFile::Open(const std::string& path, std::string& error, bool noLinks) {
   // Backup semantics let a directory open too, so that it is named as one.
   DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (noLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  HANDLE file = CreateFileW(PathFromUtf8(path).c_str(), GENERIC_READ,
+  HANDLE file = CreateFileW(common::PathFromUtf8(path).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

@@ -244,10 +244,10 @@ int32_t KLAV_MEDIA_CALL klav_media_prepare_clip(const char* path_utf8,
     std::uintmax_t size = 0;
     if (!media::RegularFileSize(path, size, error))
       return Fail(KLAV_MEDIA_FILE_UNREADABLE, path + " " + error);
-    std::optional<std::filesystem::path> ffmpeg = media::FindProgram("ffmpeg");
+    std::optional<std::filesystem::path> ffmpeg = common::FindProgram("ffmpeg");
     if (!ffmpeg)
       return Fail(KLAV_MEDIA_NO_FFMPEG, std::string("no ffmpeg program in the folders of PATH: ") +
-                                            media::kFfmpegInstallHint);
+                                            common::kFfmpegInstallHint);
     auto report = [&](double fraction) {
       if (progress) progress(fraction, context);
     };

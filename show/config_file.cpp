@@ -181,13 +181,13 @@ class Section {
     bool folder = Row(key).type == KeyType::Folder;
     std::string expected = folder ? "the path of a folder" : "the path of a file";
     std::string text = RequiredText(key, expected);
-    fs::path path = media::PathFromUtf8(text);
+    fs::path path = common::PathFromUtf8(text);
     if (path.is_relative()) path = (folder_ / path).lexically_normal();
     std::error_code error;
     bool fits = folder ? fs::is_directory(path, error) : fs::is_regular_file(path, error);
     if (!fits)
       Fail(Find(key)->source(),
-           key_(key) + " is \"" + text + "\", expected " + expected + ": " + media::Utf8Of(path) +
+           key_(key) + " is \"" + text + "\", expected " + expected + ": " + common::Utf8Of(path) +
                (fs::exists(path, error) ? (folder ? " is not a folder" : " is not a regular file")
                                         : " does not exist"));
     return path;
@@ -356,7 +356,7 @@ FontChoice ReadFont(const Section& section) {
   std::string why;
   if (!OpenFontFile(font.file, why))
     Fail(section.Find("font")->source(), section.What() + "'s font is \"" + *text +
-                                             "\", expected a font: " + media::Utf8Of(font.file) +
+                                             "\", expected a font: " + common::Utf8Of(font.file) +
                                              " " + why);
   return font;
 }
@@ -477,7 +477,7 @@ ExecSource ReadExec(const toml::table& table, const fs::path& folder) {
   if (!words || words->empty()) section.Expected(*command, "command", expected);
   for (const toml::node& word : *words) {
     if (!word.is_string()) section.Expected(word, "command", expected);
-    exec.command.push_back(media::PathFromUtf8(word.as_string()->get()));
+    exec.command.push_back(common::PathFromUtf8(word.as_string()->get()));
   }
   // A program named with a folder is found from the configuration's folder; a bare name on PATH.
   fs::path& program = exec.command.front();
@@ -499,7 +499,7 @@ int DefaultHeight(int direction) {
 }
 
 std::string ParseConfig(std::string_view text, const fs::path& file, Config& config) {
-  const std::string name = file.empty() ? "the built-in configuration" : media::Utf8Of(file);
+  const std::string name = file.empty() ? "the built-in configuration" : common::Utf8Of(file);
   // Where relative paths start; a current folder that went away leaves them as they are.
   std::error_code ignored;
   fs::path folder = file.empty() ? fs::current_path(ignored) : fs::absolute(file, ignored);
@@ -547,10 +547,10 @@ std::string LoadConfig(const fs::path& file, Config& config) {
   media::InputFile input;
   std::vector<std::uint8_t> bytes;
   std::string why;
-  if (!input.Open(media::Utf8Of(file), why) || !input.Read(kMaxConfigBytes + 1, bytes, why))
-    return media::Utf8Of(file) + " " + why + ".";
+  if (!input.Open(common::Utf8Of(file), why) || !input.Read(kMaxConfigBytes + 1, bytes, why))
+    return common::Utf8Of(file) + " " + why + ".";
   if (bytes.size() > kMaxConfigBytes)
-    return media::Utf8Of(file) + " is larger than a configuration (1 MiB).";
+    return common::Utf8Of(file) + " is larger than a configuration (1 MiB).";
   return ParseConfig(std::string(bytes.begin(), bytes.end()), file, config);
 }
 

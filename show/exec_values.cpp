@@ -72,12 +72,12 @@ void ExecValues::Run(std::size_t index) {
   bool failing = false;
   while (true) {
     std::optional<std::filesystem::path> program =
-        named.has_parent_path() ? std::optional(named) : media::FindProgram(media::Utf8Of(named));
+        named.has_parent_path() ? std::optional(named) : common::FindProgram(common::Utf8Of(named));
     std::string first;
     bool gotLine = false;
-    media::ProgramEnd end = media::ProgramEnd::NotStarted;
+    common::ProgramEnd end = common::ProgramEnd::NotStarted;
     if (program) {
-      media::ProgramRun run;
+      common::ProgramRun run;
       run.arguments.assign(source.command.begin() + 1, source.command.end());
       run.timeLimit = source.timeLimit;
       // Its first line is its value: the program, and whatever it started, ends there.
@@ -91,21 +91,21 @@ void ExecValues::Run(std::size_t index) {
         gotLine = true;
         first = std::string(line.substr(0, kMaxLine));
       };
-      end = media::RunProgram(*program, run);
-      if (end == media::ProgramEnd::Stopped) return;
+      end = common::RunProgram(*program, run);
+      if (end == common::ProgramEnd::Stopped) return;
     }
     Value value = gotLine ? ValueOfLine(first) : Value{};
     bool fails = std::holds_alternative<std::monostate>(value.data);
     if (fails != failing) {
       failing = fails;
-      std::string name = "exec " + source.name + " (" + media::Utf8Of(named) + ")";
+      std::string name = "exec " + source.name + " (" + common::Utf8Of(named) + ")";
       if (!fails)
         log_(name + " gives a value again");
       else if (!program)
         log_(name + " is not found: its value shows as missing");
-      else if (end == media::ProgramEnd::TimedOut)
+      else if (end == common::ProgramEnd::TimedOut)
         log_(name + " ran past its time limit: its value shows as missing");
-      else if (end == media::ProgramEnd::Succeeded)
+      else if (end == common::ProgramEnd::Succeeded)
         log_(name + " printed no line: its value shows as missing");
       else
         log_(name + " failed: its value shows as missing");

@@ -125,7 +125,7 @@ std::unique_ptr<FontFace> OpenFontBytes(std::vector<std::uint8_t> bytes, std::st
 }
 
 std::unique_ptr<FontFace> OpenFontFile(const std::filesystem::path& path, std::string& error) {
-  std::string name = media::Utf8Of(path);
+  std::string name = common::Utf8Of(path);
   std::uintmax_t size = 0;
   std::vector<std::uint8_t> bytes;
   if (!media::RegularFileSize(name, size, error)) return nullptr;

@@ -15,7 +15,7 @@ Font& FontSet::Get(const FontChoice& choice, std::string& problem) {
     } else {
       std::string why;
       face = OpenFontFile(choice.file, why);
-      if (!face) entry.error = media::Utf8Of(choice.file) + " " + why;
+      if (!face) entry.error = common::Utf8Of(choice.file) + " " + why;
     }
     if (!face) face = OpenCarriedFace(kDefaultFace);
     entry.font = std::make_unique<Font>(std::move(face));

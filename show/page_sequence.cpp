@@ -14,7 +14,7 @@ std::vector<fs::path> PicturesIn(const fs::path& folder) {
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::error_code ignored;
-    if (it->is_regular_file(ignored) && media::IsPictureFile(media::Utf8Of(it->path())))
+    if (it->is_regular_file(ignored) && media::IsPictureFile(common::Utf8Of(it->path())))
       pictures.push_back(it->path());
   }
   std::sort(pictures.begin(), pictures.end());

@@ -42,7 +42,7 @@ const media::Picture* PictureCache::Get(const std::filesystem::path& path,
   auto found = entries_.find(key);
   if (found == entries_.end()) {
     Entry entry;
-    std::string name = media::Utf8Of(path);
+    std::string name = common::Utf8Of(path);
     media::InputFile file;
     std::vector<std::uint8_t> bytes;
     std::string why;

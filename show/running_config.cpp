@@ -51,7 +51,7 @@ const media::Picture* RunningConfig::Still(const Values& values, Clock::time_poi
   if (current.kind == PageKind::Slideshow) {
     file = sequence_.Slide(now);
     if (file.empty()) {
-      problem = media::Utf8Of(current.path) + " holds no picture klavctl reads";
+      problem = common::Utf8Of(current.path) + " holds no picture klavctl reads";
       return nullptr;
     }
   }
@@ -68,22 +68,22 @@ const std::vector<std::uint8_t>* RunningConfig::Clip(const PanelSize& size, std:
   }
   const Page& current = page();
   std::vector<std::uint8_t> mp4;
-  std::optional<fs::path> ffmpeg = media::FindProgram("ffmpeg");
+  std::optional<fs::path> ffmpeg = common::FindProgram("ffmpeg");
   if (!ffmpeg) {
-    problem = std::string("clips need ffmpeg, which is not on PATH: ") + media::kFfmpegInstallHint;
+    problem = std::string("clips need ffmpeg, which is not on PATH: ") + common::kFfmpegInstallHint;
   } else {
     media::ClipRequest request;
     request.frame = {size.videoWidth, size.videoHeight, current.fit, current.background};
     request.maxFps = current.fps;
     request.maxBytes = static_cast<std::uint32_t>(std::max(size.videoLimit, 0));
     // A stop ends a long conversion too.
-    request.stopRequested = [] { return media::StopRequests::Requested(); };
+    request.stopRequested = [] { return common::StopRequests::Requested(); };
     media::PreparedClip prepared;
-    if (media::PrepareClip(*ffmpeg, media::Utf8Of(current.path), request, {}, prepared) ==
+    if (media::PrepareClip(*ffmpeg, common::Utf8Of(current.path), request, {}, prepared) ==
         media::ClipEnd::Prepared)
       mp4 = std::move(prepared.mp4);
     else
-      problem = media::Utf8Of(current.path) + " " + prepared.error;
+      problem = common::Utf8Of(current.path) + " " + prepared.error;
   }
   auto& entry = clips_[pageIndex()];
   entry = {std::move(mp4), problem};

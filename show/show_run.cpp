@@ -115,7 +115,7 @@ class Loop {
   ShowEnd Run() {
     long long frames = 0;
     ShowEnd end = ShowEnd::Done;
-    while (!media::StopRequests::Requested()) {
+    while (!common::StopRequests::Requested()) {
       Clock::time_point start = Clock::now();
       Reload();
       if (!connected_ && start >= nextSearch_) Search(start);
@@ -127,11 +127,11 @@ class Loop {
       }
       if (!Frame(start) && options_.once) end = ShowEnd::Failed;
       if (options_.once || (options_.frames > 0 && ++frames >= options_.frames)) break;
-      if (media::StopRequests::Wait(PauseUntilNextFrame(start))) break;
+      if (common::StopRequests::Wait(PauseUntilNextFrame(start))) break;
     }
     if (connected_) panel_.Close(options_.once ? OnExit::Keep : running_->config().onExit);
-    if (media::StopRequests::Requested()) Say("stopped");
-    media::StopRequests::Finished();
+    if (common::StopRequests::Requested()) Say("stopped");
+    common::StopRequests::Finished();
     return end;
   }
 
@@ -164,7 +164,7 @@ class Loop {
     bool turned = config.direction != running_->config().direction;
     running_.reset();
     running_ = std::make_unique<RunningConfig>(std::move(config), Clock::now(), Teller());
-    Say("configuration " + media::Utf8Of(running_->config().file) + " reloaded");
+    Say("configuration " + common::Utf8Of(running_->config().file) + " reloaded");
     said_.clear();
     lastPixels_.clear();
     Began();
@@ -395,7 +395,7 @@ ShowEnd RunShow(const ShowOptions& options, PanelLink& panel) {
 }
 
 ShowEnd RunShowConfig(const ShowOptions& options, Config config, PanelLink& panel) {
-  media::StopRequests stops;
+  common::StopRequests stops;
   KeepFrameMemory();
   Loop loop(options, std::move(config), panel);
   return loop.Run();
@@ -426,7 +426,7 @@ ShowEnd PreviewShow(const ShowOptions& options, const fs::path& out) {
   running.execs().WaitForFirstRuns();
   const ValueRequest request = options.printValues ? ValueRequest::Everything() : running.request();
   system.Sample(Clock::now(), request);
-  media::StopRequests::Wait(kPreviewWarmUp);
+  common::StopRequests::Wait(kPreviewWarmUp);
   Clock::time_point now = Clock::now();
   Values values =
       FrameValues(system, request, &running.execs(), std::chrono::system_clock::now(), now);
@@ -444,7 +444,7 @@ ShowEnd PreviewShow(const ShowOptions& options, const fs::path& out) {
   file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   file.close();
   if (png.empty() || !file) {
-    Say(media::Utf8Of(out) + " cannot be written");
+    Say(common::Utf8Of(out) + " cannot be written");
     return ShowEnd::Failed;
   }
   return ShowEnd::Done;

@@ -77,7 +77,7 @@ bool FileLock::Open(const fs::path& path, std::string& reason) {
     if (file.Get() == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (file.Get() == INVALID_HANDLE_VALUE) {
-    reason = media::SystemMessage(GetLastError());
+    reason = common::SystemMessage(GetLastError());
     return false;
   }
   if (!IsRegular(file.Get())) {
@@ -163,7 +163,7 @@ bool WriteTo(HANDLE file, const std::vector<std::uint8_t>& bytes, std::string& r
     DWORD written = 0;
     DWORD ask = static_cast<DWORD>(std::min(bytes.size() - done, kChunk));
     if (!WriteFile(file, bytes.data() + done, ask, &written, nullptr) || written == 0) {
-      reason = media::SystemMessage(GetLastError());
+      reason = common::SystemMessage(GetLastError());
       return false;
     }
     done += written;
@@ -178,12 +178,12 @@ bool WriteCreated(const fs::path& path, const std::vector<std::uint8_t>& bytes, 
   Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, kOwnFile, nullptr));
   if (file.Get() == INVALID_HANDLE_VALUE) {
     error = GetLastError();
-    reason = media::SystemMessage(error);
+    reason = common::SystemMessage(error);
     return false;
   }
   bool written = WriteTo(file.Get(), bytes, reason);
   if (!CloseHandle(file.Release()) && written) {
-    reason = media::SystemMessage(GetLastError());
+    reason = common::SystemMessage(GetLastError());
     written = false;
   }
   if (!written) DeleteFileW(path.c_str());
@@ -208,7 +208,7 @@ bool WriteNewFile(const fs::path& path, const std::vector<std::uint8_t>& bytes,
       return false;
     }
     if (MoveFileExW(sibling.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    reason = media::SystemMessage(GetLastError());
+    reason = common::SystemMessage(GetLastError());
     DeleteFileW(sibling.c_str());
     return false;
   }

@@ -79,7 +79,7 @@ constexpr std::chrono::seconds kFirstFrameTime{10};
 // files are, is copied into a private folder (an MP4 whose index comes last cannot be read from a
 // pipe), and the frame is drawn there.
 std::optional<std::vector<std::uint8_t>> FirstFrame(const std::vector<std::uint8_t>& video) {
-  auto ffmpeg = media::FindProgram("ffmpeg");
+  auto ffmpeg = common::FindProgram("ffmpeg");
   if (!ffmpeg) return std::nullopt;
   media::ScratchFolder scratch;
   if (!scratch.made()) return std::nullopt;
@@ -91,7 +91,7 @@ std::optional<std::vector<std::uint8_t>> FirstFrame(const std::vector<std::uint8
                static_cast<std::streamsize>(video.size()));
     if (!copy) return std::nullopt;
   }
-  media::ProgramRun run;
+  common::ProgramRun run;
   run.arguments = {"-nostdin",
                    "-v",
                    "error",
@@ -101,19 +101,19 @@ std::optional<std::vector<std::uint8_t>> FirstFrame(const std::vector<std::uint8
                    "-f",
                    "mp4",
                    "-i",
-                   media::FileUrl(input),
+                   common::FileUrl(input),
                    "-frames:v",
                    "1",
                    "-f",
                    "image2",
                    "-c:v",
                    "png",
-                   media::FileUrl(frame)};
+                   common::FileUrl(frame)};
   run.timeLimit = kFirstFrameTime;
-  if (media::RunProgram(*ffmpeg, run) != media::ProgramEnd::Succeeded) return std::nullopt;
+  if (common::RunProgram(*ffmpeg, run) != common::ProgramEnd::Succeeded) return std::nullopt;
   std::vector<std::uint8_t> bytes;
   std::string why;
-  if (!media::ReadFileStart(media::Utf8Of(frame), kMaxFrameFile, bytes, why)) return std::nullopt;
+  if (!media::ReadFileStart(common::Utf8Of(frame), kMaxFrameFile, bytes, why)) return std::nullopt;
   return bytes;
 }
 

@@ -27,7 +27,7 @@ WriteEnd WriteInside(const std::filesystem::path& folder, std::string_view name,
   std::string_view rest = name;
   for (std::size_t slash; (slash = rest.find('/')) != std::string_view::npos;
        rest.remove_prefix(slash + 1)) {
-    path /= media::PathFromUtf8(std::string(rest.substr(0, slash)));
+    path /= common::PathFromUtf8(std::string(rest.substr(0, slash)));
     CreateDirectoryW(path.c_str(), nullptr);
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (Leads(attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
@@ -36,7 +36,7 @@ WriteEnd WriteInside(const std::filesystem::path& folder, std::string_view name,
       return attributes == INVALID_FILE_ATTRIBUTES ? WriteEnd::Failed : WriteEnd::Refused;
     }
   }
-  std::filesystem::path leaf = path / media::PathFromUtf8(std::string(rest));
+  std::filesystem::path leaf = path / common::PathFromUtf8(std::string(rest));
   DWORD attributes = GetFileAttributesW(leaf.c_str());
   if (Leads(attributes) ||
       (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {

@@ -54,13 +54,13 @@ show::ShowEnd RunStudio(const StudioOptions& options, show::PanelLink& panel) {
   bool exists = !file.empty() && fs::exists(file, ignored);
   if (exists) {
     if (!fs::is_regular_file(file, ignored) || !ReadConfigText(file, text)) {
-      Say(media::Utf8Of(file) + " cannot be read");
+      Say(common::Utf8Of(file) + " cannot be read");
       return show::ShowEnd::Failed;
     }
     problem = show::LoadConfig(file, config);
   } else {
     text = show::DefaultDashboard(0, show::HasGpu());
-    if (!file.empty()) Say(media::Utf8Of(file) + " is new: the first save writes it");
+    if (!file.empty()) Say(common::Utf8Of(file) + " is new: the first save writes it");
   }
   // The page opens on a wrong file too, to mend it; meanwhile the built-in dashboard runs.
   if (!exists || !problem.empty())

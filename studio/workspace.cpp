@@ -74,7 +74,7 @@ std::string FreeName(const fs::path& folder, const std::string& name) {
     std::string candidate =
         copy == 1 ? name : name.substr(0, dot) + "-" + std::to_string(copy) + name.substr(dot);
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(folder / media::PathFromUtf8(candidate), error)))
+    if (!fs::exists(fs::symlink_status(folder / common::PathFromUtf8(candidate), error)))
       return candidate;
   }
   return {};
@@ -99,7 +99,7 @@ Reply ClipRefusal(const std::string& name, media::ClipEnd end, const std::string
 }
 
 std::string ChangedSentence(const fs::path& file) {
-  return media::Utf8Of(file) +
+  return common::Utf8Of(file) +
          " was changed by another program since the studio read it; nothing was written";
 }
 
@@ -198,7 +198,7 @@ Reply Workspace::State(std::optional<std::uint64_t> after, std::chrono::millisec
       widgets.push_back(std::move(widget));
     }
   }
-  json state = {{"file", media::Utf8Of(file_)},
+  json state = {{"file", common::Utf8Of(file_)},
                 {"text", text_},
                 {"frame", frameNumber_},
                 {"width", frame_.width},
@@ -210,7 +210,7 @@ Reply Workspace::State(std::optional<std::uint64_t> after, std::chrono::millisec
                 {"revision", revision_}};
   if (!problem_.empty()) {
     int line = 0, column = 0;
-    ErrorPlace(problem_, media::Utf8Of(file_), line, column);
+    ErrorPlace(problem_, common::Utf8Of(file_), line, column);
     state["error"] = {{"line", line}, {"column", column}, {"sentence", problem_}};
   }
   return {200, state.dump()};
@@ -246,11 +246,11 @@ Reply Workspace::Save(const std::string& text, const std::string& name,
   if (file.empty()) {
     if (name.empty()) return Refusal(409, "the configuration has no file yet: give it a name");
     if (!PlainRelativeName(name) || name.find('/') != std::string::npos)
-      return Refusal(kForbidden, "\"" + name + "\" is no file name in " + media::Utf8Of(folder_));
-    file = folder_ / media::PathFromUtf8(name);
+      return Refusal(kForbidden, "\"" + name + "\" is no file name in " + common::Utf8Of(folder_));
+    file = folder_ / common::PathFromUtf8(name);
     std::error_code ignored;
     if (fs::exists(fs::symlink_status(file, ignored)))
-      return Refusal(409, media::Utf8Of(file) + " exists already: give another name");
+      return Refusal(409, common::Utf8Of(file) + " exists already: give another name");
     lock = EditLock::Take(file);
     if (!lock) return Refusal(409, BeingEditedSentence(file));
   }
@@ -258,7 +258,7 @@ Reply Workspace::Save(const std::string& text, const std::string& name,
   std::string error = show::ParseConfig(text, file, config);
   if (!error.empty()) {
     int line = 0, column = 0;
-    ErrorPlace(error, media::Utf8Of(file), line, column);
+    ErrorPlace(error, common::Utf8Of(file), line, column);
     return {422, json{{"error", {{"line", line}, {"column", column}, {"sentence", error}}}}.dump(
                      -1, ' ', false, json::error_handler_t::replace)};
   }
@@ -275,7 +275,7 @@ Reply Workspace::Save(const std::string& text, const std::string& name,
   }
   std::string why;
   auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  WriteEnd end = WriteInside(file.parent_path(), media::Utf8Of(file.filename()), bytes, why);
+  WriteEnd end = WriteInside(file.parent_path(), common::Utf8Of(file.filename()), bytes, why);
   if (end != WriteEnd::Written) return Refusal(end == WriteEnd::Refused ? kForbidden : 500, why);
   if (lock) lock_ = std::move(lock);
   file_ = file;
@@ -284,7 +284,7 @@ Reply Workspace::Save(const std::string& text, const std::string& name,
   problem_.clear();
   running_ = config;
   replacement_ = std::move(config);
-  return {200, json{{"file", media::Utf8Of(file_)}, {"revision", revision_}}.dump()};
+  return {200, json{{"file", common::Utf8Of(file_)}, {"revision", revision_}}.dump()};
 }
 
 std::string Workspace::TakeDiskText(const std::string& disk) {
@@ -353,10 +353,10 @@ Reply Workspace::KeepClip(const std::string& name, const std::vector<std::uint8_
   // A still picture would be stored as a clip of one frame; an animated GIF is a clip.
   if (media::HasPictureSignature(bytes) && !media::IsAnimatedGif(bytes))
     return Refusal(422, name + " is a still picture, not a clip: drop it as a picture");
-  std::optional<fs::path> ffmpeg = media::FindProgram("ffmpeg");
+  std::optional<fs::path> ffmpeg = common::FindProgram("ffmpeg");
   if (!ffmpeg)
     return Refusal(503, name + " cannot be checked: clips need ffmpeg, which is not on PATH: " +
-                            media::kFfmpegInstallHint);
+                            common::kFfmpegInstallHint);
   media::ScratchFolder scratch;
   if (!scratch.made())
     return ClipRefusal(name, media::ClipEnd::NoScratch, "cannot be checked: no temporary folder");
@@ -374,9 +374,9 @@ Reply Workspace::KeepClip(const std::string& name, const std::vector<std::uint8_
                    page.background};
   request.maxFps = page.fps;
   request.maxBytes = panel::kMaxVideoFile;
-  request.stopRequested = [] { return media::StopRequests::Requested(); };
+  request.stopRequested = [] { return common::StopRequests::Requested(); };
   media::PreparedClip clip;
-  media::ClipEnd end = media::PrepareClip(*ffmpeg, media::Utf8Of(source), request, {}, clip);
+  media::ClipEnd end = media::PrepareClip(*ffmpeg, common::Utf8Of(source), request, {}, clip);
   if (end != media::ClipEnd::Prepared) return ClipRefusal(name, end, clip.error);
   return KeepInFolder(folder, name, bytes, json::object());
 }

@@ -14,7 +14,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   if (!wide) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> arguments;
   for (int i = 0; i < count; ++i)
-    arguments.push_back(media::Utf8Of(std::filesystem::path(wide[i])));
+    arguments.push_back(common::Utf8Of(std::filesystem::path(wide[i])));
   LocalFree(wide);
   return arguments;
 }

@@ -77,7 +77,7 @@ const CLI::App& Reached(const CLI::App& app) {
 // the screen may show an earlier state.
 int Screen(const std::string& folder) {
   std::error_code failure;
-  std::filesystem::path place = std::filesystem::absolute(media::PathFromUtf8(folder), failure);
+  std::filesystem::path place = std::filesystem::absolute(common::PathFromUtf8(folder), failure);
   std::filesystem::path screen = place / sim::kScreenFile;
   if (!std::filesystem::is_regular_file(screen, failure))
     return tools::FailWith("there is no " + std::string(sim::kScreenFile) + " in " + folder +
@@ -87,7 +87,7 @@ int Screen(const std::string& folder) {
     return tools::FailWith("the simulated panel could not bring " + std::string(sim::kScreenFile) +
                            " in " + folder + " up to date (" + sim::kStaleScreenFile +
                            " is still there): it may show an earlier state");
-  std::printf("%s\n", media::Utf8Of(screen).c_str());
+  std::printf("%s\n", common::Utf8Of(screen).c_str());
   return tools::kExitSuccess;
 }
 

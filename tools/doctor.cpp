@@ -208,18 +208,18 @@ bool PanelCheck(const DoctorSetup& setup, std::vector<Check>& checks) {
 }
 
 void FfmpegCheck(std::vector<Check>& checks) {
-  std::optional<std::filesystem::path> ffmpeg = media::FindProgram("ffmpeg");
+  std::optional<std::filesystem::path> ffmpeg = common::FindProgram("ffmpeg");
   if (!ffmpeg)
     checks.push_back({"ffmpeg", Status::Warn, "not on PATH: pictures work, clips do not",
-                      media::kFfmpegInstallHint});
-  else if (!media::FindCompanion(*ffmpeg, "ffprobe"))
+                      common::kFfmpegInstallHint});
+  else if (!common::FindCompanion(*ffmpeg, "ffprobe"))
     // Clips are measured by ffprobe before ffmpeg converts them.
     checks.push_back({"ffmpeg", Status::Warn,
-                      media::Utf8Of(*ffmpeg) +
+                      common::Utf8Of(*ffmpeg) +
                           ", but no ffprobe beside it or on PATH: pictures work, clips do not",
-                      media::kFfmpegInstallHint});
+                      common::kFfmpegInstallHint});
   else
-    checks.push_back({"ffmpeg", Status::Ok, media::Utf8Of(*ffmpeg) + " (for clips)", ""});
+    checks.push_back({"ffmpeg", Status::Ok, common::Utf8Of(*ffmpeg) + " (for clips)", ""});
 }
 
 // Windows gives programs no temperatures: they come from a sensor program, when one runs.
@@ -242,7 +242,7 @@ void SensorCheck(std::vector<Check>& checks) {
 void SimulatedFolderCheck(std::vector<Check>& checks) {
   const char* folder = std::getenv(sim::kFolderVariable);
   if (!folder || !*folder) return;
-  std::string shared = media::OthersMayChange(media::PathFromUtf8(folder));
+  std::string shared = media::OthersMayChange(common::PathFromUtf8(folder));
   if (shared.empty())
     checks.push_back({"folder", Status::Ok, std::string(folder) + " is yours alone", ""});
   else

@@ -10,9 +10,9 @@
 namespace tools {
 
 std::unique_ptr<HostLibrary> HostLibrary::Load(const std::string& name, std::string& error) {
-  HMODULE module = LoadLibraryW(media::PathFromUtf8(name).c_str());
+  HMODULE module = LoadLibraryW(common::PathFromUtf8(name).c_str());
   if (!module) {
-    error = "cannot load the library " + name + ": " + media::SystemMessage(GetLastError());
+    error = "cannot load the library " + name + ": " + common::SystemMessage(GetLastError());
     return nullptr;
   }
   return std::unique_ptr<HostLibrary>(new HostLibrary(module));
@@ -33,12 +33,12 @@ std::string HostLibrary::File() const {
                                     static_cast<DWORD>(name.size()));
   if (length == 0 || length >= name.size()) return {};
   name.resize(length);
-  return media::Utf8Of(std::filesystem::path(name));
+  return common::Utf8Of(std::filesystem::path(name));
 }
 
 void SetEnvironment(const char* name, const std::string& value) {
-  std::wstring variable = media::PathFromUtf8(name).wstring();
-  std::wstring text = media::PathFromUtf8(value).wstring();
+  std::wstring variable = common::PathFromUtf8(name).wstring();
+  std::wstring text = common::PathFromUtf8(value).wstring();
   SetEnvironmentVariableW(variable.c_str(), text.c_str());
   // The C runtime keeps a copy of its own, which the library's getenv reads.
   _wputenv((variable + L"=" + text).c_str());

@@ -159,7 +159,7 @@ std::unique_ptr<ShowCommand> ShowCommand::Add(CLI::App& app) {
 
 show::ShowOptions ShowCommand::Options() const {
   show::ShowOptions options;
-  options.configFile = media::PathFromUtf8(config_);
+  options.configFile = common::PathFromUtf8(config_);
   if (direction_ != kNoDirection) options.direction = direction_;
   options.once = once_;
   options.frames = frames_;
@@ -176,7 +176,8 @@ std::optional<int> ShowCommand::RunBeforeLibrary() {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return kExitSuccess;
   }
-  if (!preview_.empty()) return ExitOf(show::PreviewShow(Options(), media::PathFromUtf8(preview_)));
+  if (!preview_.empty())
+    return ExitOf(show::PreviewShow(Options(), common::PathFromUtf8(preview_)));
   show::Config config;
   if (show::LoadShowConfig(Options(), config) != show::ShowEnd::Done) return kExitUsage;
   std::string blocked = studio::EditBlocked(Options().configFile);

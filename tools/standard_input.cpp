@@ -46,7 +46,7 @@ bool SpooledInput::Spool(std::string& error) {
     if (std::filesystem::create_directory(folder, failure)) folder_ = folder;
   }
   if (folder_.empty()) {
-    error = "standard input cannot be kept: no folder can be made in " + media::Utf8Of(temp);
+    error = "standard input cannot be kept: no folder can be made in " + common::Utf8Of(temp);
     return false;
   }
   std::ofstream out(folder_ / kSpoolFile, std::ios::binary);
@@ -58,14 +58,14 @@ bool SpooledInput::Spool(std::string& error) {
   out.close();
   if (readFailed || !out) {
     error = readFailed ? "standard input cannot be read"
-                       : "standard input cannot be kept in " + media::Utf8Of(folder_);
+                       : "standard input cannot be kept in " + common::Utf8Of(folder_);
     return false;
   }
   return true;
 }
 
 std::string SpooledInput::File() const {
-  return media::Utf8Of(folder_ / kSpoolFile);
+  return common::Utf8Of(folder_ / kSpoolFile);
 }
 
 }  // namespace tools

@@ -34,14 +34,14 @@ std::unique_ptr<StudioCommand> StudioCommand::Add(CLI::App& app) {
 }
 
 std::optional<int> StudioCommand::RunBeforeLibrary() {
-  std::string blocked = studio::EditBlocked(media::PathFromUtf8(config_));
+  std::string blocked = studio::EditBlocked(common::PathFromUtf8(config_));
   if (!blocked.empty()) return FailWith(blocked);
   return std::nullopt;
 }
 
 int StudioCommand::Run(const Session& session) {
   std::unique_ptr<show::PanelLink> panel = ShowCommand::PanelOf(session);
-  studio::StudioOptions options{media::PathFromUtf8(config_), port_, !noBrowser_};
+  studio::StudioOptions options{common::PathFromUtf8(config_), port_, !noBrowser_};
   return ShowCommand::ExitOf(studio::RunStudio(options, *panel));
 }
 

@@ -98,12 +98,12 @@ std::string Seconds(double seconds) {
 }
 
 int UploadClip(const Session& session, const UploadOptions& options) {
-  std::optional<std::filesystem::path> ffmpeg = media::FindProgram("ffmpeg");
+  std::optional<std::filesystem::path> ffmpeg = common::FindProgram("ffmpeg");
   if (!ffmpeg)
     return FailWith(options.name +
                     " is no still picture klavctl reads itself, and clips need ffmpeg, which is "
                     "not on PATH: " +
-                    std::string(media::kFfmpegInstallHint));
+                    std::string(common::kFfmpegInstallHint));
   OpenPanel panel(session);
   if (panel.result() != Success) return Fail(session, panel.result());
   VideoLimit limit{};
@@ -130,12 +130,12 @@ int UploadClip(const Session& session, const UploadOptions& options) {
   {
     // Ctrl-C or a request to end stops ffmpeg and removes its folder before klavctl ends; once
     // the clip is made, they end klavctl as they always do.
-    media::StopRequests stops;
-    request.stopRequested = [] { return media::StopRequests::Requested(); };
+    common::StopRequests stops;
+    request.stopRequested = [] { return common::StopRequests::Requested(); };
     end = media::PrepareClip(*ffmpeg, options.file, request, progress, clip);
     if (shown) std::fprintf(stderr, "\n");
     // klavctl ends by the signal once the files it made are gone (see Upload).
-    if (media::StopRequests::Requested())
+    if (common::StopRequests::Requested())
       return FailWith(options.name + " was not uploaded: stopped");
   }
   std::chrono::duration<double> converting = std::chrono::steady_clock::now() - begun;
@@ -214,9 +214,9 @@ int UploadFile(const Session& session, const UploadOptions& options) {
                       " bytes, more than klavctl reads (" + std::to_string(kMaxPictureFile) + ")");
     if (!input.Read(size, file, error)) return FailWith(options.name + " " + error);
     if (!media::IsAnimatedGif(file)) return UploadPicture(session, options, file);
-    if (!media::FindProgram("ffmpeg")) {
+    if (!common::FindProgram("ffmpeg")) {
       Note(options.name + " is an animated GIF, and its frames play as a clip through ffmpeg, " +
-           "which is not on PATH: its first frame is shown (" + media::kFfmpegInstallHint + ")");
+           "which is not on PATH: its first frame is shown (" + common::kFfmpegInstallHint + ")");
       return UploadPicture(session, options, file);
     }
   } else if (media::HasPictureName(options.file)) {
@@ -242,7 +242,7 @@ int Upload(const Session& session, const UploadOptions& given) {
     status = UploadFile(session, options);
   }
   // Stopped while a clip was made: klavctl ends as the signal asked, once its files are gone.
-  return media::StopRequests::Requested() ? media::StopRequests::EndAsAsked() : status;
+  return common::StopRequests::Requested() ? common::StopRequests::EndAsAsked() : status;
 }
 
 }  // namespace tools

@@ -26,7 +26,7 @@ class ClipPrep : public ::testing::Test {
     scratch_ = fs::temp_directory_path() / ("klav-clip-prep-test-" + std::to_string(getpid()));
     fs::create_directories(scratch_ / "tmp");
     setenv("TMPDIR", (scratch_ / "tmp").c_str(), 1);
-    auto found = media::FindProgram("ffmpeg");
+    auto found = common::FindProgram("ffmpeg");
     ASSERT_TRUE(found) << "ffmpeg is not on PATH";
     ffmpeg_ = *found;
   }
@@ -37,7 +37,7 @@ class ClipPrep : public ::testing::Test {
   // A clip of `seconds` at `size` made by ffmpeg.
   std::string Make(const std::string& name, const std::string& size, int seconds) {
     fs::path clip = scratch_ / name;
-    media::ProgramRun run;
+    common::ProgramRun run;
     run.arguments = {"-v",
                      "error",
                      "-y",
@@ -52,7 +52,7 @@ class ClipPrep : public ::testing::Test {
                      "-preset",
                      "ultrafast",
                      clip};
-    EXPECT_EQ(media::RunProgram(ffmpeg_, run), media::ProgramEnd::Succeeded);
+    EXPECT_EQ(common::RunProgram(ffmpeg_, run), common::ProgramEnd::Succeeded);
     return clip.string();
   }
   bool Clean() const { return fs::is_empty(scratch_ / "tmp"); }

@@ -26,8 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using media::ProgramEnd;
-using media::ProgramRun;
+using common::ProgramEnd;
+using common::ProgramRun;
 
 fs::path gSelf;
 
@@ -77,7 +77,7 @@ int Helper(int argc, char** argv) {
   if (mode == "--run-sleeper") {
     ProgramRun run;
     run.arguments = {"--pid-then-sleep", argv[2]};
-    return media::RunProgram(gSelf, run) == ProgramEnd::Succeeded ? 0 : 1;
+    return common::RunProgram(gSelf, run) == ProgramEnd::Succeeded ? 0 : 1;
   }
   return 0;
 }
@@ -102,13 +102,13 @@ TEST(Program, ArgumentsArriveAsGivenWithNoShellBetween) {
   std::vector<fs::path> arguments = {"--echo"};
   arguments.insert(arguments.end(), words.begin(), words.end());
   std::vector<std::string> lines;
-  EXPECT_EQ(media::RunProgram(gSelf, Collecting(lines, arguments)), ProgramEnd::Succeeded);
+  EXPECT_EQ(common::RunProgram(gSelf, Collecting(lines, arguments)), ProgramEnd::Succeeded);
   EXPECT_EQ(lines, words);
 }
 
 TEST(Program, EndsAreToldApart) {
-  EXPECT_EQ(media::RunProgram(gSelf, With({"--exit", "3"})), ProgramEnd::Failed);
-  EXPECT_EQ(media::RunProgram(gSelf.parent_path() / "no-such-program", With({"--exit", "0"})),
+  EXPECT_EQ(common::RunProgram(gSelf, With({"--exit", "3"})), ProgramEnd::Failed);
+  EXPECT_EQ(common::RunProgram(gSelf.parent_path() / "no-such-program", With({"--exit", "0"})),
             ProgramEnd::NotStarted);
 }
 
@@ -116,7 +116,7 @@ TEST(Program, StderrGoesToTheLog) {
   fs::path log = fs::temp_directory_path() / "klav-program-test.log";
   ProgramRun run = With({"--complain", "the reason"});
   run.errorLog = log;
-  EXPECT_EQ(media::RunProgram(gSelf, run), ProgramEnd::Succeeded);
+  EXPECT_EQ(common::RunProgram(gSelf, run), ProgramEnd::Succeeded);
   std::ifstream in(log);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
@@ -130,7 +130,7 @@ TEST(Program, AProgramPastItsTimeIsStopped) {
     ProgramRun run = reading ? Collecting(lines, {"--sleep", "60"}) : With({"--sleep", "60"});
     run.timeLimit = std::chrono::milliseconds(300);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(media::RunProgram(gSelf, run), ProgramEnd::TimedOut) << "reading " << reading;
+    EXPECT_EQ(common::RunProgram(gSelf, run), ProgramEnd::TimedOut) << "reading " << reading;
     auto taken = std::chrono::steady_clock::now() - start;
     EXPECT_GE(taken, std::chrono::milliseconds(300));
     EXPECT_LT(taken, std::chrono::seconds(30));
@@ -145,9 +145,9 @@ TEST(Program, ACompanionIsFoundBesideItsProgram) {
   fs::path program = folder / fs::path("tool").concat(suffix.native());
   fs::path companion = folder / fs::path("klav-companion").concat(suffix.native());
   std::ofstream(program).put('\n');
-  EXPECT_EQ(media::FindCompanion(program, "klav-companion"), std::nullopt);
+  EXPECT_EQ(common::FindCompanion(program, "klav-companion"), std::nullopt);
   std::ofstream(companion).put('\n');
-  EXPECT_EQ(media::FindCompanion(program, "klav-companion"), companion);
+  EXPECT_EQ(common::FindCompanion(program, "klav-companion"), companion);
   fs::remove_all(folder);
 }
 
@@ -161,7 +161,7 @@ TEST(Program, AStopRequestEndsTheProgram) {
       ++asked;
       return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(300);
     };
-    EXPECT_EQ(media::RunProgram(gSelf, run), ProgramEnd::Stopped) << "reading " << reading;
+    EXPECT_EQ(common::RunProgram(gSelf, run), ProgramEnd::Stopped) << "reading " << reading;
     auto taken = std::chrono::steady_clock::now() - start;
     EXPECT_GE(taken, std::chrono::milliseconds(300));
     EXPECT_LT(taken, std::chrono::seconds(30));
@@ -200,7 +200,7 @@ TEST(Program, AFirstLineEndsTheProgramAndAllItStarted) {
   run.firstLineOnly = true;
   run.timeLimit = std::chrono::seconds(30);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(media::RunProgram(gSelf, run), ProgramEnd::Succeeded);
+  EXPECT_EQ(common::RunProgram(gSelf, run), ProgramEnd::Succeeded);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_EQ(lines, std::vector<std::string>{"5"});
 #ifndef _WIN32
@@ -222,7 +222,7 @@ TEST(Program, EndlessOutputIsCutIntoBoundedLines) {
     ProgramRun run = Collecting(lines, {"--chatter"});
     run.firstLineOnly = firstLineOnly;
     run.timeLimit = std::chrono::milliseconds(500);
-    EXPECT_EQ(media::RunProgram(gSelf, run),
+    EXPECT_EQ(common::RunProgram(gSelf, run),
               firstLineOnly ? ProgramEnd::Succeeded : ProgramEnd::TimedOut);
     ASSERT_FALSE(lines.empty());
     if (firstLineOnly) {
@@ -230,9 +230,9 @@ TEST(Program, EndlessOutputIsCutIntoBoundedLines) {
     }
     // Every piece is full but the one cut short by the time limit.
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-      EXPECT_EQ(lines[i], std::string(media::kMaxOutputLine, 'y'));
-    EXPECT_LE(lines.back().size(), media::kMaxOutputLine);
-    EXPECT_EQ(lines.front().size(), media::kMaxOutputLine);
+      EXPECT_EQ(lines[i], std::string(common::kMaxOutputLine, 'y'));
+    EXPECT_LE(lines.back().size(), common::kMaxOutputLine);
+    EXPECT_EQ(lines.front().size(), common::kMaxOutputLine);
   }
 }
 
