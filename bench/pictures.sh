@@ -7,9 +7,11 @@
 #      against `vipsthumbnail` (goal: 1.0x at most for the decoding and fitting; both decode the
 #      JPEG at 1/8 of its size) and ImageMagick's `convert -resize` (best of 5 runs each, whole
 #      processes timed alike; klavctl also without its PNG encoding, which aims at size);
-#   3. the same for a 1920x1080 drawing (a screenshot's windows, text and flat colours) in the
+#   3. the same for the photograph as WebP, PNG, GIF and BMP, every other format vipsthumbnail
+#      takes (goal: klavctl ahead of it on each, its PNG encoding included);
+#   4. the same for a 1920x1080 drawing (a screenshot's windows, text and flat colours) in the
 #      smallest mode (goal: 1.5x `vipsthumbnail` at most);
-#   4. the Python package's road for a 12-megapixel Pillow image against the C call on the same
+#   5. the Python package's road for a 12-megapixel Pillow image against the C call on the same
 #      pixels (goal: 1.15x at most), and for a JPEG Pillow opened against the C call on its file
 #      (medians of 5 calls in one process; needs Pillow and NumPy).
 # Builds what it needs in build/linux; not part of the test command.
@@ -86,6 +88,19 @@ echo "  klavctl decoding and fitting $fitted, with its PNG encoding $ours;" \
   "vipsthumbnail $vips, convert -resize $magick"
 echo "  decoding and fitting / vipsthumbnail = $(ratio "$fitted" "$vips")x (goal: 1.00x at most)"
 echo "  klavctl / vipsthumbnail = $(ratio "$ours" "$vips")x, klavctl / convert = $(ratio "$ours" "$magick")x"
+
+echo "Preparing the 12-megapixel photograph in each other format (ms, best of $runs)"
+convert "$work/photo.jpg" -quality 90 "$work/photo.webp"
+convert "$work/photo.jpg" "$work/photo.png"
+convert "$work/photo.jpg" "$work/photo.gif"
+convert "$work/photo.jpg" "$work/photo.bmp"
+for picture in photo.webp photo.png photo.gif photo.bmp; do
+  fitted=$(best_ms "$prepare" --pixels "$work/$picture")
+  ours=$(best_ms "$prepare" "$work/$picture" "$work/out.png")
+  vips=$(best_ms vipsthumbnail "$work/$picture" -s 240x320 --smartcrop centre -o "$work/vips.png")
+  echo "  $picture: klavctl decoding and fitting $fitted, with its PNG encoding $ours;" \
+    "vipsthumbnail $vips: $(ratio "$ours" "$vips")x (goal: 1.00x at most)"
+done
 
 echo "Preparing a 1920x1080 drawing for the panel, smallest mode (ms, best of $runs)"
 fitted=$(best_ms "$prepare" --pixels "$work/screenshot.png")

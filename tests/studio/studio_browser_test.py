@@ -3,9 +3,9 @@ the page loads; the glass shows the pixels of --preview; a change typed and save
 glass and the simulated panel; dragging a widget changes its x and y in the file and keeps its
 comments; an error shows its line and column and the glass keeps its last good frame; the values
 list has cpu.percent and a click inserts it; a chosen picture becomes a widget on the glass, or a
-page of its own, and a chosen clip a clip page; the file written by another program reaches the
-editor and the glass, or is offered beside unsaved changes; a start from the menu replaces the
-text and the glass follows.
+page of its own as a dropped one does, and a chosen clip a clip page; the file written by another
+program reaches the editor and the glass, or is offered beside unsaved changes; a start from the
+menu replaces the text and the glass follows.
 Usage: studio_browser_test.py KLAVCTL SCREENSHOT.png (exit 77: no chromium here)."""
 import base64
 import io
@@ -271,6 +271,19 @@ def main():
         with open(os.path.join(work, "cfg", "pictures", "tiny.mp4"), "rb") as kept, \
                 open(clip, "rb") as chosen:
             checks.check("the clip is kept beside the configuration", kept.read() == chosen.read())
+        # A picture dropped on the glass takes the chooser's road.
+        with open(picture, "rb") as file:
+            encoded = base64.b64encode(file.read()).decode()
+        driver.execute_script("""
+            const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+            const dropped = new DataTransfer();
+            dropped.items.add(new File([bytes], 'dropped.png', {type: 'image/png'}));
+            document.getElementById('glass').dispatchEvent(
+                new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));
+        """, encoded)
+        checks.check("a picture dropped on the glass becomes a page", wait_for(
+            "the dropped picture's page",
+            lambda: 'kind = "picture"\npath = "pictures/dropped.png"' in open(config).read()))
     finally:
         if driver:
             driver.quit()
