@@ -406,9 +406,10 @@ void StudioServer::Start(const Rules& rules) {
     });
     // A dropped file's bytes, checked and kept by the workspace.
     using Keep = Reply (Workspace::*)(const std::string&, const std::vector<std::uint8_t>&);
-    for (auto [path, keep] : {std::pair<const char*, Keep>{kPathPicture, &Workspace::KeepPicture},
+    for (const auto& route : {std::pair<const char*, Keep>{kPathPicture, &Workspace::KeepPicture},
                               std::pair<const char*, Keep>{kPathClip, &Workspace::KeepClip}})
-      s.Post(path, [this, keep](const httplib::Request& request, httplib::Response& response) {
+      s.Post(route.first, [this, keep = route.second](const httplib::Request& request,
+                                                      httplib::Response& response) {
         std::vector<std::uint8_t> bytes(request.body.begin(), request.body.end());
         SendReply(response, (workspace_.*keep)(request.get_param_value("name"), bytes));
       });
