@@ -276,7 +276,10 @@ constexpr int kQuickLevel = 1;
 // at this lazy level too.
 constexpr std::size_t kLazyFinishShare = 20;
 constexpr int kLazyFinishLevel = 9;
+// A photograph's two filterings seldom swap places at the strongest level (on the corpus, one
+// gained a tenth of a percent): it pays for one finish, a third of its preparation.
 constexpr std::size_t kFinalists = 2;
+constexpr std::size_t kPhotographFinalists = 1;
 // A candidate ranked more than this much (in thousandths) above the best is no finalist.
 constexpr std::size_t kFinalistRankPermille = 1020;
 
@@ -604,7 +607,8 @@ std::vector<std::uint8_t> EncodeSmallest(const std::uint8_t* rgb, int width, int
       best.swap(stream);
     }
   };
-  for (std::size_t i = 0; i < std::min(kFinalists, candidates.size()); ++i) {
+  const std::size_t finalists = photograph ? kPhotographFinalists : kFinalists;
+  for (std::size_t i = 0; i < std::min(finalists, candidates.size()); ++i) {
     const Candidate& c = candidates[i];
     if (c.rank * 1000 > candidates[0].rank * kFinalistRankPermille) break;
     if (!finish.Zlib(c.filtered, stream)) return {};
