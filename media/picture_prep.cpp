@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/box_reduce.h"
 #include "media/decode.h"
 #include "media/exif_orientation.h"
 #include "media/input_file.h"
@@ -20,6 +21,9 @@ namespace {
 constexpr long long kMaxPixels = 100'000'000;
 constexpr int kRgbaChannels = 4;
 constexpr int kAlpha = 3;
+// Source pixels (at least) in each direction for every target pixel that the resampling filter
+// reads after a reduction by boxes.
+constexpr int kFilterShare = 2;
 // Enough of a file's start for every signature PictureFormatOf knows.
 constexpr std::uintmax_t kSignatureBytes = 32;
 
@@ -112,14 +116,28 @@ void Resample(Pixels source, Rect from, Picture& target, Rect to, bool linearLig
                   static_cast<std::size_t>(to.width) * kRgbChannels);
     return;
   }
+  int inWidth = from.width, inHeight = from.height;
+  int inStride = source.width * kRgbChannels;
+  // Far larger than the target, the picture is first reduced by boxes, so that the filter reads
+  // at least kFilterShare source pixels a target pixel, not dozens.
+  const int factor =
+      std::min(from.width / (kFilterShare * to.width), from.height / (kFilterShare * to.height));
+  Picture reduced;
+  if (factor >= 2) {
+    reduced = ReduceByBoxes(in, from.width, from.height, static_cast<std::size_t>(inStride), factor,
+                            linearLight);
+    in = reduced.rgb.data();
+    inWidth = reduced.width;
+    inHeight = reduced.height;
+    inStride = reduced.width * kRgbChannels;
+  }
   if (!linearLight) {
-    stbir_resize_uint8(in, from.width, from.height, source.width * kRgbChannels, out, to.width,
-                       to.height, target.width * kRgbChannels, kRgbChannels);
+    stbir_resize_uint8(in, inWidth, inHeight, inStride, out, to.width, to.height,
+                       target.width * kRgbChannels, kRgbChannels);
     return;
   }
-  stbir_resize_uint8_srgb(in, from.width, from.height, source.width * kRgbChannels, out, to.width,
-                          to.height, target.width * kRgbChannels, kRgbChannels,
-                          STBIR_ALPHA_CHANNEL_NONE, 0);
+  stbir_resize_uint8_srgb(in, inWidth, inHeight, inStride, out, to.width, to.height,
+                          target.width * kRgbChannels, kRgbChannels, STBIR_ALPHA_CHANNEL_NONE, 0);
 }
 
 // The picture at width x height: cropped, letterboxed or stretched as the fit says.

@@ -678,4 +678,28 @@ TEST(Prepare, TransparencyIsLaidOverTheBackground) {
   }
 }
 
+// A picture far larger than its target keeps the brightness of what it shows in the light the
+// request asks for, to its last partial row and column: a checkerboard of single black and white
+// pixels is half the light (sRGB 188) in linear light and half the code values (128) in sRGB.
+TEST(Prepare, AFarLargerPictureKeepsItsBrightnessToItsEdges) {
+  constexpr int kWidth = 257, kHeight = 193, kTargetWidth = 8, kTargetHeight = 6;
+  Bytes pixels;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint8_t v = (x + y) % 2 ? 255 : 0;
+      Append(pixels, Bytes{v, v, v});
+    }
+  for (const auto& [linearLight, want] : {std::pair{true, 188}, std::pair{false, 128}}) {
+    media::FitRequest request{kTargetWidth, kTargetHeight, media::Fit::Stretch, {}};
+    request.linearLight = linearLight;
+    media::Picture picture = media::PreparePixels(pixels.data(), kWidth, kHeight,
+                                                  static_cast<std::size_t>(kWidth) * 3, 3, request);
+    ASSERT_EQ(picture.width, kTargetWidth);
+    ASSERT_EQ(picture.height, kTargetHeight);
+    for (std::size_t i = 0; i < picture.rgb.size(); ++i)
+      EXPECT_NEAR(picture.rgb[i], want, 3) << (linearLight ? "linear" : "sRGB") << " pixel "
+                                           << i / 3 % kTargetWidth << "," << i / 3 / kTargetWidth;
+  }
+}
+
 }  // namespace
