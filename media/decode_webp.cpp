@@ -88,6 +88,8 @@ DecodeResult DecodeWebp(std::span<const std::uint8_t> file, const DecodeBounds& 
     error = "cannot be decoded: out of memory";
     return DecodeResult::TooLarge;
   }
+  // A lossy picture's filtering runs beside its decoding in a second thread.
+  config.options.use_threads = 1;
   config.output.colorspace = channels == kRgba ? MODE_RGBA : MODE_RGB;
   config.output.is_external_memory = 1;
   config.output.u.RGBA.rgba = picture.pixels.data();
