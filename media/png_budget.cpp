@@ -77,20 +77,6 @@ bool ManyChanged(const std::uint8_t* rgb, const std::vector<std::uint8_t>& befor
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePngWithin(const std::uint8_t* rgb, int width, int height,
-                                          std::size_t maxBytes, PngMode mode, int* colours) {
-  int used = 0;
-  std::vector<std::uint8_t> png = EncodePngRgb(rgb, width, height, mode);
-  try {
-    if (!png.empty() && png.size() > maxBytes)
-      ReduceToFit(rgb, width, height, maxBytes, mode, StartOf(colours ? *colours : 0), png, used);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
-  if (colours) *colours = used;
-  return png;
-}
-
 std::vector<std::uint8_t> EncodeFrameWithin(const std::uint8_t* rgb, int width, int height,
                                             std::size_t maxBytes, PngMode mode,
                                             FrameStream& stream) {
@@ -123,6 +109,16 @@ std::vector<std::uint8_t> EncodeFrameWithin(const std::uint8_t* rgb, int width, 
   } catch (const std::bad_alloc&) {
     return {};
   }
+}
+
+// One frame is a stream of its own: its lossless file is always made.
+std::vector<std::uint8_t> EncodePngWithin(const std::uint8_t* rgb, int width, int height,
+                                          std::size_t maxBytes, PngMode mode, int* colours) {
+  FrameStream stream;
+  stream.colours = colours ? *colours : 0;
+  std::vector<std::uint8_t> png = EncodeFrameWithin(rgb, width, height, maxBytes, mode, stream);
+  if (colours) *colours = stream.colours;
+  return png;
 }
 
 }  // namespace media
