@@ -51,9 +51,11 @@ def pixels_of_png(data):
     return Image.open(io.BytesIO(data)).convert("RGB").tobytes()
 
 
-# The glass's current picture at its own size, as the page decoded it.
+# The glass's current picture at its own size, as the page decoded it; null while the page is
+# between two frames (it replaces the picture with every frame).
 GLASS_PIXELS = """
 const frame = document.getElementById('frame');
+if (!frame.complete || frame.naturalWidth === 0) return null;
 const canvas = document.createElement('canvas');
 canvas.width = frame.naturalWidth; canvas.height = frame.naturalHeight;
 const context = canvas.getContext('2d');
@@ -105,9 +107,8 @@ def main():
                      "Hello" in driver.execute_script("return document.querySelector('.CodeMirror').CodeMirror.getValue()"))
 
         def glass():
-            wait_for("a frame on the glass", lambda: driver.execute_script(
-                "const f = document.getElementById('frame'); return f.complete && f.naturalWidth > 0"))
-            src, data = driver.execute_script(GLASS_PIXELS)
+            src, data = wait_for("a frame on the glass",
+                                 lambda: driver.execute_script(GLASS_PIXELS))
             return src, base64.b64decode(data)
 
         _, first = glass()
