@@ -21,4 +21,8 @@ enum class WriteEnd { Written, Refused, Failed };
 WriteEnd WriteInside(const std::filesystem::path& folder, std::string_view name,
                      std::span<const std::uint8_t> bytes, std::string& why);
 
+// Each system's part of WriteInside, for a name that PlainRelativeName accepts.
+WriteEnd WritePlainInside(const std::filesystem::path& folder, std::string_view name,
+                          std::span<const std::uint8_t> bytes, std::string& why);
+
 }  // namespace studio

@@ -6,7 +6,6 @@
 
 #include "common/descriptor.h"
 #include "studio/confined_folder.h"
-#include "studio/request_rules.h"
 
 namespace studio {
 
@@ -26,13 +25,9 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-WriteEnd WriteInside(const std::filesystem::path& folder, std::string_view name,
-                     std::span<const std::uint8_t> bytes, std::string& why) {
+WriteEnd WritePlainInside(const std::filesystem::path& folder, std::string_view name,
+                          std::span<const std::uint8_t> bytes, std::string& why) {
   const std::string shown(name);
-  if (!PlainRelativeName(name)) {
-    why = "\"" + shown + "\" is no name inside the configuration's folder";
-    return WriteEnd::Refused;
-  }
   Descriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() < 0) {
     why = "the configuration's folder cannot be opened: " + std::string(std::strerror(errno));

@@ -2,7 +2,6 @@
 
 #include "common/utf8_path.h"
 #include "studio/confined_folder.h"
-#include "studio/request_rules.h"
 
 namespace studio {
 
@@ -15,13 +14,9 @@ bool Leads(DWORD attributes) {
 
 }  // namespace
 
-WriteEnd WriteInside(const std::filesystem::path& folder, std::string_view name,
-                     std::span<const std::uint8_t> bytes, std::string& why) {
+WriteEnd WritePlainInside(const std::filesystem::path& folder, std::string_view name,
+                          std::span<const std::uint8_t> bytes, std::string& why) {
   const std::string shown(name);
-  if (!PlainRelativeName(name)) {
-    why = "\"" + shown + "\" is no name inside the configuration's folder";
-    return WriteEnd::Refused;
-  }
   // Windows opens by path: each part is checked for a reparse point before the next is used.
   std::filesystem::path path = folder;
   std::string_view rest = name;

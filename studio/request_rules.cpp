@@ -138,6 +138,10 @@ bool PlainRelativeName(std::string_view name) {
   }
 }
 
+bool PlainFileName(std::string_view name) {
+  return PlainRelativeName(name) && name.find('/') == std::string_view::npos;
+}
+
 std::string NewToken() {
   std::random_device device;
   static constexpr char kDigits[] = "0123456789abcdef";

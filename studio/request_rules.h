@@ -82,6 +82,8 @@ std::optional<std::uint64_t> BodyLimit(std::string_view method, std::string_view
 // A file name inside the configuration's folder as a request may give it: relative, of plain
 // parts separated by '/', none of them "." or "..", with no drive, stream or control character.
 bool PlainRelativeName(std::string_view name);
+// A plain name of one part: a file right inside the folder.
+bool PlainFileName(std::string_view name);
 
 // A fresh token from the system's random generator.
 std::string NewToken();

@@ -245,7 +245,7 @@ Reply Workspace::Save(const std::string& text, const std::string& name,
   std::unique_ptr<EditLock> lock;
   if (file.empty()) {
     if (name.empty()) return Refusal(409, "the configuration has no file yet: give it a name");
-    if (!PlainRelativeName(name) || name.find('/') != std::string::npos)
+    if (!PlainFileName(name))
       return Refusal(kForbidden, "\"" + name + "\" is no file name in " + common::Utf8Of(folder_));
     file = folder_ / common::PathFromUtf8(name);
     std::error_code ignored;
@@ -324,8 +324,7 @@ std::optional<Reply> Workspace::DropFolder(const std::string& name, fs::path& fo
     folder = file_.parent_path();
     direction = running_.direction;
   }
-  if (!PlainRelativeName(name) || name.find('/') != std::string::npos)
-    return Refusal(kForbidden, "\"" + name + "\" is no plain file name");
+  if (!PlainFileName(name)) return Refusal(kForbidden, "\"" + name + "\" is no plain file name");
   return std::nullopt;
 }
 
