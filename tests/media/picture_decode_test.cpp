@@ -62,7 +62,7 @@ Bytes Deflate(const Bytes& raw) {
   return out;
 }
 
-struct PngSpec {
+struct PngLayout {
   std::uint32_t width, height;
   std::uint8_t depth, colour;
   Bytes rows;  // filter byte 0 ahead of each row, as stored
@@ -71,17 +71,17 @@ struct PngSpec {
   Bytes idat = {};  // when set, the stream as given
 };
 
-Bytes Png(const PngSpec& spec) {
+Bytes Png(const PngLayout& layout) {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes header;
-  Be32(header, spec.width);
-  Be32(header, spec.height);
-  Append(header,
-         Bytes{spec.depth, spec.colour, 0, 0, spec.interlaced ? std::uint8_t{1} : std::uint8_t{0}});
+  Be32(header, layout.width);
+  Be32(header, layout.height);
+  Append(header, Bytes{layout.depth, layout.colour, 0, 0,
+                       layout.interlaced ? std::uint8_t{1} : std::uint8_t{0}});
   Chunk(png, "IHDR", header);
-  if (!spec.palette.empty()) Chunk(png, "PLTE", spec.palette);
-  if (!spec.transparency.empty()) Chunk(png, "tRNS", spec.transparency);
-  Chunk(png, "IDAT", spec.idat.empty() ? Deflate(spec.rows) : spec.idat);
+  if (!layout.palette.empty()) Chunk(png, "PLTE", layout.palette);
+  if (!layout.transparency.empty()) Chunk(png, "tRNS", layout.transparency);
+  Chunk(png, "IDAT", layout.idat.empty() ? Deflate(layout.rows) : layout.idat);
   Chunk(png, "IEND", {});
   return png;
 }
@@ -164,7 +164,7 @@ std::vector<Lossless> LosslessFixtures() {
   // 9x9 interlaced: every pass holds pixels.
   Bytes big;
   for (int i = 0; i < 9 * 9 * 3; ++i) big.push_back(static_cast<std::uint8_t>(i * 7));
-  PngSpec interlaced{9, 9, 8, 2, InterlacedRows(9, 9, big)};
+  PngLayout interlaced{9, 9, 8, 2, InterlacedRows(9, 9, big)};
   interlaced.interlaced = true;
   cases.push_back({"interlaced png", Png(interlaced), 9, 9, 3, big});
   // Grey with alpha: opaque, clear, half.
@@ -182,7 +182,7 @@ std::vector<Lossless> LosslessFixtures() {
                                                                  0,   0,   0,   255, 255, 255,
                                                                  0,   0,   0,   255, 255, 255}});
   // A palette whose second entry is clear and third half clear.
-  PngSpec palette{3, 1, 8, 3, {0, 0, 1, 2}, {255, 0, 0, 0, 255, 0, 0, 0, 255}, {255, 0, 128}};
+  PngLayout palette{3, 1, 8, 3, {0, 0, 1, 2}, {255, 0, 0, 0, 255, 0, 0, 0, 255}, {255, 0, 128}};
   cases.push_back({"palette png with transparency",
                    Png(palette),
                    3,
@@ -273,9 +273,9 @@ Bytes PngBomb() {
   deflateEnd(&z);
   Bytes idat = header_and_first;
   for (int i = 0; i < 2047; ++i) Append(idat, repeated);
-  PngSpec spec{100, 100, 8, 2, {}};
-  spec.idat = idat;
-  return Png(spec);
+  PngLayout layout{100, 100, 8, 2, {}};
+  layout.idat = idat;
+  return Png(layout);
 }
 
 // A GIF whose screen and frame say width x height (or the frame frameSide a side), with a
@@ -298,9 +298,9 @@ Bytes PngOfSize(std::uint32_t width, std::uint32_t height) {
 
 // A grey PNG header declaring width x height, with a stream far too short for it.
 Bytes PngHeader(std::uint32_t width, std::uint32_t height) {
-  PngSpec spec{width, height, 8, 0, {}};
-  spec.idat = Deflate({0});
-  return Png(spec);
+  PngLayout layout{width, height, 8, 0, {}};
+  layout.idat = Deflate({0});
+  return Png(layout);
 }
 
 // The JPEG with its frame's declared size changed (height, then width, big-endian).
@@ -645,14 +645,14 @@ TEST(Prepare, TransparencyIsLaidOverTheBackground) {
       Append(grey_pixels, Bytes{grey_alpha[x / kBand][0], grey_alpha[x / kBand][1]});
       indices.push_back(static_cast<std::uint8_t>(x / kBand));
     }
-  PngSpec grey{kWidth, kBand, 8, 4, Rows(kWidth, kBand, 2, grey_pixels)};
-  PngSpec palette{kWidth,
-                  kBand,
-                  8,
-                  3,
-                  Rows(kWidth, kBand, 1, indices),
-                  {255, 255, 255, 9, 9, 9, 0, 0, 0, 0, 0, 0},
-                  {255, 0, 128, 255}};
+  PngLayout grey{kWidth, kBand, 8, 4, Rows(kWidth, kBand, 2, grey_pixels)};
+  PngLayout palette{kWidth,
+                    kBand,
+                    8,
+                    3,
+                    Rows(kWidth, kBand, 1, indices),
+                    {255, 255, 255, 9, 9, 9, 0, 0, 0, 0, 0, 0},
+                    {255, 0, 128, 255}};
   for (const Bytes& file : {Png(grey), Png(palette)}) {
     media::Picture picture;
     std::string error;
